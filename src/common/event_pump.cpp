@@ -1,0 +1,40 @@
+#include "common/event_pump.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
+
+namespace velora {
+
+namespace {
+std::function<void()> &hook()
+{
+    static std::function<void()> h;
+    return h;
+}
+} // namespace
+
+void pumpEvents()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    if (hook())
+        hook()();
+    else
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void setPumpHook(std::function<void()> h)
+{
+    hook() = std::move(h);
+}
+
+} // namespace velora

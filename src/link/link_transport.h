@@ -1,0 +1,63 @@
+#pragma once
+
+#include "link/terminal_frame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace velora {
+
+// Link modes as the registry stores them.
+enum class LinkMode : int {
+    UsbSerial = 0,  // "USB(有驱)": USB terminal seen as a serial port, found by probing
+    Tcp = 1,        // "网络": the station connects to the terminal
+    Rs485 = 2,      // "RS485": serial port 1 to 8, DelayTime before every request
+    UsbDrive = 3,   // "USB(无驱)": USB terminal seen as a drive
+    NetClient = 4,  // "网络（客户端）": the terminal connects to the station's server
+};
+
+// What a transport needs of the current terminal. A USB-serial open writes the
+// port it found into the address.
+struct TerminalEndpoint {
+    LinkMode linkMode = LinkMode::Tcp;
+    QString address;          // port number (modes 0, 2), IP address (1), peer address (4)
+    std::uint64_t terminalId = 0;  // sent as its low 32 bits
+    std::uint32_t wireId() const { return static_cast<std::uint32_t>(terminalId); }
+};
+
+// A stored COM_RespTimeout of 0 (or less) counts as 1 second.
+inline int clampComRespTimeout(int seconds)
+{
+    return seconds <= 0 ? 1 : seconds;
+}
+
+// A stored NET_RespTimeout of 0 counts as 1 second; above 20, or negative
+// (compared unsigned), it counts as 20.
+inline int clampNetRespTimeout(int seconds)
+{
+    if (seconds == 0)
+        return 1;
+    return static_cast<unsigned>(seconds) > 20u ? 20 : seconds;
+}
+
+// The time limits and pauses of the links, from the settings.
+struct LinkTimeouts {
+    int comRespTimeoutSec = 2;   // serial/RS485: silence that ends an exchange
+    int netRespTimeoutSec = 5;   // network: the read time-out
+    int delayTimeMs = 200;       // RS485: pause before every request
+    int netPort = 5010;          // TCP port of terminals and of the station's server
+};
+
+// The common face of every link: open, exchange one request for one response,
+// close. An exchange succeeds only with a complete, valid response frame in the
+// buffer; whatever arrived stays in the buffer when it fails.
+class LinkTransport {
+public:
+    virtual ~LinkTransport() = default;
+    virtual bool open(TerminalEndpoint &terminal) = 0;
+    virtual bool exchange(const QByteArray &request, ResponseBuffer &response) = 0;
+    virtual void close() = 0;
+};
+
+} // namespace velora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "link/link_transport.h"
+
+#include <memory>
+
+namespace velora {
+
+class CommLog;
+class TerminalServer;
+struct ClientConnection;
+
+// Link mode 4: the terminal has dialed into the station's server. Opening finds
+// its identified connection; an exchange sends over it and waits (pumping the
+// window) for the server thread to hand the response over, at most
+// NET_RespTimeout seconds. Only request lines are logged on this link, and the
+// response is not examined here.
+class NetClientLink final : public LinkTransport {
+public:
+    NetClientLink(CommLog *log, const LinkTimeouts &timeouts, TerminalServer &server);
+
+    bool open(TerminalEndpoint &terminal) override;
+    bool exchange(const QByteArray &request, ResponseBuffer &response) override;
+    void close() override;
+
+private:
+    CommLog *m_log;
+    const LinkTimeouts &m_timeouts;
+    TerminalServer &m_server;
+    std::shared_ptr<ClientConnection> m_connection;
+};
+
+} // namespace velora

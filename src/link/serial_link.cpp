@@ -1,0 +1,159 @@
+#include "link/serial_link.h"
+
+#include "common/event_pump.h"
+#include "link/command_codes.h"
+#include "link/comm_log.h"
+#include "link/frame_assembler.h"
+
+#include <QElapsedTimer>
+
+namespace velora {
+
+namespace {
+constexpr int kProbeSilenceMs = 1000;
+constexpr int kProbeAnswerLength = 17;  // an identity answer carries 6 data bytes
+constexpr int kProbeReadChunk = 19;
+constexpr int kReadChunk = 599;
+} // namespace
+
+SerialLink::SerialLink(CommLog *log, const LinkTimeouts &timeouts, const SerialPortMap &ports,
+                       SerialPortProvider &provider)
+    : m_log(log), m_timeouts(timeouts), m_ports(ports), m_provider(provider)
+{
+}
+
+SerialLink::~SerialLink()
+{
+    if (m_device)
+        m_device->close();
+}
+
+bool SerialLink::probePort(const QString &path, std::uint32_t terminalId)
+{
+    auto device = m_provider.create();
+    if (!device->open(path, UsbSerialBaud)) {
+        device->close();
+        return false;
+    }
+    device->write(TerminalFrame::buildRequest(terminalId, Cmd::Identify));
+
+    std::uint8_t answer[kProbeAnswerLength + kProbeReadChunk];
+    int received = 0;
+    QElapsedTimer silence;
+    silence.start();
+    bool found = false;
+    for (;;) {
+        pumpEvents();
+        sleepMs(1);
+        const int n = device->readAvailable(answer + received, kProbeReadChunk);
+        if (n <= 0) {
+            if (silence.elapsed() > kProbeSilenceMs)
+                break;
+            continue;
+        }
+        silence.restart();
+        received += n;
+        if (received >= kProbeAnswerLength) {
+            // Only the answer code counts; more bytes than an identity answer is not a terminal.
+            found = received == kProbeAnswerLength && answer[5] == Cmd::responseTo(Cmd::Identify);
+            break;
+        }
+    }
+    device->close();
+    return found;
+}
+
+int SerialLink::FindTerminalPort(std::uint32_t terminalId)
+{
+    const QStringList system = m_provider.systemPorts();
+    for (const SerialPortMap::Port &port : m_ports.probeOrder(system))
+        if (probePort(port.path, terminalId))
+            return port.number;
+    return 0;
+}
+
+bool SerialLink::open(TerminalEndpoint &terminal)
+{
+    close();
+    m_terminal = &terminal;
+    int baud = Rs485Baud;
+    if (terminal.linkMode == LinkMode::UsbSerial) {
+        const int port = FindTerminalPort(terminal.wireId());
+        if (port == 0)
+            return false;
+        terminal.address = QString::number(port);
+        baud = UsbSerialBaud;
+    }
+    bool numeric = false;
+    const int number = terminal.address.trimmed().toInt(&numeric);
+    const QString path = numeric ? m_ports.pathFor(number, m_provider.systemPorts()) : QString();
+    if (path.isEmpty())
+        return false;
+    m_device = m_provider.create();
+    if (!m_device->open(path, baud)) {
+        m_device->close();
+        m_device.reset();
+        return false;
+    }
+    return true;
+}
+
+bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
+{
+    response.clear();
+    if (!m_device)
+        return false;
+    if (m_log)
+        m_log->writeRequest(request);
+    m_device->write(request);
+
+    const qint64 limitMs = qint64(clampComRespTimeout(m_timeouts.comRespTimeoutSec)) * 1000;
+    FrameAssembler assembler(response, FrameAssembler::Discard::WholeChunk);
+    std::uint8_t chunk[kReadChunk];
+    QElapsedTimer silence;
+    silence.start();
+    for (;;) {
+        pumpEvents();
+        sleepMs(1);
+        const int n = m_device ? m_device->readAvailable(chunk, kReadChunk) : 0;
+        if (n <= 0) {
+            if (silence.elapsed() > limitMs)
+                return false;
+            continue;
+        }
+        silence.restart();
+        switch (assembler.feed(chunk, n)) {
+        case FrameAssembler::Result::NeedMore:
+            continue;
+        case FrameAssembler::Result::Failed:
+            return false;
+        case FrameAssembler::Result::Accepted:
+            if (m_log)
+                m_log->writeResponse(response.bytes.data(), response.length);
+            return true;
+        }
+    }
+}
+
+void SerialLink::close()
+{
+    if (m_device) {
+        m_device->close();
+        m_device.reset();
+    }
+    m_terminal = nullptr;
+}
+
+void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts)
+{
+    if (terminal.linkMode != LinkMode::Rs485 || timeouts.delayTimeMs <= 0)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeouts.delayTimeMs) {
+        pumpEvents();
+        sleepMs(1);
+    }
+}
+
+} // namespace velora

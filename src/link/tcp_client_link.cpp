@@ -1,0 +1,107 @@
+#include "link/tcp_client_link.h"
+
+#include "common/event_pump.h"
+#include "link/comm_log.h"
+#include "link/frame_assembler.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+namespace velora {
+
+TcpClientLink::TcpClientLink(CommLog *log, const LinkTimeouts &timeouts) : m_log(log), m_timeouts(timeouts) {}
+
+TcpClientLink::~TcpClientLink()
+{
+    if (m_socket)
+        m_socket->abort();
+}
+
+int TcpClientLink::readTimeoutMs() const
+{
+    if (m_readTimeoutOverrideMs > 0)
+        return m_readTimeoutOverrideMs;
+    return clampNetRespTimeout(m_timeouts.netRespTimeoutSec) * 1000;
+}
+
+bool TcpClientLink::open(TerminalEndpoint &terminal)
+{
+    if (!m_socket)
+        m_socket = std::make_unique<QTcpSocket>();
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        return true;
+    m_socket->abort();
+    m_socket->connectToHost(terminal.address.trimmed(), static_cast<quint16>(m_timeouts.netPort));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState || elapsed.elapsed() > ConnectLimitMs) {
+            m_socket->abort();
+            return false;
+        }
+        pumpEvents();
+        if (!m_socket)
+            return false;
+        m_socket->waitForConnected(5);
+    }
+    return true;
+}
+
+bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response)
+{
+    response.clear();
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (m_log)
+        m_log->writeRequest(request);
+    m_socket->write(request);
+    m_socket->flush();
+
+    const int limitMs = readTimeoutMs();
+    FrameAssembler assembler(response, FrameAssembler::Discard::SingleBytes);
+    QElapsedTimer silence;
+    silence.start();
+    for (;;) {
+        // Read byte by byte, so nothing after the answer is taken from the connection.
+        char byte;
+        bool got = false;
+        while (m_socket->getChar(&byte)) {
+            got = true;
+            const auto b = static_cast<std::uint8_t>(byte);
+            const auto result = assembler.feed(&b, 1);
+            if (result == FrameAssembler::Result::NeedMore)
+                continue;
+            pumpEvents();
+            if (result == FrameAssembler::Result::Failed)
+                return false;
+            if (m_log)
+                m_log->writeResponse(response.bytes.data(), response.length);
+            return true;
+        }
+        if (got)
+            silence.restart();
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (silence.elapsed() > limitMs)
+            return false;
+        pumpEvents();
+        if (!m_socket)
+            return false;
+        m_socket->waitForReadyRead(2);
+    }
+}
+
+void TcpClientLink::close()
+{
+    if (!m_socket)
+        return;
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->readAll();
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(100);
+    }
+    m_socket->abort();
+}
+
+} // namespace velora

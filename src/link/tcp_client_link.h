@@ -1,0 +1,39 @@
+#pragma once
+
+#include "link/link_transport.h"
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace velora {
+
+class CommLog;
+
+// Link mode 1: the station connects to the terminal's address on NETPort for
+// the time one terminal is served. Connecting may take 3000 ms; a read waits at
+// most the read time-out (NET_RespTimeout seconds, 3000 ms during a real-time
+// polling tick). Lives on the main thread.
+class TcpClientLink final : public LinkTransport {
+public:
+    static constexpr int ConnectLimitMs = 3000;
+
+    TcpClientLink(CommLog *log, const LinkTimeouts &timeouts);
+    ~TcpClientLink() override;
+
+    bool open(TerminalEndpoint &terminal) override;
+    bool exchange(const QByteArray &request, ResponseBuffer &response) override;
+    void close() override;
+
+    // The read time-out; 0 returns to NET_RespTimeout × 1000 ms.
+    void setReadTimeoutMs(int ms) { m_readTimeoutOverrideMs = ms; }
+    int readTimeoutMs() const;
+
+private:
+    CommLog *m_log;
+    const LinkTimeouts &m_timeouts;
+    std::unique_ptr<QTcpSocket> m_socket;
+    int m_readTimeoutOverrideMs = 0;
+};
+
+} // namespace velora

@@ -1,0 +1,44 @@
+#include "store/settings.h"
+
+#include "store/ini_file.h"
+
+namespace velora {
+
+namespace {
+const QString kSystem = QStringLiteral("System");
+const QString kControl = QStringLiteral("SYSCONTROL");
+} // namespace
+
+Settings Settings::load(const IniFile &file)
+{
+    Settings s;
+    s.Style = file.value(kSystem, QStringLiteral("Style"), s.Style);
+    s.Language = file.value(kControl, QStringLiteral("Language"), s.Language);
+    s.Enable1N = file.boolValue(kSystem, QStringLiteral("Enable1N"), s.Enable1N);
+    s.FormWidth = file.intValue(kSystem, QStringLiteral("FormWidth"), s.FormWidth);
+    s.FormHeight = file.intValue(kSystem, QStringLiteral("FormHeight"), s.FormHeight);
+    s.AdminPwd = file.value(kControl, QStringLiteral("AdminPwd"), QString());
+    s.DelayTime = file.intValue(kControl, QStringLiteral("DelayTime"), s.DelayTime);
+    s.AutoDisconnect = file.boolValue(kControl, QStringLiteral("AutoDisconnect"), s.AutoDisconnect);
+    s.EnableTTS = file.boolValue(kControl, QStringLiteral("EnableTTS"), s.EnableTTS);
+    s.AutoDelRec = file.boolValue(kControl, QStringLiteral("AutoDelRec"), s.AutoDelRec);
+    s.COM_RespTimeout = clampComRespTimeout(file.intValue(kControl, QStringLiteral("COM_RespTimeout"), s.COM_RespTimeout));
+    s.NET_RespTimeout = clampNetRespTimeout(file.intValue(kControl, QStringLiteral("NET_RespTimeout"), s.NET_RespTimeout));
+    s.NETPort = file.intValue(kControl, QStringLiteral("NETPort"), s.NETPort);
+    s.DeviceType = file.intValue(kSystem, QStringLiteral("DeviceType"), s.DeviceType);
+    s.DBConnection = file.value(kControl, QStringLiteral("DBConnection"), QString());
+    s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
+    return s;
+}
+
+LinkTimeouts Settings::linkTimeouts() const
+{
+    LinkTimeouts t;
+    t.comRespTimeoutSec = COM_RespTimeout;
+    t.netRespTimeoutSec = NET_RespTimeout;
+    t.delayTimeMs = DelayTime;
+    t.netPort = NETPort;
+    return t;
+}
+
+} // namespace velora

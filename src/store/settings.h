@@ -1,0 +1,38 @@
+#pragma once
+
+#include "link/link_transport.h"
+#include "platform/serial_port_map.h"
+
+#include <QString>
+
+namespace velora {
+
+class IniFile;
+
+// The station's settings, held in memory under their ZADeriz.dat key names.
+struct Settings {
+    // [System]
+    QString Style = QStringLiteral("Blue");
+    bool Enable1N = false;
+    int FormWidth = 0;   // 0: the screen's width
+    int FormHeight = 0;  // 0: the screen's height − 30
+    int DeviceType = 0;
+    // [SYSCONTROL]
+    QString Language = QStringLiteral("Chinese");
+    QString AdminPwd;
+    int DelayTime = 200;
+    bool AutoDisconnect = false;
+    bool EnableTTS = false;
+    bool AutoDelRec = false;
+    int COM_RespTimeout = 2;
+    int NET_RespTimeout = 5;
+    int NETPort = 5010;
+    QString DBConnection;
+    // [SerialPorts]
+    SerialPortMap serialPorts;
+
+    static Settings load(const IniFile &file);
+    LinkTimeouts linkTimeouts() const;
+};
+
+} // namespace velora

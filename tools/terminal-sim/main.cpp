@@ -1,0 +1,121 @@
+// velora-terminal-sim: a terminal without hardware. It answers the station's
+// requests over TCP (the station connects), by dialing into the station's
+// server, or on a pseudo-terminal that the station opens as a serial port.
+
+#include "sim_faults.h"
+#include "sim_terminal.h"
+#include "sim_transports.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace velora::sim;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velora-terminal-sim"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Simulated attendance terminal for Velora Station."));
+    cli.addHelpOption();
+    const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Listen for the station on TCP PORT (link mode 1)."), QStringLiteral("PORT"));
+    const QCommandLineOption bindOpt(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption dialOpt(QStringLiteral("dial"), QStringLiteral("Dial into the station's server at HOST:PORT (link mode 4)."), QStringLiteral("HOST:PORT"));
+    const QCommandLineOption reconnectOpt(QStringLiteral("reconnect-ms"), QStringLiteral("Dial again MS after the connection is lost."), QStringLiteral("MS"), QStringLiteral("2000"));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Answer on a pseudo-terminal (link modes 0 and 2); its path is printed."));
+    const QCommandLineOption idOpt(QStringLiteral("id"), QStringLiteral("Terminal id (default 1)."), QStringLiteral("ID"), QStringLiteral("1"));
+    const QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model string (default R16+)."), QStringLiteral("MODEL"), QStringLiteral("R16+"));
+    const QCommandLineOption fwOpt(QStringLiteral("firmware"), QStringLiteral("Eight firmware version characters (default V1.00.80)."), QStringLiteral("TEXT"), QStringLiteral("V1.00.80"));
+    const QCommandLineOption suffixOpt(QStringLiteral("suffix"), QStringLiteral("Version suffix byte in hex (default 00)."), QStringLiteral("HEX"), QStringLiteral("00"));
+    const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("Number of new attendance records to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption personsOpt(QStringLiteral("persons"), QStringLiteral("Persons the records are spread over (default 50)."), QStringLiteral("N"), QStringLiteral("50"));
+    const QCommandLineOption startOpt(QStringLiteral("start"), QStringLiteral("Time of the first record, yyyy-MM-ddTHH:mm:ss (default 2026-01-05T08:00:00)."), QStringLiteral("TIME"), QStringLiteral("2026-01-05T08:00:00"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault"), faultHelp(), QStringLiteral("RULE"));
+    for (const auto &o : {tcpOpt, bindOpt, dialOpt, reconnectOpt, ptyOpt, idOpt, modelOpt, fwOpt, suffixOpt, recordsOpt,
+                          personsOpt, startOpt, faultOpt})
+        cli.addOption(o);
+    cli.process(app);
+
+    QTextStream err(stderr);
+    SimTerminal terminal;
+    auto &config = terminal.config();
+    bool ok = false;
+    config.terminalId = cli.value(idOpt).toUInt(&ok);
+    if (!ok) {
+        err << "--id: not a number\n";
+        return 2;
+    }
+    config.model = cli.value(modelOpt).toLatin1().left(8);
+    config.firmware = cli.value(fwOpt).toLatin1().left(8).leftJustified(8, ' ');
+    config.versionSuffix = static_cast<std::uint8_t>(cli.value(suffixOpt).toUInt(&ok, 16));
+    if (!ok) {
+        err << "--suffix: not a hexadecimal byte\n";
+        return 2;
+    }
+    const QDateTime start = QDateTime::fromString(cli.value(startOpt), Qt::ISODate);
+    if (!start.isValid()) {
+        err << "--start: not a time\n";
+        return 2;
+    }
+    terminal.generateRecords(cli.value(recordsOpt).toInt(), start, cli.value(personsOpt).toInt());
+    config.persons = static_cast<std::uint32_t>(cli.value(personsOpt).toInt());
+    for (const QString &text : cli.values(faultOpt)) {
+        QString error;
+        const auto rule = parseFault(text, &error);
+        if (!rule) {
+            err << "--fault " << text << ": " << error << "\n";
+            return 2;
+        }
+        terminal.addFault(*rule);
+    }
+
+    QTextStream out(stdout);
+    int transports = 0;
+    SimTcpServer server(terminal);
+    if (cli.isSet(tcpOpt)) {
+        if (!server.listen(static_cast<quint16>(cli.value(tcpOpt).toUInt()), cli.value(bindOpt))) {
+            err << "cannot listen on " << cli.value(bindOpt) << ":" << cli.value(tcpOpt) << "\n";
+            return 1;
+        }
+        out << "tcp " << cli.value(bindOpt) << ":" << server.port() << Qt::endl;
+        ++transports;
+    }
+    SimDialer dialer(terminal);
+    if (cli.isSet(dialOpt)) {
+        const QString target = cli.value(dialOpt);
+        const int colon = static_cast<int>(target.lastIndexOf(QLatin1Char(':')));
+        const quint16 port = static_cast<quint16>(target.mid(colon + 1).toUInt());
+        if (colon <= 0 || port == 0) {
+            err << "--dial: expected HOST:PORT\n";
+            return 2;
+        }
+        dialer.setReconnectMs(cli.value(reconnectOpt).toInt());
+        dialer.connectTo(target.left(colon), port);
+        out << "dial " << target << Qt::endl;
+        ++transports;
+    }
+    SimPty pty(terminal);
+    if (cli.isSet(ptyOpt)) {
+        if (!pty.open()) {
+            err << "cannot open a pseudo-terminal\n";
+            return 1;
+        }
+        out << "pty " << pty.devicePath() << Qt::endl;
+        ++transports;
+    }
+    if (transports == 0) {
+        err << "choose at least one of --tcp, --dial, --pty\n";
+        return 2;
+    }
+    out << "terminal " << config.terminalId << " model " << config.model << " records " << terminal.records().size()
+        << Qt::endl;
+
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    return app.exec();
+}

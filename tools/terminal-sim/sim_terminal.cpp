@@ -1,0 +1,216 @@
+#include "sim_terminal.h"
+
+#include "link/command_codes.h"
+#include "link/terminal_frame.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace velora::sim {
+
+using namespace velora::TerminalFrame;
+
+namespace {
+constexpr int kRecordSize = 14;
+constexpr int kMaxPage = 25;
+} // namespace
+
+int SimTerminal::newRecordCount() const
+{
+    return static_cast<int>(std::count_if(m_records.begin(), m_records.end(), [](const SimRecord &r) { return r.isNew; }));
+}
+
+std::uint32_t SimTerminal::newFormatSeconds(const QDateTime &t)
+{
+    const QDateTime epoch(QDate(2000, 1, 2), QTime(0, 0), t.timeSpec());
+    return static_cast<std::uint32_t>(epoch.secsTo(t));
+}
+
+void SimTerminal::generateRecords(int count, const QDateTime &start, int persons)
+{
+    for (int i = 0; i < count; ++i) {
+        SimRecord r;
+        r.personId = static_cast<std::uint64_t>(i % std::max(1, persons)) + 1;
+        r.timeSeconds = newFormatSeconds(start.addSecs(60LL * (m_records.size())));
+        r.attFlag = 1;
+        r.status = static_cast<std::uint8_t>(i % 2);
+        m_records.append(r);
+    }
+}
+
+SimReply SimTerminal::handle(const QByteArray &request)
+{
+    SimReply reply;
+    if (request.size() < RequestHeaderSize + ChecksumSize || !checksumOk(request))
+        return reply;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(request.constData());
+    const std::uint32_t id = readU32(p + 1);
+    if (id != 0 && id != m_config.terminalId)
+        return reply;
+    const std::uint8_t command = p[5];
+    const int dataLength = readU16(p + 6);
+    if (request.size() != RequestHeaderSize + dataLength + ChecksumSize)
+        return reply;
+    m_requestLog.append(request);
+
+    const int occurrence = ++m_replyCounts[command];
+    std::uint8_t returnCode = 0;
+    const QByteArray data = answer(command, request.mid(RequestHeaderSize, dataLength), returnCode);
+    QByteArray frame = buildResponse(m_config.terminalId, Cmd::responseTo(command), returnCode, data);
+
+    int trickleMs = -1;
+    for (const FaultRule &rule : m_faults) {
+        if ((rule.command != 0 && rule.command != command) || (rule.occurrence != 0 && rule.occurrence != occurrence))
+            continue;
+        switch (rule.kind) {
+        case FaultKind::BadChecksum:
+            frame[frame.size() - 1] = static_cast<char>(frame.at(frame.size() - 1) ^ 0x5A);
+            break;
+        case FaultKind::UnsolicitedFirst:
+            reply.chunks.append({buildResponse(m_config.terminalId, Cmd::UnsolicitedEvent, 0, QByteArray(4, '\x01')), 0});
+            break;
+        case FaultKind::Trickle:
+            trickleMs = rule.param;
+            break;
+        case FaultKind::NoiseFirst: {
+            QByteArray noise;
+            for (int i = 0; i < std::max(1, rule.param); ++i)
+                noise.append(static_cast<char>(0x10 + (i * 37) % 0x80));
+            reply.chunks.append({noise, 0});
+            break;
+        }
+        case FaultKind::Silence:
+            return {};
+        case FaultKind::DropConnection:
+            reply.chunks.clear();
+            reply.closeConnection = true;
+            return reply;
+        case FaultKind::Oversized: {
+            const int announced = std::max(rule.param, MaxResponseData + 1);
+            frame = buildResponse(m_config.terminalId, Cmd::responseTo(command), 0, QByteArray(announced, '\x33'));
+            break;
+        }
+        case FaultKind::WrongCode:
+            frame[5] = static_cast<char>(Cmd::responseTo(command) ^ 0x01);
+            restamp(frame);
+            break;
+        }
+    }
+
+    // Noise and an unsolicited frame reach the line a moment before the answer.
+    const int answerDelay = reply.chunks.isEmpty() ? 0 : 30;
+    if (trickleMs >= 0) {
+        for (int i = 0; i < frame.size(); ++i)
+            reply.chunks.append({frame.mid(i, 1), i == 0 ? answerDelay : trickleMs});
+    } else {
+        reply.chunks.append({frame, answerDelay});
+    }
+    return reply;
+}
+
+QByteArray SimTerminal::answer(std::uint8_t command, const QByteArray &data, std::uint8_t &returnCode)
+{
+    const auto *d = reinterpret_cast<const std::uint8_t *>(data.constData());
+    QByteArray out;
+    switch (command) {
+    case Cmd::Identify:
+        appendU32(out, m_config.terminalId);
+        out.append(m_config.firmware.left(2).leftJustified(2, '\0'));
+        return out;
+    case Cmd::ReadCounts:
+        appendU24(out, m_config.persons);
+        appendU24(out, m_config.fingerprints);
+        appendU24(out, m_config.passwords);
+        appendU24(out, m_config.cards);
+        appendU24(out, static_cast<std::uint32_t>(m_records.size()));
+        appendU24(out, static_cast<std::uint32_t>(newRecordCount()));
+        return out;
+    case Cmd::ReadRecords:
+        if (data.size() != 2) {
+            returnCode = 1;
+            return {};
+        }
+        return recordPage(d[0], d[1]);
+    case Cmd::ClearRecords:
+        if (data.size() != 4) {
+            returnCode = 1;
+            return {};
+        }
+        clearRecords(d[0], readU24(d + 1));
+        return {};
+    case Cmd::WriteRecord: {
+        if (data.size() != kRecordSize) {
+            returnCode = 1;
+            return {};
+        }
+        SimRecord r;
+        r.personId = (std::uint64_t(d[0]) << 32) | readU32(d + 1);
+        r.timeSeconds = readU32(d + 5);
+        r.attFlag = d[9];
+        r.status = d[10];
+        r.workCode = readU24(d + 11);
+        m_records.append(r);
+        return {};
+    }
+    case Cmd::ReadModel:
+        return m_config.model.left(8).leftJustified(8, '\0');
+    case Cmd::ReadBasicParameters:
+        out = m_config.firmware.left(8).leftJustified(8, ' ');
+        out.append(m_config.basicParameters.left(8).leftJustified(8, '\0'));
+        out.append('\0');
+        out.append(static_cast<char>(m_config.versionSuffix));
+        return out;
+    default:
+        returnCode = 1;
+        return {};
+    }
+}
+
+QByteArray SimTerminal::recordPage(std::uint8_t mode, int asked)
+{
+    if (mode == 0x10)
+        return m_lastPage;
+    if (mode == 1 || mode == 2) {
+        m_pageSet.clear();
+        for (int i = 0; i < m_records.size(); ++i)
+            if (mode == 1 || m_records[i].isNew)
+                m_pageSet.append(i);
+        m_pageCursor = 0;
+    }
+    const int n = std::clamp(std::min(asked, kMaxPage), 0, static_cast<int>(m_pageSet.size()) - m_pageCursor);
+    QByteArray page;
+    page.append(static_cast<char>(n));
+    for (int k = 0; k < n; ++k) {
+        const SimRecord &r = m_records[m_pageSet[m_pageCursor + k]];
+        page.append(static_cast<char>(r.personId >> 32));
+        appendU32(page, static_cast<std::uint32_t>(r.personId));
+        appendU32(page, r.timeSeconds);
+        page.append(static_cast<char>(r.attFlag));
+        page.append(static_cast<char>(r.status));
+        appendU24(page, r.workCode);
+    }
+    m_pageCursor += n;
+    m_lastPage = page;
+    return page;
+}
+
+void SimTerminal::clearRecords(std::uint8_t mode, std::uint32_t count)
+{
+    if (mode == 0) {
+        m_records.clear();
+        m_pageSet.clear();
+        m_pageCursor = 0;
+    } else if (mode == 2) {
+        // The first count new records are the ones just fetched.
+        for (SimRecord &r : m_records) {
+            if (count == 0)
+                break;
+            if (r.isNew) {
+                r.isNew = false;
+                --count;
+            }
+        }
+    }
+}
+
+} // namespace velora::sim

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace velora::sim {
+
+// One attendance record as the terminal keeps it.
+struct SimRecord {
+    std::uint64_t personId = 0;   // 40 bits on the wire
+    std::uint32_t timeSeconds = 0;
+    std::uint8_t attFlag = 1;
+    std::uint8_t status = 0;
+    std::uint32_t workCode = 0;   // 24 bits on the wire
+    bool isNew = true;
+};
+
+// Ways the terminal can misbehave on a chosen reply.
+enum class FaultKind {
+    BadChecksum,      // the reply's checksum is wrong
+    UnsolicitedFirst, // a 0xDF event frame goes out before the reply
+    Trickle,          // the reply goes out byte by byte, param ms apart
+    NoiseFirst,       // param bytes of line noise (not starting with 0xA5) before the reply
+    Silence,          // no reply at all
+    DropConnection,   // the connection is closed instead of replying
+    Oversized,        // the reply announces param data bytes (above 589) and sends them
+    WrongCode,        // the reply carries another response code
+};
+
+struct FaultRule {
+    FaultKind kind;
+    std::uint8_t command = 0;  // 0: any command
+    int occurrence = 0;        // 1-based reply to that command; 0: every one
+    int param = 0;
+};
+
+// What to send for one request: chunks, each after a pause, then maybe hang up.
+struct SimReply {
+    struct Chunk {
+        QByteArray bytes;
+        int delayMs = 0;
+    };
+    QList<Chunk> chunks;
+    bool closeConnection = false;
+};
+
+// The terminal side of the protocol, without any transport.
+class SimTerminal {
+public:
+    struct Config {
+        std::uint32_t terminalId = 1;
+        QByteArray model = "R16+";          // up to 8 characters
+        QByteArray firmware = "V1.00.80";   // 8 characters
+        std::uint8_t versionSuffix = 0x00;
+        QByteArray basicParameters = QByteArray(8, '\0');
+        std::uint32_t persons = 0, fingerprints = 0, passwords = 0, cards = 0;
+    };
+
+    SimTerminal() = default;
+    explicit SimTerminal(Config config) : m_config(std::move(config)) {}
+
+    Config &config() { return m_config; }
+    QList<SimRecord> &records() { return m_records; }
+    const QList<SimRecord> &records() const { return m_records; }
+    int newRecordCount() const;
+    void addFault(const FaultRule &rule) { m_faults.append(rule); }
+    void clearFaults() { m_faults.clear(); }
+
+    // Adds count new records of persons 1..persons, one minute apart from start,
+    // times in the newer format (seconds from 2000-01-02 00:00:00).
+    void generateRecords(int count, const QDateTime &start, int persons = 50);
+    static std::uint32_t newFormatSeconds(const QDateTime &t);
+
+    // Answers one complete request frame. Requests with a wrong checksum or for
+    // another terminal id (other than 0) get no answer.
+    SimReply handle(const QByteArray &request);
+
+    // Requests answered so far, in order (for tests).
+    const QList<QByteArray> &requestLog() const { return m_requestLog; }
+
+private:
+    QByteArray answer(std::uint8_t command, const QByteArray &data, std::uint8_t &returnCode);
+    QByteArray recordPage(std::uint8_t mode, int asked);
+    void clearRecords(std::uint8_t mode, std::uint32_t count);
+
+    Config m_config;
+    QList<SimRecord> m_records;
+    QList<FaultRule> m_faults;
+    QList<QByteArray> m_requestLog;
+    QHash<std::uint8_t, int> m_replyCounts;
+
+    // Paging of 0x40: the records of the read in progress and where it stands.
+    QList<int> m_pageSet;
+    int m_pageCursor = 0;
+    QByteArray m_lastPage;
+};
+
+} // namespace velora::sim
