@@ -64,7 +64,12 @@ private:
         while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
             socket->setReadBufferSize(kSocketReadBuffer);
             auto record = std::make_shared<ClientConnection>();
-            record->peerAddress = socket->peerAddress().toString().left(kMaxPeerAddress);
+            QHostAddress peer = socket->peerAddress();
+            bool isV4 = false;
+            const quint32 v4 = peer.toIPv4Address(&isV4);  // dual-stack listening maps IPv4 peers
+            if (isV4)
+                peer = QHostAddress(v4);
+            record->peerAddress = peer.toString().left(kMaxPeerAddress);
             record->connectedAt = m_server.m_clock.now();
             record->lastActivityMs = record->connectedAt.toMSecsSinceEpoch();
             record->connectionId = ++m_nextId;

@@ -58,7 +58,10 @@ struct ClientConnection {
 class TerminalServer : public QObject {
     Q_OBJECT
 public:
-    static constexpr int ListenBacklog = 20;
+    // Terminals say nothing until greeted, so a connection the kernel drops when
+    // the accept queue overflows leaves the terminal waiting on a dead line. The
+    // queue is long enough for a whole fleet reconnecting at once.
+    static constexpr int ListenBacklog = 256;
 
     explicit TerminalServer(TerminalPresence *presence, const Clock &clock = Clock::system(),
                             QObject *parent = nullptr);

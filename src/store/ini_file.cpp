@@ -54,13 +54,16 @@ QString IniFile::decode(const QByteArray &bytes)
 
 QStringList IniFile::readLines(QString *lineEnding) const
 {
+    if (lineEnding)
+        *lineEnding = QStringLiteral("\r\n");
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
     QString text = decode(bytes);
     if (lineEnding)
-        *lineEnding = text.contains(QLatin1String("\r\n")) || text.isEmpty() ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        *lineEnding = text.contains(QLatin1Char('\n')) && !text.contains(QLatin1String("\r\n")) ? QStringLiteral("\n")
+                                                                                          : QStringLiteral("\r\n");
     text.remove(QLatin1Char('\r'));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

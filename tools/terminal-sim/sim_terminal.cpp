@@ -3,6 +3,7 @@
 #include "link/command_codes.h"
 #include "link/terminal_frame.h"
 
+#include <chrono>
 #include <QHash>
 #include <algorithm>
 
@@ -52,6 +53,8 @@ SimReply SimTerminal::handle(const QByteArray &request)
     if (request.size() != RequestHeaderSize + dataLength + ChecksumSize)
         return reply;
     m_requestLog.append(request);
+    m_requestTimes.append(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count());
 
     const int occurrence = ++m_replyCounts[command];
     std::uint8_t returnCode = 0;

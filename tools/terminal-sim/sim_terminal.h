@@ -81,6 +81,8 @@ public:
 
     // Requests answered so far, in order (for tests).
     const QList<QByteArray> &requestLog() const { return m_requestLog; }
+    // When each of them arrived, in milliseconds of a monotonic clock.
+    const QList<qint64> &requestTimesMs() const { return m_requestTimes; }
 
 private:
     QByteArray answer(std::uint8_t command, const QByteArray &data, std::uint8_t &returnCode);
@@ -91,6 +93,7 @@ private:
     QList<SimRecord> m_records;
     QList<FaultRule> m_faults;
     QList<QByteArray> m_requestLog;
+    QList<qint64> m_requestTimes;
     QHash<std::uint8_t, int> m_replyCounts;
 
     // Paging of 0x40: the records of the read in progress and where it stands.

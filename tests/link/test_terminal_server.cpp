@@ -1,0 +1,277 @@
+#include "link/command_codes.h"
+#include "link/comm_log.h"
+#include "link/net_client_link.h"
+#include "link/terminal_server.h"
+#include "sim_transports.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+using namespace velora;
+using namespace velora::sim;
+using velora::test::bytes;
+using velora::test::RecordingPresence;
+using velora::test::waitUntil;
+
+namespace {
+
+struct ServerFixture {
+    RecordingPresence presence;
+    TerminalServer server{&presence};
+    QTemporaryDir dir;
+    CommLog log{dir.path()};
+    LinkTimeouts timeouts;
+    NetClientLink link{&log, timeouts, server};
+
+    ServerFixture()
+    {
+        timeouts.netRespTimeoutSec = 1;
+        server.start(0);
+    }
+    bool exchange(std::uint32_t id, std::uint8_t command, ResponseBuffer &r)
+    {
+        return link.exchange(TerminalFrame::buildRequest(id, command), r);
+    }
+    bool open(std::uint64_t id)
+    {
+        TerminalEndpoint endpoint{LinkMode::NetClient, QString(), id};
+        return link.open(endpoint);
+    }
+};
+
+// A terminal dialing in, with its own state.
+struct Dialer {
+    SimTerminal terminal;
+    SimDialer dialer{terminal};
+    Dialer(std::uint32_t id, quint16 port)
+    {
+        terminal.config().terminalId = id;
+        dialer.connectTo(QStringLiteral("127.0.0.1"), port);
+    }
+};
+
+} // namespace
+
+class TestTerminalServer : public QObject {
+    Q_OBJECT
+private slots:
+    void greetsEveryConnectionWithTheIdentityRequest()
+    {
+        ServerFixture f;
+        QVERIFY(f.server.isListening());
+        QTcpSocket peer;
+        peer.connectToHost(QStringLiteral("127.0.0.1"), f.server.port());
+        QVERIFY(peer.waitForConnected(3000));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(waitUntil([&] { return peer.bytesAvailable() >= 10; }));
+        QVERIFY(t.elapsed() >= 5);
+        QCOMPARE(peer.readAll(), bytes("A5 00 00 00 00 38 00 00 93 D6"));
+        QCOMPARE(f.server.connections().size(), 1);
+        QVERIFY(f.server.connections().first()->terminalId.isEmpty());
+    }
+
+    void identifiedTerminalIsOpenedAndAnswers()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        Dialer d(7, f.server.port());
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("7")) != nullptr; }));
+        QCOMPARE(f.presence.calls.first().kind, QStringLiteral("connected"));
+        QCOMPARE(f.presence.calls.first().peerAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(f.server.findByTerminalId(QStringLiteral("7"))->terminalNumber, QStringLiteral("3"));
+
+        QVERIFY(f.open(7));
+        ResponseBuffer r;
+        QVERIFY(f.exchange(7, Cmd::ReadModel, r));
+        QVERIFY(r.isSuccessfulReplyTo(Cmd::ReadModel));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.data()), 4), QByteArray("R16+"));
+        f.link.close();
+        QVERIFY(!f.server.current());
+
+        // Only the request line is logged on this link.
+        QFile logFile(f.log.filePathFor(QDate::currentDate()));
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QByteArray text = logFile.readAll();
+        QVERIFY(text.contains("  A5 00 00 00 07 48 00 00"));
+        QVERIFY(!text.contains("\r\n A5"));
+    }
+
+    void unknownTerminalStaysAnonymousUntilItReconnects()
+    {
+        ServerFixture f;
+        auto d = std::make_unique<Dialer>(8, f.server.port());
+        QVERIFY(waitUntil([&] { return f.presence.count(QStringLiteral("connected")) == 1; }));
+        QVERIFY(!f.open(8));
+        f.presence.addTerminal(QStringLiteral("8"), QStringLiteral("12"));
+        QVERIFY(!f.open(8));
+        d = std::make_unique<Dialer>(8, f.server.port());
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("8")) != nullptr; }));
+        QVERIFY(f.open(8));
+    }
+
+    void reconnectingTerminalReplacesItsStaleConnection()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        auto first = std::make_unique<Dialer>(7, f.server.port());
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("7")) != nullptr; }));
+        const auto old = f.server.findByTerminalId(QStringLiteral("7"));
+        Dialer second(7, f.server.port());
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("7")) != old; }));
+        QCOMPARE(f.server.connections().size(), 1);  // the stale record left the list at once
+
+        first.reset();  // the old connection closes: the list hears the terminal is gone
+        QVERIFY(waitUntil([&] { return f.presence.count(QStringLiteral("disconnected")) == 1; }));
+        QVERIFY(f.open(7));
+        ResponseBuffer r;
+        QVERIFY(f.exchange(7, Cmd::ReadCounts, r));
+        QVERIFY(r.isSuccessfulReplyTo(Cmd::ReadCounts));
+    }
+
+    void unsolicitedFrameIsDroppedWhileWaiting()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        Dialer d(7, f.server.port());
+        d.terminal.addFault({FaultKind::UnsolicitedFirst, Cmd::ReadModel, 0, 0});
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+        ResponseBuffer r;
+        QVERIFY(f.exchange(7, Cmd::ReadModel, r));
+        QCOMPARE(int(r.responseCode()), 0xC8);
+    }
+
+    void lateAnswerIsNotTakenForTheNextOne()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        Dialer d(7, f.server.port());
+        d.terminal.addFault({FaultKind::Trickle, Cmd::ReadModel, 1, 80});  // 19 bytes, about 1.5 s
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+        ResponseBuffer r;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!f.exchange(7, Cmd::ReadModel, r));
+        QVERIFY2(t.elapsed() >= 1000 && t.elapsed() < 1800, qPrintable(QString::number(t.elapsed())));
+        QTest::qWait(900);  // the late answer arrives meanwhile
+        QVERIFY(f.exchange(7, Cmd::ReadCounts, r));
+        QCOMPARE(int(r.responseCode()), 0xBC);
+    }
+
+    void anotherConnectionCannotAnswer()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        f.presence.addTerminal(QStringLiteral("9"), QStringLiteral("4"));
+        Dialer d(7, f.server.port());
+        d.terminal.addFault({FaultKind::Silence, Cmd::ReadModel, 0, 0});
+        QTcpSocket intruder;
+        intruder.connectToHost(QStringLiteral("127.0.0.1"), f.server.port());
+        QVERIFY(intruder.waitForConnected(3000));
+        QVERIFY(waitUntil([&] { return intruder.bytesAvailable() >= 10; }));
+        intruder.readAll();
+        intruder.write(TerminalFrame::buildResponse(9, 0xB8, 0, QByteArray(6, '\0')));
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("9")) != nullptr; }));
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+
+        QTimer::singleShot(200, &intruder, [&] { intruder.write(TerminalFrame::buildResponse(9, 0xC8, 0, "FAKE")); });
+        ResponseBuffer r;
+        QVERIFY(!f.exchange(7, Cmd::ReadModel, r));
+        QCOMPARE(r.length, 0);
+    }
+
+    void oversizedFrameDropsTheConnection()
+    {
+        ServerFixture f;
+        QTcpSocket peer;
+        peer.connectToHost(QStringLiteral("127.0.0.1"), f.server.port());
+        QVERIFY(peer.waitForConnected(3000));
+        peer.write(bytes("A5 00 00 00 07 C8 00 02 4E"));  // announces 590 data bytes
+        peer.write(QByteArray(700, '\x11'));
+        QVERIFY(waitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+        QVERIFY(waitUntil([&] { return f.server.connections().isEmpty(); }));
+    }
+
+    void servesTwoHundredTerminalsAtOnce()
+    {
+        ServerFixture f;
+        constexpr int kTerminals = 200;
+        std::vector<std::unique_ptr<Dialer>> dialers;
+        for (int i = 1; i <= kTerminals; ++i) {
+            f.presence.addTerminal(QString::number(i), QString::number(1000 + i));
+            dialers.push_back(std::make_unique<Dialer>(static_cast<std::uint32_t>(i), f.server.port()));
+        }
+        QVERIFY(waitUntil([&] { return f.presence.count(QStringLiteral("connected")) == kTerminals; }, 60000));
+        QCOMPARE(f.server.connections().size(), kTerminals);
+        for (int id : {1, 77, 200}) {
+            QVERIFY(f.open(id));
+            ResponseBuffer r;
+            QVERIFY(f.exchange(id, Cmd::ReadModel, r));
+            QCOMPARE(r.terminalId(), std::uint32_t(id));
+            f.link.close();
+        }
+    }
+
+    void randomBytesFromPeersDoNoHarm()
+    {
+        ServerFixture f;
+        QRandomGenerator rng(4711);
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < 20; ++i) {
+            auto peer = std::make_unique<QTcpSocket>();
+            peer->connectToHost(QStringLiteral("127.0.0.1"), f.server.port());
+            QVERIFY(peer->waitForConnected(3000));
+            QByteArray junk(static_cast<int>(rng.bounded(1, 5000)), Qt::Uninitialized);
+            for (auto &c : junk)
+                c = static_cast<char>(rng.bounded(256));
+            for (int k = 0; k + 9 < junk.size(); k += static_cast<int>(rng.bounded(1, 100))) {
+                junk[k] = static_cast<char>(0xA5);
+                junk[k + 5] = static_cast<char>(rng.bounded(2) ? 0xB8 : 0xC8);
+                junk[k + 7] = static_cast<char>(rng.bounded(3));
+            }
+            peer->write(junk);
+            peers.push_back(std::move(peer));
+        }
+        QTest::qWait(300);
+        peers.clear();
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        Dialer d(7, f.server.port());
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+        ResponseBuffer r;
+        QVERIFY(f.exchange(7, Cmd::ReadModel, r));
+        QCOMPARE(f.presence.count(QStringLiteral("fault")), 0);
+    }
+
+    void stopDisconnectsEveryone()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        Dialer d(7, f.server.port());
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("7")) != nullptr; }));
+        f.server.stop();
+        QVERIFY(!f.server.isListening());
+        QVERIFY(waitUntil([&] { return !d.dialer.isConnected(); }));
+        QVERIFY(!f.open(7));
+    }
+
+    void busyPortIsReported()
+    {
+        ServerFixture f;
+        RecordingPresence presence;
+        TerminalServer second(&presence);
+        QVERIFY(!second.start(f.server.port()));
+        QVERIFY(!second.isListening());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalServer)
+#include "test_terminal_server.moc"
