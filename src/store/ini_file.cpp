@@ -1,5 +1,7 @@
 #include "store/ini_file.h"
 
+#include "common/code_page.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -49,7 +51,9 @@ QString IniFile::decode(const QByteArray &bytes)
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
-    return QString::fromUtf8(bytes);
+    if (CodePage::isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return CodePage::decode(bytes, CodePage::systemAnsi());
 }
 
 QStringList IniFile::readLines(QString *lineEnding) const

@@ -10,7 +10,7 @@ namespace velora {
 
 // An INI-format file read and written key by key: sections in brackets, lines
 // key=value, section and key names case-insensitive, lines starting with ';'
-// are comments. The file is never held open: every read loads it, every write
+// are comments. Files are written in UTF-8. The file is never held open: every read loads it, every write
 // rewrites it with only that key changed (atomically, so a failed write leaves
 // the old file). A missing or unreadable file reads as empty.
 class IniFile {
@@ -33,7 +33,8 @@ public:
     // file could not be written.
     bool setValue(const QString &section, const QString &key, const QString &value);
 
-    // Decodes file bytes: UTF-8 with or without BOM, UTF-16 with BOM.
+    // Decodes file bytes: UTF-16 with BOM, UTF-8 with or without BOM, and
+    // otherwise the system ANSI code page (files written by older stations).
     static QString decode(const QByteArray &bytes);
 
 private:

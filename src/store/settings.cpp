@@ -2,6 +2,8 @@
 
 #include "store/ini_file.h"
 
+#include "common/code_page.h"
+
 namespace velora {
 
 namespace {
@@ -12,6 +14,11 @@ const QString kControl = QStringLiteral("SYSCONTROL");
 Settings Settings::load(const IniFile &file)
 {
     Settings s;
+    // Read first: it decides how the rest of a file in a legacy code page reads.
+    s.AnsiCodePage = file.intValue(kSystem, QStringLiteral("AnsiCodePage"), s.AnsiCodePage);
+    if (!CodePage::isSupported(s.AnsiCodePage))
+        s.AnsiCodePage = CodePage::DefaultSystemAnsi;
+    CodePage::setSystemAnsi(s.AnsiCodePage);
     s.Style = file.value(kSystem, QStringLiteral("Style"), s.Style);
     s.Language = file.value(kControl, QStringLiteral("Language"), s.Language);
     s.Enable1N = file.boolValue(kSystem, QStringLiteral("Enable1N"), s.Enable1N);

@@ -17,6 +17,9 @@ struct Settings {
     int FormWidth = 0;   // 0: the screen's width
     int FormHeight = 0;  // 0: the screen's height − 30
     int DeviceType = 0;
+    // The code page standing for the system ANSI code page (names on terminals,
+    // language files and settings files written by older stations).
+    int AnsiCodePage = 936;
     // [SYSCONTROL]
     QString Language = QStringLiteral("Chinese");
     QString AdminPwd;
@@ -31,6 +34,7 @@ struct Settings {
     // [SerialPorts]
     SerialPortMap serialPorts;
 
+    // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
     static Settings load(const IniFile &file);
     LinkTimeouts linkTimeouts() const;
 };

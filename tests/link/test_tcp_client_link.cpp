@@ -56,6 +56,19 @@ private slots:
         QVERIFY(f.logText().contains("  A5 00 00 00 01 3C 00 00 49 A9\r\n A5 00 00 00 01 BC 00 00 12"));
     }
 
+    void unwritableLogDoesNotFailTheExchange()
+    {
+        TcpFixture f;
+        CommLog broken(f.dir.filePath(QStringLiteral("missing/Log")));
+        TcpClientLink link(&broken, f.timeouts);
+        QVERIFY(link.open(f.endpoint));
+        ResponseBuffer r;
+        QVERIFY(link.exchange(TerminalFrame::buildRequest(1, Cmd::ReadModel), r));
+        QVERIFY(r.isSuccessfulReplyTo(Cmd::ReadModel));
+        link.close();
+        QCOMPARE(broken.takeFailedWrites(), 2);
+    }
+
     void faults_data()
     {
         QTest::addColumn<int>("kind");
