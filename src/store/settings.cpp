@@ -3,6 +3,8 @@
 #include "store/ini_file.h"
 
 #include "common/code_page.h"
+#include "store/app_dir.h"
+#include "store/db_connection.h"
 
 namespace velora {
 
@@ -36,6 +38,24 @@ Settings Settings::load(const IniFile &file)
     s.DBConnection = file.value(kControl, QStringLiteral("DBConnection"), QString());
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
     return s;
+}
+
+Settings Settings::load(const AppDir &appDir)
+{
+    IniFile file(appDir.settingsFile());
+    Settings s = load(file);
+    const DbConnection db = DbConnection::parse(s.DBConnection, appDir.path());
+    if (db.droppedPassword) {
+        s.DBConnection = db.toString();
+        file.setValue(kControl, QStringLiteral("DBConnection"), s.DBConnection);
+        s.scrubbedDbPassword = true;
+    }
+    return s;
+}
+
+DbConnection Settings::dbConnection(const AppDir &appDir) const
+{
+    return DbConnection::parse(DBConnection, appDir.path());
 }
 
 LinkTimeouts Settings::linkTimeouts() const

@@ -7,7 +7,9 @@
 
 namespace velora {
 
+class AppDir;
 class IniFile;
+struct DbConnection;
 
 // The station's settings, held in memory under their ZADeriz.dat key names.
 struct Settings {
@@ -36,6 +38,14 @@ struct Settings {
 
     // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
     static Settings load(const IniFile &file);
+    // Reads ZADeriz.dat of the station folder. A database password found in
+    // DBConnection is removed from the file at once (scrubbedDbPassword tells
+    // the caller to say so).
+    static Settings load(const AppDir &appDir);
+    // The database to use: DBConnection, or SQLite in the station folder when empty.
+    DbConnection dbConnection(const AppDir &appDir) const;
+
+    bool scrubbedDbPassword = false;
     LinkTimeouts linkTimeouts() const;
 };
 

@@ -1,7 +1,11 @@
+#include "common/code_page.h"
+#include "store/app_dir.h"
+#include "store/db_connection.h"
 #include "store/ini_file.h"
 #include "store/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +131,69 @@ private slots:
             order << QStringLiteral("%1=%2").arg(p.number).arg(p.path);
         QCOMPARE(order, (QStringList{"1=/dev/ttyS0", "9=/dev/ttyACM0", "3=/dev/ttyUSB0", "10=/dev/ttyUSB1",
                                      "12=/dev/ttyACM1"}));
+    }
+
+    void legacyCodePageFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ZADeriz.dat");
+        // "中文" in GBK, as an older station wrote it.
+        writeFile(path, QByteArray("[SYSCONTROL]\r\nLanguage=\xD6\xD0\xCE\xC4\r\nNETPort=5011\r\n"));
+        IniFile ini(path);
+        QCOMPARE(Settings::load(ini).Language, QStringLiteral("中文"));
+        // A write keeps every other key and turns the file into UTF-8.
+        QVERIFY(ini.setValue("SYSCONTROL", "DelayTime", "100"));
+        QCOMPARE(readFile(path), QStringLiteral("[SYSCONTROL]\r\nLanguage=中文\r\nNETPort=5011\r\nDelayTime=100\r\n").toUtf8());
+    }
+
+    void appDirFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("program folder") << QStringList{"velora-cli", "probe"} << "/opt/velora/";
+        QTest::newRow("separate value") << QStringList{"velora-cli", "--app-dir", "/srv/station", "probe"} << "/srv/station/";
+        QTest::newRow("joined value") << QStringList{"velora-cli", "--app-dir=/srv/st2/"} << "/srv/st2/";
+    }
+
+    void appDirFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(AppDir::fromArguments(arguments, "/opt/velora").path(), expected);
+    }
+
+    void appDirPrepareCreatesItsFolders()
+    {
+        QTemporaryDir dir;
+        const AppDir app(dir.filePath("station"));
+        QVERIFY(app.prepare());
+        for (const char *sub : {"Template", "Log", "AttPic"})
+            QVERIFY(QFileInfo(app.filePath(QString::fromLatin1(sub))).isDir());
+        writeFile(dir.filePath("plainfile"), "x");
+        QString error;
+        QVERIFY(!AppDir(dir.filePath("plainfile/station")).prepare(&error));
+        QVERIFY(error.contains("plainfile"));
+    }
+
+    void databaseConnection()
+    {
+        QTemporaryDir dir;
+        const AppDir app(dir.path());
+        const DbConnection byDefault = DbConnection::parse("  ", app.path());
+        QCOMPARE(byDefault.driver, QStringLiteral("QSQLITE"));
+        QCOMPARE(byDefault.database, app.filePath("velora.sqlite3"));
+        const DbConnection pg = DbConnection::parse("Driver=qpsql;Host=127.0.0.1;Port=5433;Database=att;User=station", app.path());
+        QCOMPARE(pg.driver, QStringLiteral("QPSQL"));
+        QCOMPARE(pg.port, 5433);
+        QCOMPARE(pg.toString(), QStringLiteral("Driver=QPSQL;Database=att;Host=127.0.0.1;Port=5433;User=station"));
+
+        // A password in the file is removed from it when the station reads it.
+        writeFile(app.settingsFile(), "[SYSCONTROL]\r\nDBConnection=Driver=QPSQL;Database=att;User=station;Password=s3cret\r\n");
+        const Settings s = Settings::load(app);
+        QVERIFY(s.scrubbedDbPassword);
+        QVERIFY(!readFile(app.settingsFile()).contains("s3cret"));
+        QCOMPARE(s.dbConnection(app).user, QStringLiteral("station"));
+        QVERIFY(!Settings::load(app).scrubbedDbPassword);
     }
 
     void damagedFileFallsBackToDefaults()

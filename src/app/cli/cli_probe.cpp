@@ -8,7 +8,7 @@
 #include "link/terminal_frame.h"
 #include "link/terminal_presence.h"
 #include "link/terminal_server.h"
-#include "store/ini_file.h"
+#include "store/app_dir.h"
 #include "store/settings.h"
 
 #include <QCommandLineParser>
@@ -40,7 +40,7 @@ QString hex(const ResponseBuffer &r)
     return QString::fromLatin1(CommLog::hexBytes(r.bytes.data(), r.length)).trimmed();
 }
 
-int probe(const QCommandLineParser &cli, const QString &appDir, QTextStream &out, QTextStream &err)
+int probe(const QCommandLineParser &cli, const AppDir &appDir, QTextStream &out, QTextStream &err)
 {
     bool ok = false;
     TerminalEndpoint terminal;
@@ -57,10 +57,9 @@ int probe(const QCommandLineParser &cli, const QString &appDir, QTextStream &out
         return kExitUsage;
     }
 
-    const Settings settings = Settings::load(IniFile(QDir(appDir).filePath(QStringLiteral("ZADeriz.dat"))));
+    const Settings settings = Settings::load(appDir);
     const LinkTimeouts timeouts = settings.linkTimeouts();
-    QDir(appDir).mkpath(QStringLiteral("Log"));
-    CommLog log(QDir(appDir).filePath(QStringLiteral("Log")));
+    CommLog log(appDir.logDir());
 
     ProbePresence presence;
     TerminalServer server(&presence);
@@ -134,8 +133,12 @@ int run(const QStringList &arguments)
         out << cli.helpText();
         return kExitOk;
     }
-    const QString appDir = cli.isSet(QStringLiteral("app-dir")) ? cli.value(QStringLiteral("app-dir"))
-                                                               : QCoreApplication::applicationDirPath();
+    const AppDir appDir = AppDir::fromArguments(arguments, QCoreApplication::applicationDirPath());
+    QString error;
+    if (!appDir.prepare(&error)) {
+        err << error << "\n";
+        return kExitFailed;
+    }
     const QStringList positional = cli.positionalArguments();
     if (positional.value(0) == QLatin1String("probe"))
         return probe(cli, appDir, out, err);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velora {
+
+// The station folder: settings, language files, the database, Log/, Template/
+// and AttPic/ all live in it. By default it is the folder of the program file;
+// every entry point takes --app-dir DIR (tests and several stations on one
+// machine need it).
+class AppDir {
+public:
+    AppDir() = default;
+    explicit AppDir(QString path);
+
+    // --app-dir DIR or --app-dir=DIR from the arguments, else programDir.
+    static AppDir fromArguments(const QStringList &arguments, const QString &programDir);
+
+    // The folder, always ending in '/'.
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_path + name; }
+    QString settingsFile() const { return filePath(QStringLiteral("ZADeriz.dat")); }
+    QString logDir() const { return filePath(QStringLiteral("Log")); }
+
+    // Creates the folder and its Template/, Log/ and AttPic/ when missing. False
+    // (with the reason) when one of them cannot be made.
+    bool prepare(QString *error = nullptr) const;
+
+private:
+    QString m_path;
+};
+
+} // namespace velora
