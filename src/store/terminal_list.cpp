@@ -1,0 +1,253 @@
+#include "store/terminal_list.h"
+
+namespace velora {
+
+namespace {
+const char *const kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+}
+
+QString TerminalRow::cell(int index) const
+{
+    switch (index) {
+    case 0: return clientNumber;
+    case 1: return clientName;
+    case 2: return clientId;
+    case 3: return linkMode;
+    case 4: return address;
+    case 5: return connected;
+    case 6: return baudrate;
+    case 7: return recStatus;
+    case 8: return floorId;
+    case 9: return model;
+    case 10: return firmware;
+    case 11: return lastConnection;
+    default: return {};
+    }
+}
+
+TerminalList::TerminalList(QObject *parent) : QAbstractTableModel(parent) {}
+
+QStringList TerminalList::columnCaptions()
+{
+    return {QStringLiteral("机器编号及名称"), QStringLiteral("机器编号"), QStringLiteral("机器名称"),
+            QStringLiteral("机器序列号"),     QStringLiteral("连接方式"), QStringLiteral("COM/IP"),
+            QStringLiteral("是否已连接"),     QStringLiteral("波特率"),   QStringLiteral("考勤状态"),
+            QStringLiteral("楼层"),           QStringLiteral("机型"),     QStringLiteral("固件版本"),
+            QStringLiteral("最后连接时间")};
+}
+
+int TerminalList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TerminalList::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : CellCount + 1;
+}
+
+QVariant TerminalList::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const TerminalRow &r = m_rows.at(index.row());
+    if (index.column() == 0) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return r.caption();
+        case Qt::CheckStateRole:
+            return r.ticked ? Qt::Checked : Qt::Unchecked;
+        case Qt::DecorationRole:
+        case Qt::UserRole:
+            return r.icon;
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::DisplayRole)
+        return r.cell(index.column() - 1);
+    return {};
+}
+
+QVariant TerminalList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return columnCaptions().value(section);
+}
+
+Qt::ItemFlags TerminalList::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool TerminalList::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole)
+        return false;
+    setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+void TerminalList::setRows(QList<TerminalRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void TerminalList::appendRow(const TerminalRow &row)
+{
+    const int at = static_cast<int>(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.append(row);
+    endInsertRows();
+}
+
+void TerminalList::removeRowAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+void TerminalList::updateRow(int row, const TerminalRow &values)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = values;
+    changed(row);
+}
+
+int TerminalList::findByNumber(const QString &clientNumber) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].clientNumber == clientNumber)
+            return i;
+    return -1;
+}
+
+int TerminalList::findById(const QString &clientId) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].clientId == clientId)
+            return i;
+    return -1;
+}
+
+void TerminalList::setTicked(int row, bool ticked)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows[row].ticked == ticked)
+        return;
+    m_rows[row].ticked = ticked;
+    changed(row);
+}
+
+void TerminalList::tickAll()
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        setTicked(i, true);
+}
+
+void TerminalList::invertTicks()
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        setTicked(i, !m_rows[i].ticked);
+}
+
+QList<int> TerminalList::tickedRows() const
+{
+    QList<int> ticked;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].ticked)
+            ticked << i;
+    return ticked;
+}
+
+void TerminalList::markReachable(int row, bool reachable)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].connected = reachable ? QStringLiteral("1") : QStringLiteral("0");
+    m_rows[row].icon = reachable ? TerminalRow::Reachable : TerminalRow::Unreachable;
+    changed(row);
+}
+
+void TerminalList::setIcon(int row, int icon)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].icon = icon;
+    changed(row);
+}
+
+void TerminalList::setModel(int row, const QString &model)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].model = model;
+    changed(row);
+}
+
+void TerminalList::setFirmware(int row, const QString &firmware)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].firmware = firmware;
+    changed(row);
+}
+
+void TerminalList::setAddress(int row, const QString &address)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].address = address;
+    changed(row);
+}
+
+QStringList TerminalList::models() const
+{
+    QStringList models;
+    for (const TerminalRow &r : m_rows)
+        models << r.model;
+    return models;
+}
+
+std::optional<TerminalPresence::Entry> TerminalList::terminalConnected(const QString &terminalId,
+                                                                       const QString &peerAddress, const QDateTime &at)
+{
+    const int row = findById(terminalId);
+    if (row < 0)
+        return std::nullopt;
+    TerminalRow &r = m_rows[row];
+    r.connected = QStringLiteral("1");
+    r.icon = TerminalRow::Reachable;
+    r.address = peerAddress;
+    r.lastConnection = at.toString(QString::fromLatin1(kTimeFormat));
+    changed(row);
+    return Entry{r.clientNumber, r.clientId};
+}
+
+void TerminalList::terminalDisconnected(const QString &terminalId, const QDateTime &at)
+{
+    const int row = findById(terminalId);
+    if (row < 0)
+        return;
+    TerminalRow &r = m_rows[row];
+    r.connected = QStringLiteral("0");
+    r.icon = TerminalRow::Unreachable;
+    r.lastConnection = at.toString(QString::fromLatin1(kTimeFormat));
+    changed(row);
+}
+
+void TerminalList::changed(int row)
+{
+    emit dataChanged(index(row, 0), index(row, CellCount));
+}
+
+} // namespace velora

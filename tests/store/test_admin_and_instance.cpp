@@ -1,0 +1,59 @@
+#include "store/admin_password.h"
+#include "store/single_instance.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velora;
+
+class TestAdminAndInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void passwordHash_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("six characters") << "abc123";
+        QTest::newRow("fifty characters") << QString(AdminPassword::MaxLength, QLatin1Char('x'));
+        QTest::newRow("chinese") << "管理员密码";
+    }
+
+    void passwordHash()
+    {
+        QFETCH(QString, password);
+        const QString stored = AdminPassword::hash(password);
+        QVERIFY(stored.startsWith("$argon2id$"));
+        QVERIFY(!stored.contains(password));
+        QVERIFY(AdminPassword::verify(stored, password));
+        QVERIFY(!AdminPassword::verify(stored, password + "1"));
+        QVERIFY(!AdminPassword::verify(stored, password.toUpper() == password ? password.toLower() + "A" : password.toUpper()));
+        QVERIFY(!AdminPassword::verify(stored, QString()));
+        // Salted: the same password never gives the same stored text twice.
+        QVERIFY(AdminPassword::hash(password) != stored);
+    }
+
+    void emptyPasswordMeansNoLogin()
+    {
+        QCOMPARE(AdminPassword::hash(QString()), QString());
+        QVERIFY(!AdminPassword::isSet(QString()));
+        QVERIFY(AdminPassword::verify(QString(), QString()));
+        QVERIFY(!AdminPassword::verify(QString(), QStringLiteral("x")));
+        QVERIFY(!AdminPassword::verify(QStringLiteral("not a hash"), QStringLiteral("not a hash")));
+    }
+
+    void oneStationPerFolder()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        auto first = std::make_unique<SingleInstance>(dir.path());
+        QVERIFY(first->acquire());
+        SingleInstance second(dir.path());
+        QVERIFY(!second.acquire());
+        SingleInstance elsewhere(other.path());
+        QVERIFY(elsewhere.acquire());
+        first.reset();  // the lock goes with its holder
+        QVERIFY(second.acquire());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdminAndInstance)
+#include "test_admin_and_instance.moc"
