@@ -1,0 +1,219 @@
+#include "store/widgets/terminal_dialog.h"
+
+#include "app/localisation/lang_text.h"
+#include "app/localisation/language_state.h"
+#include "app/widgets/localize_form.h"
+#include "app/widgets/message_box.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+const QStringList kGroups{QStringLiteral("第1组"), QStringLiteral("第2组"), QStringLiteral("第3组"),
+                          QStringLiteral("第4组"), QStringLiteral("第5组")};
+const QStringList kStatuses{QStringLiteral("实际状态"), QStringLiteral("上班"), QStringLiteral("下班")};
+
+QLabel *label(const char *name, const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
+QLineEdit *edit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+} // namespace
+
+TFrmNew::TFrmNew(Mode mode, TerminalRegistry &registry, QWidget *parent)
+    : QDialog(parent), m_mode(mode), m_registry(registry)
+{
+    setObjectName(QStringLiteral("FrmNew"));
+    setWindowTitle(QStringLiteral("终端管理"));
+
+    m_number = edit("E_ID", this);
+    m_id = edit("E_SID", this);
+    m_name = edit("E_Name", this);
+    const auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), this);
+    m_number->setValidator(digits);
+    m_id->setValidator(digits);
+    m_name->setMaxLength(50);
+    m_group = new QComboBox(this);
+    m_group->setObjectName(QStringLiteral("E_Group"));
+    m_group->addItems(kGroups);
+    m_status = new QComboBox(this);
+    m_status->setObjectName(QStringLiteral("E_ZT"));
+    m_status->addItems(kStatuses);
+    m_number->setEnabled(mode == Mode::Add);
+
+    m_note = new QLabel(QStringLiteral("(机器号必须和设备中的机器号相同)"), this);
+    m_note->setObjectName(QStringLiteral("Label6"));
+    m_note->setStyleSheet(QStringLiteral("color: red"));
+
+    auto *fields = new QFormLayout;
+    fields->addRow(label("Label1", QStringLiteral("编号"), m_number, this), m_number);
+    fields->addRow(label("Label2", QStringLiteral("机器号"), m_id, this), m_id);
+    fields->addRow(QString(), m_note);
+    fields->addRow(label("Label3", QStringLiteral("机器名称"), m_name, this), m_name);
+    fields->addRow(label("Label4", QStringLiteral("设备组"), m_group, this), m_group);
+    fields->addRow(label("Label5", QStringLiteral("考勤状态"), m_status, this), m_status);
+
+    auto *linkBox = new QGroupBox(QStringLiteral("连接方式"), this);
+    linkBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto *linkLayout = new QFormLayout(linkBox);
+    auto *buttons = new QButtonGroup(this);
+    const char *names[5] = {"RB1", "RB2", "RB3", "RB4", "RB5"};
+    const QString captions[5] = {QStringLiteral("USB(有驱)"), QStringLiteral("网络"), QStringLiteral("RS485"),
+                                 QStringLiteral("USB(无驱)"), QStringLiteral("网络（客户端）")};
+    m_ip = edit("E_IP", linkBox);
+    m_com = new QComboBox(linkBox);
+    m_com->setObjectName(QStringLiteral("E_Com2"));
+    for (int i = 1; i <= 8; ++i)
+        m_com->addItem(QStringLiteral("COM%1").arg(i));
+    for (int i = 0; i < 5; ++i) {
+        m_links[i] = new QRadioButton(captions[i], linkBox);
+        m_links[i]->setObjectName(QString::fromLatin1(names[i]));
+        buttons->addButton(m_links[i], i);
+        if (i == 1)
+            linkLayout->addRow(m_links[i], m_ip);
+        else if (i == 2)
+            linkLayout->addRow(m_links[i], m_com);
+        else
+            linkLayout->addRow(m_links[i]);
+    }
+    m_links[3]->setChecked(true);
+    connect(buttons, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            linkModeChanged();
+    });
+
+    m_ok = new QPushButton(QStringLiteral("确定"), this);
+    m_ok->setObjectName(QStringLiteral("BtnOK"));
+    m_ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(m_ok, &QPushButton::clicked, this, &TFrmNew::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_ok);
+    row->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(linkBox);
+    layout->addLayout(row);
+    linkModeChanged();
+    localizeItems();
+}
+
+void TFrmNew::localizeItems()
+{
+    const int group = m_group->currentIndex();
+    const int status = m_status->currentIndex();
+    const QStringList groups = LangItems(QStringLiteral("FrmNew"), QStringLiteral("E_Group"), kGroups);
+    const QStringList statuses = LangItems(QStringLiteral("FrmNew"), QStringLiteral("E_ZT"), kStatuses);
+    m_group->clear();
+    m_group->addItems(groups);
+    m_status->clear();
+    m_status->addItems(statuses);
+    m_group->setCurrentIndex(std::max(0, group));
+    m_status->setCurrentIndex(std::max(0, status));
+}
+
+void TFrmNew::showEvent(QShowEvent *event)
+{
+    LocalizeForm(this);
+    const LanguageState language = CurrentLanguage();
+    QFont noteFont = m_note->font();
+    if (!language.fontName.isEmpty())
+        noteFont.setFamily(language.fontName);
+    if (language.fontSize > 0)
+        noteFont.setPointSize(language.fontSize);
+    m_note->setFont(noteFont);
+    QDialog::showEvent(event);
+}
+
+void TFrmNew::setForm(const TerminalForm &form)
+{
+    m_number->setText(form.number);
+    m_id->setText(form.id);
+    m_name->setText(form.name);
+    m_group->setCurrentIndex(std::clamp(form.group, 0, m_group->count() - 1));
+    m_status->setCurrentIndex(std::clamp(form.recStatus, 0, m_status->count() - 1));
+    m_links[std::clamp(form.linkMode, 0, 4)]->setChecked(true);
+    m_ip->setText(form.ip);
+    m_com->setCurrentIndex(std::clamp(form.comIndex, 0, 7));
+    linkModeChanged();
+}
+
+TerminalForm TFrmNew::form() const
+{
+    TerminalForm f;
+    f.number = m_number->text().trimmed();
+    f.id = m_id->text().trimmed();
+    f.name = m_name->text();
+    f.group = std::max(0, m_group->currentIndex());
+    f.recStatus = std::max(0, m_status->currentIndex());
+    for (int i = 0; i < 5; ++i)
+        if (m_links[i]->isChecked())
+            f.linkMode = i;
+    f.ip = m_ip->text().trimmed();
+    f.comIndex = std::max(0, m_com->currentIndex());
+    return f;
+}
+
+void TFrmNew::linkModeChanged()
+{
+    m_ip->setEnabled(m_links[1]->isChecked());
+    m_com->setEnabled(m_links[2]->isChecked());
+    // A terminal reached over the network before shows where it was.
+    if (m_links[1]->isChecked() && !m_number->text().isEmpty()) {
+        const QString stored = m_registry.storedIpAddress(m_number->text().trimmed());
+        if (!stored.isEmpty())
+            m_ip->setText(stored);
+    }
+}
+
+void TFrmNew::confirm()
+{
+    const TerminalForm f = form();
+    const auto result = m_mode == Mode::Add ? m_registry.add(f) : m_registry.modify(f);
+    switch (result) {
+    case TerminalRegistry::Result::Incomplete:
+        ShowNotice(this, LangText(QStringLiteral("Message"), QStringLiteral("Msg85"), QStringLiteral("终端信息输入不完整！")));
+        m_number->setFocus();
+        return;
+    case TerminalRegistry::Result::Duplicate:
+        ShowNotice(this, LangText(QStringLiteral("Message"), QStringLiteral("Msg86"), QStringLiteral("机器编号或机器序号已经存在！")));
+        (m_mode == Mode::Add ? m_number : m_id)->setFocus();
+        return;
+    case TerminalRegistry::Result::DatabaseError:
+        // Nothing was saved; say so rather than close as if it had been.
+        ShowNotice(this, m_registry.lastError());
+        reject();
+        return;
+    case TerminalRegistry::Result::Saved:
+        m_saved = f;
+        m_ok->setEnabled(false);
+        accept();
+        return;
+    }
+}
+
+} // namespace velora
