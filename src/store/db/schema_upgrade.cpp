@@ -1,0 +1,128 @@
+#include "store/db/schema_upgrade.h"
+
+#include "store/db/tdm.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace velora {
+
+namespace {
+
+QString createTable(const char *table, const QStringList &columnLines)
+{
+    return QStringLiteral("Create TABLE ") + QLatin1String(table) + QStringLiteral(" (\n")
+        + columnLines.join(QStringLiteral(",\n")) + QLatin1Char(')');
+}
+
+QString createTCheckinout()
+{
+    return createTable("T_Checkinout", {QStringLiteral("Logid Int IDENTITY (1, 1) not NULL PRIMARY KEY"),
+                                        QStringLiteral("Userid varchar(20) not NULL"),
+                                        QStringLiteral("CheckTime Datetime"),
+                                        QStringLiteral("CheckType varchar(2) NULL"),
+                                        QStringLiteral("Sensorid varchar(10) NULL"),
+                                        QStringLiteral("Checked Bit default 0 not NULL"),
+                                        QStringLiteral("WorkType Int default 0 not NULL"),
+                                        QStringLiteral("AttFlag Int default 0 not NULL")});
+}
+
+QString createTUpdateClient()
+{
+    return createTable("T_UpdateClient", {QStringLiteral("Clientid varchar(10) not NULL PRIMARY KEY")});
+}
+
+QString createStatus()
+{
+    return createTable("Status", {QStringLiteral("Statusid Int not NULL PRIMARY KEY"),
+                                  QStringLiteral("StatusChar varchar(2) not NULL"),
+                                  QStringLiteral("StatusText varchar(50) not NULL")});
+}
+
+QString createUserPower()
+{
+    return createTable("UserPower", {QStringLiteral("Logid Int IDENTITY (1, 1) not NULL PRIMARY KEY"),
+                                     QStringLiteral("Userid varchar(20) not NULL"),
+                                     QStringLiteral("ClientNumber varchar(10) not NULL"),
+                                     QStringLiteral("PowerFlag Int not NULL")});
+}
+
+QString createUserCtrlLog()
+{
+    return createTable("UserCtrlLog", {QStringLiteral("Logid Int IDENTITY (1, 1) not NULL PRIMARY KEY"),
+                                       QStringLiteral("Clientid varchar(10) not NULL"),
+                                       QStringLiteral("Userid varchar(20) not NULL"),
+                                       QStringLiteral("CheckTime Datetime default now()"),
+                                       QStringLiteral("ULog varchar(150) NULL")});
+}
+
+QString createVUserClient()
+{
+    return QStringList{
+        QStringLiteral("CREATE VIEW V_UserClient AS "),
+        QStringLiteral("SELECT UserPower.Logid, UserPower.Userid, UserPower.ClientNumber, UserPower.PowerFlag, "
+                       "Userinfo.Name, Userinfo.Pwd, Userinfo.Cardnum"),
+        QStringLiteral("FROM UserPower LEFT JOIN Userinfo ON UserPower.Userid = Userinfo.Userid"),
+    }.join(QLatin1Char('\n'));
+}
+
+QString createVRecord()
+{
+    return QStringList{
+        QStringLiteral("CREATE VIEW V_Record AS "),
+        QStringLiteral("SELECT Checkinout.Logid, Checkinout.Userid, Checkinout.CheckTime, Checkinout.CheckType, "
+                       "Checkinout.Sensorid, Userinfo.Name, "),
+        QStringLiteral("Userinfo.Deptid, Userinfo.Duty, Dept.DeptName, FingerClient.Clientid,FingerClient.ClientName, "
+                       "Status.StatusText"),
+        QStringLiteral("FROM (((Checkinout LEFT JOIN Userinfo ON Checkinout.Userid = Userinfo.Userid) "
+                       "LEFT JOIN Dept ON Userinfo.Deptid = Dept.Deptid) "),
+        QStringLiteral("LEFT JOIN FingerClient ON Checkinout.Sensorid = FingerClient.ClientNumber) "
+                       "LEFT JOIN Status ON Checkinout.CheckType = Status.StatusChar"),
+    }.join(QLatin1Char('\n'));
+}
+
+QStringList upgradeStatements()
+{
+    return {
+        createTCheckinout(),
+        createTUpdateClient(),
+        QStringLiteral("ALTER TABLE Basepara ADD IsAutoDownRec bit,DownRecTime varchar(50)"),
+        createStatus(),
+        createUserPower(),
+        QStringLiteral("ALTER TABLE Userinfo ADD Picture Image"),
+        QStringLiteral("ALTER TABLE FingerClient ADD ClientNumber varchar(10)"),
+        QStringLiteral("ALTER TABLE FingerClient ADD Baudrate Int "),
+        QStringLiteral("ALTER TABLE FingerClient ADD Floorid Int "),
+        QStringLiteral("ALTER TABLE Checkinout ADD Logid Int IDENTITY (1, 1)"),
+        QStringLiteral("ALTER TABLE FingerClient ADD RecStatus Int default 0"),
+        QStringLiteral("ALTER TABLE FingerClient ADD MachineType Int default 0"),
+        createVUserClient(),
+        createVRecord(),
+    };
+}
+
+// Whether a probe statement runs; the query is closed again at once.
+bool answers(const TDM &dm, const QString &sql)
+{
+    return dm.run(sql).isActive();
+}
+
+} // namespace
+
+void UpgradeSchema(const TDM &dm)
+{
+    if (answers(dm, QStringLiteral("Select * from T_UpdateClient")))
+        return;
+    for (const QString &statement : upgradeStatements())
+        dm.execJet(statement);
+}
+
+void EnsureUserCtrlLog(const TDM &dm)
+{
+    // Asks for no rows: only whether the table is there matters, and the logs grow for good.
+    if (answers(dm, QStringLiteral("Select * from UserCtrlLog where 1=0")))
+        return;
+    dm.execJet(createUserCtrlLog());
+}
+
+} // namespace velora

@@ -1,0 +1,231 @@
+#include "store/db/tdm.h"
+
+#include "store/db/db_values.h"
+#include "store/db/delivered_schema.h"
+#include "store/db/mem_record_sets.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <atomic>
+
+namespace velora {
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_]*$)"));
+    return re.match(name).hasMatch();
+}
+
+QVariant bindable(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return dateTimeParam(value.toDateTime());
+    if (value.metaType() == QMetaType::fromType<QDate>())
+        return dateTimeParam(value.toDate().startOfDay());
+    return value;
+}
+
+} // namespace
+
+TDM::TDM()
+    : m_connectionName(QStringLiteral("velora_tdm_%1").arg(connectionCounter++)),
+      m_memUser(createMemUser()),
+      m_memRecord(createMemRecord()),
+      m_memMessage(createMemMessage()),
+      m_memAttPic(createMemAttPic())
+{
+}
+
+TDM::~TDM()
+{
+    close();
+}
+
+bool TDM::open(const DbConnection &connection, QString *error)
+{
+    close();
+    auto fail = [&](const QString &message) {
+        if (error)
+            *error = message;
+        close();
+        return false;
+    };
+
+    const std::optional<SqlEngine> engine = engineForDriver(connection.driver);
+    if (!engine)
+        return fail(QStringLiteral("unsupported database driver \"%1\"").arg(connection.driver));
+    if (!QSqlDatabase::isDriverAvailable(connection.driver.toUpper()))
+        return fail(QStringLiteral("the Qt SQL driver %1 is not installed").arg(connection.driver));
+    m_engine = *engine;
+
+    bool opened = false;
+    QString openError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(connection.driver.toUpper(), m_connectionName);
+        db.setDatabaseName(connection.database);
+        if (m_engine == SqlEngine::Sqlite) {
+            // Other processes may hold the file for a moment.
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            db.setHostName(connection.host);
+            if (connection.port > 0)
+                db.setPort(connection.port);
+            db.setUserName(connection.user);
+            QStringList options;
+            for (auto it = connection.options.cbegin(); it != connection.options.cend(); ++it)
+                options << it.key() + QLatin1Char('=') + it.value();
+            db.setConnectOptions(options.join(QLatin1Char(';')));
+        }
+        opened = db.open();
+        if (!opened)
+            openError = db.lastError().text();
+    }
+    if (!opened)
+        return fail(openError.trimmed().isEmpty() ? QStringLiteral("the database cannot be opened") : openError);
+
+    prepareSession();
+    QString schemaError;
+    if (!createDeliveredTablesIfNew(*this, &schemaError))
+        return fail(schemaError);
+    return true;
+}
+
+void TDM::prepareSession()
+{
+    if (m_engine != SqlEngine::Postgres)
+        return;
+    // Server notices (implicit indexes, objects skipped) would only clutter the station's output.
+    run(QStringLiteral("SET client_min_messages TO warning"));
+    // now() defaults give the station's local time, as Jet did.
+    run(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"),
+        {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
+}
+
+void TDM::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool TDM::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase TDM::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlQuery TDM::run(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query(database());
+    // PostgreSQL prepares only queries and row changes, not statements such as DROP or SET.
+    if (values.isEmpty()) {
+        query.exec(sql);
+        return query;
+    }
+    if (!query.prepare(sql))
+        return query;
+    for (const QVariant &value : values)
+        query.addBindValue(bindable(value));
+    query.exec();
+    return query;
+}
+
+bool TDM::runStatements(const QStringList &statements, QString *error) const
+{
+    QSqlDatabase db = database();
+    const bool atomic = statements.size() > 1;
+    if (atomic && !db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            if (error)
+                *error = query.lastError().text();
+            query = QSqlQuery();
+            if (atomic)
+                db.rollback();
+            return false;
+        }
+    }
+    return !atomic || db.commit();
+}
+
+bool TDM::execJet(const QString &jetStatement, QString *error) const
+{
+    return execJet(QStringList{jetStatement}, error);
+}
+
+bool TDM::execJet(const QStringList &jetStatements, QString *error) const
+{
+    QStringList statements;
+    for (const QString &jet : jetStatements)
+        statements << mapJetStatement(jet, m_engine);
+    return runStatements(statements, error);
+}
+
+bool TDM::tableExists(const QString &name) const
+{
+    if (!isPlainName(name))
+        return false;
+    QSqlQuery query = m_engine == SqlEngine::Postgres
+        ? run(QStringLiteral("SELECT to_regclass(:name) IS NOT NULL"), {name})
+        : run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = :name COLLATE NOCASE"),
+              {name});
+    return query.next() && query.value(0).toBool();
+}
+
+QVariant TDM::lastInsertKey(const QString &table, const QString &keyColumn) const
+{
+    if (!isPlainName(table) || !isPlainName(keyColumn))
+        return {};
+    // SQLite: the key may be the rowid itself or a column numbered by a trigger.
+    QSqlQuery query = m_engine == SqlEngine::Postgres
+        ? run(QStringLiteral("SELECT currval(pg_get_serial_sequence(:table, :column))"), {table, keyColumn.toLower()})
+        : run(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()").arg(keyColumn, table));
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QSqlQuery TDM::QryUser(const QString &sql, const QVariantList &values) const
+{
+    return run(sql, values);
+}
+
+QSqlQuery TDM::QryRecord(const QString &rq1, const QString &rq2) const
+{
+    return run(QString::fromLatin1(QryRecordSql), {dateParam(rq1), dateParam(rq2)});
+}
+
+QSqlQuery TDM::QryStatus() const
+{
+    return run(QString::fromLatin1(QryStatusSql));
+}
+
+QSqlQuery TDM::QryRecStatus() const
+{
+    return run(QString::fromLatin1(QryRecStatusSql));
+}
+
+QSqlQuery TDM::QryMachine() const
+{
+    return run(QString::fromLatin1(QryMachineSql));
+}
+
+} // namespace velora
