@@ -5,7 +5,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev
+  fonts-wqy-microhei
 )
+
+# Callers may ask for more (the tests want a PostgreSQL server).
+read -r -a extra <<< "${VELORA_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,124 @@
+#include "app/window/login_dialog.h"
+
+#include "app/localisation/lang_text.h"
+#include "app/widgets/localize_form.h"
+#include "app/widgets/message_box.h"
+#include "store/admin_password.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+constexpr int kTries = 3;
+constexpr int kDragBand = 30;
+} // namespace
+
+TFrmLogin::TFrmLogin(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_stored(std::move(storedPassword))
+{
+    setObjectName(QStringLiteral("FrmLogin"));
+    setWindowTitle(QStringLiteral("系统登录"));
+    setFixedSize(360, 190);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::WindowText, text);
+    setPalette(pal);
+
+    m_title = new QLabel(QStringLiteral("系统登录"), this);
+    m_title->setObjectName(QStringLiteral("LabTitle"));
+    m_title->setAlignment(Qt::AlignHCenter);
+    QFont big = m_title->font();
+    big.setPointSize(big.pointSize() + 5);
+    big.setBold(true);
+    m_title->setFont(big);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("E_Pwd"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(AdminPassword::MaxLength);
+    auto *label = new QLabel(QStringLiteral("管理密码："), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setBuddy(m_password);
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { submit(m_password->text()); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *field = new QHBoxLayout;
+    field->addWidget(label);
+    field->addWidget(m_password, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->addWidget(m_title);
+    layout->addStretch(1);
+    layout->addLayout(field);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void TFrmLogin::showEvent(QShowEvent *event)
+{
+    LocalizeForm(this);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_password->setFocus();
+    QDialog::showEvent(event);
+}
+
+TFrmLogin::Outcome TFrmLogin::submit(const QString &typed)
+{
+    if (AdminPassword::verify(m_stored, typed)) {
+        m_success = true;
+        accept();
+        return Outcome::Success;
+    }
+    ++m_failures;
+    if (m_failures % kTries != 0) {
+        ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("ErrorPwd"),
+                                  QStringLiteral("管理员密码输入错误，还有 %d 次机会，\\r\\n请重新输入您的密码！"))
+                             .replace(QStringLiteral("%d"), QString::number(kTries - m_failures % kTries)));
+        m_password->selectAll();
+        m_password->setFocus();
+        return Outcome::TryAgain;
+    }
+    ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("AutoExitSystem"),
+                              QStringLiteral("管理员密码输入错误，系统终止运行！")));
+    reject();
+    return Outcome::Exhausted;
+}
+
+void TFrmLogin::mousePressEvent(QMouseEvent *event)
+{
+    // The window has no frame: the title band moves it.
+    if (event->button() == Qt::LeftButton && event->position().y() < kDragBand) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void TFrmLogin::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    else
+        m_dragging = false;
+    QDialog::mouseMoveEvent(event);
+}
+
+} // namespace velora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+namespace velora {
+
+// "系统登录": asks the administrator password at start-up. Three wrong
+// passwords end the program; so does closing the dialog without success.
+class TFrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    enum class Outcome { Success, TryAgain, Exhausted };
+
+    TFrmLogin(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent = nullptr);
+
+    // Checks a typed password; shows the message of a failure.
+    Outcome submit(const QString &typed);
+    bool succeeded() const { return m_success; }
+    int failures() const { return m_failures; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString m_stored;
+    QLineEdit *m_password;
+    QLabel *m_title;
+    int m_failures = 0;
+    bool m_success = false;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+} // namespace velora

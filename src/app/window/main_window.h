@@ -1,0 +1,133 @@
+#pragma once
+
+#include "store/app_dir.h"
+#include "store/db/status_cache.h"
+#include "store/settings.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace velora {
+
+class CommLog;
+class Ribbon;
+class RibbonPage;
+class TDM;
+class TerminalList;
+class TerminalServer;
+
+// The main window: the ribbon, the device-group tree and the terminal list,
+// the work area (message pane, real-time grid, person panel, record grid) and
+// the status bar with progress and Stop. It owns everything that lives for the
+// whole run.
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class Scheme { Blue, Black, Silver };
+    enum class View { Messages, RealTime, Persons, Records };
+    enum TabIndex { TerminalTab = 0, MonitorTab, PersonTab, RecordTab, UsbDiskTab };
+
+    explicit TFrmMain(const AppDir &appDir, QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    // The start-up after the window exists: settings, language, folders, login,
+    // database, terminal list, server. False when the login failed and the
+    // program must end.
+    bool startUp();
+    // The exit sequence without the confirmation (the close event asks).
+    void shutDown();
+
+    // The message pane: "[yyyy-MM-dd HH:mm:ss]" followed by the text.
+    void addInfoLog(const QString &text);
+    void setStatusText(const QString &text);
+
+    void setScheme(Scheme scheme);
+    Scheme scheme() const { return m_scheme; }
+    View frontView() const;
+
+    // Loads the terminal list: every terminal, or one device group 0 to 4.
+    void LoadTerminalList(std::optional<int> group = std::nullopt);
+    // Recomputes the station-wide family from the list's models and applies it.
+    void DetectDeviceFamily();
+    void ApplyFamilyVisibility();
+    // The hint of the terminal list for a row (empty without a row).
+    QString terminalHint(int row) const;
+
+    // Commands of the terminal tab and the list's menu.
+    void addTerminal();
+    void modifyTerminal();
+    void deleteTerminals();
+    void changePassword();
+
+    Settings &settings() { return m_settings; }
+    TerminalList &terminalList() { return *m_terminals; }
+    TDM &database() { return *m_tdm; }
+    TerminalServer &server() { return *m_server; }
+    Ribbon &ribbon() { return *m_ribbon; }
+    QTreeView &terminalView() { return *m_terminalView; }
+    QPlainTextEdit &infoLog() { return *m_infoLog; }
+    bool databaseConnected() const { return m_dbConnected; }
+    const StatusCache &statusCache() const { return m_statusCache; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildRibbon();
+    void buildBand();
+    void buildWorkArea();
+    void buildStatusBar();
+    void tabChanged(int index);
+    void rowClicked();
+    void fillLanguageList();
+    void languageChosen(int index);
+    void applyLoadedSettings();
+    bool login();
+    bool openDatabase();
+
+    AppDir m_appDir;
+    Settings m_settings;
+    Scheme m_scheme = Scheme::Blue;
+    bool m_dbConnected = false;
+    bool m_firstShow = true;
+    StatusCache m_statusCache;
+
+    std::unique_ptr<TDM> m_tdm;
+    std::unique_ptr<CommLog> m_commLog;
+    TerminalList *m_terminals;
+    TerminalServer *m_server;
+
+    Ribbon *m_ribbon;
+    QSplitter *m_band;
+    QComboBox *m_language;
+    QToolButton *m_schemeButtons[3];
+    QTreeWidget *m_groupTree;
+    QTreeView *m_terminalView;
+    QStackedWidget *m_work;
+    QPlainTextEdit *m_infoLog;
+    QTableView *m_realTimeGrid;
+    QWidget *m_personPanel;
+    QTableView *m_recordGrid;
+    QLabel *m_statusText;
+    QProgressBar *m_progress;
+    QPushButton *m_stop;
+    QWidget *m_stopPanel;
+    QTimer *m_timer1;
+    QTimer *m_timer3;
+};
+
+} // namespace velora

@@ -1,0 +1,94 @@
+#include "app/window/password_dialog.h"
+
+#include "app/localisation/lang_text.h"
+#include "app/widgets/localize_form.h"
+#include "app/widgets/message_box.h"
+#include "store/admin_password.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+QLineEdit *passwordEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(AdminPassword::MaxLength);
+    return e;
+}
+QLabel *label(const char *name, const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+} // namespace
+
+TFrmSetPwd::TFrmSetPwd(QString storedPassword, QWidget *parent) : QDialog(parent), m_stored(std::move(storedPassword))
+{
+    setObjectName(QStringLiteral("FrmSetPwd"));
+    setWindowTitle(QStringLiteral("修改管理密码"));
+    m_old = passwordEdit("E_OldPwd", this);
+    m_new = passwordEdit("E_NewPwd", this);
+    m_repeat = passwordEdit("E_NewPwd2", this);
+    auto *form = new QFormLayout;
+    form->addRow(label("Label1", QStringLiteral("旧密码:"), m_old, this), m_old);
+    form->addRow(label("Label2", QStringLiteral("新密码:"), m_new, this), m_new);
+    form->addRow(label("Label3", QStringLiteral("重复新密码:"), m_repeat, this), m_repeat);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+}
+
+void TFrmSetPwd::showEvent(QShowEvent *event)
+{
+    LocalizeForm(this);
+    QDialog::showEvent(event);
+}
+
+void TFrmSetPwd::setFields(const QString &old, const QString &fresh, const QString &repeated)
+{
+    m_old->setText(old);
+    m_new->setText(fresh);
+    m_repeat->setText(repeated);
+}
+
+bool TFrmSetPwd::confirm()
+{
+    const QString message = QStringLiteral("Message");
+    if (!AdminPassword::verify(m_stored, m_old->text())) {
+        ShowNotice(this, LangText(message, QStringLiteral("Msg87"), QStringLiteral("旧密码输入不正确，请重新输入！")));
+        m_old->setFocus();
+        return false;
+    }
+    if (m_new->text() != m_repeat->text()) {
+        ShowNotice(this, LangText(message, QStringLiteral("Msg88"), QStringLiteral("输入的新密码和确认密码不一致，请重新输入！")));
+        m_new->setFocus();
+        return false;
+    }
+    m_newStored = AdminPassword::hash(m_new->text());
+    ShowNotice(this, LangText(message, QStringLiteral("Msg89"), QStringLiteral("管理员密码修改成功！")));
+    accept();
+    return true;
+}
+
+} // namespace velora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QTabWidget>
+
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+
+namespace velora {
+
+// A group of commands on a ribbon page: large buttons with the caption under
+// the icon, small buttons stacked three high, or any widget.
+class RibbonGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    RibbonGroup(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
+
+    QToolButton *addLargeButton(const QString &objectName, const QString &caption, const QIcon &icon = {});
+    QToolButton *addSmallButton(const QString &objectName, const QString &caption, const QIcon &icon = {});
+    void addWidget(QWidget *widget);
+
+private:
+    QHBoxLayout *m_row;
+    QWidget *m_smallColumn = nullptr;
+};
+
+// One page of the ribbon: its groups side by side.
+class RibbonPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit RibbonPage(const QString &objectName, QWidget *parent = nullptr);
+    RibbonGroup *addGroup(const QString &objectName, const QString &caption);
+
+private:
+    QHBoxLayout *m_groups;
+};
+
+// The command bar of the main window: tabs of pages, the application menu on
+// the left of the tabs and the quick access bar on their right.
+class Ribbon : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit Ribbon(QWidget *parent = nullptr);
+
+    RibbonPage *addPage(const QString &objectName, const QString &caption);
+    RibbonPage *page(const QString &objectName) const;
+    QMenu *applicationMenu() const { return m_menu; }
+    QWidget *quickAccessBar() const { return m_quickAccess; }
+    void addQuickAccess(QWidget *widget);
+    // Shows or hides a page's tab (family visibility).
+    void setPageVisible(RibbonPage *page, bool visible);
+
+private:
+    QMenu *m_menu;
+    QToolButton *m_menuButton;
+    QWidget *m_quickAccess;
+};
+
+} // namespace velora

@@ -1,0 +1,119 @@
+#include "link/session/batch_run.h"
+
+#include "app/localisation/lang_text.h"
+#include "common/event_pump.h"
+#include "link/session/operator_surface.h"
+#include "link/session/terminal_session.h"
+#include "store/terminal_list.h"
+
+namespace velora {
+
+QString MessageText(const char *key, const QString &defaultText)
+{
+    return LangText(QStringLiteral("Message"), QString::fromLatin1(key), defaultText);
+}
+
+namespace {
+
+void unreachable(TerminalSession &session)
+{
+    session.list().markReachable(session.current.row, false);
+    session.close();
+}
+
+} // namespace
+
+bool BatchRun(TerminalSession &session, const BatchSpec &spec)
+{
+    OperatorSurface &surface = session.surface();
+    TerminalList &list = session.list();
+    if (session.operationRunning)
+        return false;
+    const QList<int> ticked = list.tickedRows();
+    if (ticked.isEmpty()) {
+        surface.notice(MessageText("Msg40", QStringLiteral("尚未选择考勤机！")));
+        return false;
+    }
+    QString names = QStringLiteral("\r\n");
+    for (int row : ticked)
+        names += list.row(row).caption() + QStringLiteral("\r\n");
+    const QString question =
+        MessageText("Msg00", QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？")).replace(QStringLiteral("%s"), names);
+    if (!surface.confirm(question, spec.cancelIsDefault))
+        return false;
+
+    surface.setCommandsEnabled(false);
+    const int terminals = static_cast<int>(ticked.size());
+    int done = 0;
+    surface.setProgress(spec.progressPerTerminal ? terminals : 0, 0);
+    session.operationRunning = true;
+    surface.setStopEnabled(spec.stoppable);
+    if (!spec.startText.isEmpty()) {
+        surface.setStatusText(spec.startText);
+        surface.infoLog(spec.startText);
+    }
+
+    for (int row = 0; row < list.rowCount() && session.operationRunning; ++row) {
+        pumpEvents();
+        if (row >= list.rowCount() || !list.row(row).ticked)
+            continue;
+        session.select(row);
+        if (!spec.perTerminalText.isEmpty()) {
+            const QString text = spec.perTerminalTextFirst ? spec.perTerminalText + session.current.caption
+                                                           : session.current.caption + spec.perTerminalText;
+            surface.setStatusText(text);
+            surface.infoLog(text);
+        }
+        if (!session.open()) {
+            session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+            unreachable(session);
+        } else if (spec.prepare && !spec.prepare(session)) {
+            unreachable(session);
+        } else {
+            const bool ok = spec.step ? spec.step(session) : true;
+            // A step cut short by Stop leaves the terminal as reachable as it was found.
+            list.markReachable(row, ok || !session.operationRunning);
+            session.close();
+        }
+        if (spec.progressPerTerminal)
+            surface.setProgress(terminals, ++done);
+    }
+
+    QString finalText = spec.endText;
+    if (!session.operationRunning) {
+        finalText = MessageText("Msg110", QStringLiteral("结束当前操作"));
+        surface.infoLog(finalText);
+    }
+    surface.setStatusText(finalText);
+    session.operationRunning = false;
+    surface.setStopEnabled(false);
+    surface.setCommandsEnabled(true);
+    return true;
+}
+
+void StopOperation(TerminalSession &session)
+{
+    if (!session.operationRunning)
+        return;
+    if (session.surface().confirm(MessageText("Msg109", QStringLiteral("确定要结束当前的操作吗？")), false)) {
+        session.operationRunning = false;
+        session.surface().setStopEnabled(false);
+    }
+}
+
+bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bool(TerminalSession &)> &step)
+{
+    if (row < 0 || row >= session.list().rowCount())
+        return false;
+    session.select(row);
+    if (!session.open()) {
+        session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+        unreachable(session);
+        return false;
+    }
+    const bool ok = step(session);
+    session.close();
+    return ok;
+}
+
+} // namespace velora

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "link/link_transport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace velora {
+
+class CommLog;
+class OperatorSurface;
+class SerialPortProvider;
+class ScsiDeviceProvider;
+class SerialPortMap;
+class TcpClientLink;
+class TerminalList;
+class TerminalServer;
+
+// The transports of the five link modes.
+struct LinkSet {
+    std::unique_ptr<LinkTransport> serial;     // modes 0 and 2
+    std::unique_ptr<TcpClientLink> tcp;        // mode 1
+    std::unique_ptr<LinkTransport> usb;        // mode 3
+    std::unique_ptr<LinkTransport> netClient;  // mode 4
+
+    LinkSet();
+    LinkSet(LinkSet &&) noexcept;
+    LinkSet &operator=(LinkSet &&) noexcept;
+    ~LinkSet();
+
+    static LinkSet standard(CommLog *log, const LinkTimeouts &timeouts, const SerialPortMap &ports,
+                            TerminalServer &server, SerialPortProvider *serialPorts = nullptr,
+                            ScsiDeviceProvider *drives = nullptr);
+};
+
+// The one current terminal: taken from a row of the terminal list, opened by
+// its link mode, closed after each terminal. Also the station's busy flag
+// (OperationRunning, which Stop clears) and whether real-time monitoring is on.
+class TerminalSession {
+public:
+    struct Current {
+        int row = -1;
+        int number = 0;
+        QString numberText;
+        std::uint64_t terminalId = 0;
+        QString name;
+        QString caption;
+        TerminalEndpoint endpoint;
+        QString model;
+        QString firmware;           // ten characters once known
+        bool newTimeFormat = false;  // NewTimeFormatFlag
+        bool retimingDone = false;
+    };
+
+    TerminalSession(TerminalList &list, OperatorSurface &surface, const LinkTimeouts &timeouts, LinkSet links);
+    ~TerminalSession();
+
+    // Copies the row's values into the current terminal.
+    void select(int row);
+    // Fails at once while a link is open (LinkInUse).
+    bool open();
+    bool exchange(const QByteArray &request, ResponseBuffer &response);
+    void close();
+
+    // One command of a routine: the RS485 pause, the frame for the current
+    // terminal, the exchange.
+    bool request(std::uint8_t command, const QByteArray &data, ResponseBuffer &response);
+    QByteArray frame(std::uint8_t command, const QByteArray &data = {}) const;
+
+    // An InfoLog line about the current terminal: caption + message.
+    void log(const QString &message);
+
+    Current current;
+    bool linkInUse = false;
+    bool operationRunning = false;  // OperationRunning
+    bool monitoring = false;        // real-time monitoring is on
+
+    TerminalList &list() { return m_list; }
+    OperatorSurface &surface() { return m_surface; }
+    const LinkTimeouts &timeouts() const { return m_timeouts; }
+    TcpClientLink *tcpLink() { return m_links.tcp.get(); }
+
+private:
+    LinkTransport *transport() const;
+
+    TerminalList &m_list;
+    OperatorSurface &m_surface;
+    const LinkTimeouts &m_timeouts;
+    LinkSet m_links;
+};
+
+} // namespace velora

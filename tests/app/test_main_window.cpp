@@ -1,0 +1,303 @@
+#include "app/widgets/message_box.h"
+#include "app/window/login_dialog.h"
+#include "app/window/main_window.h"
+#include "app/window/password_dialog.h"
+#include "app/window/ribbon.h"
+#include "link/terminal_server.h"
+#include "store/admin_password.h"
+#include "store/db/tdm.h"
+#include "store/ini_file.h"
+#include "store/terminal_list.h"
+#include "store/terminal_registry.h"
+#include "store/widgets/terminal_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace velora;
+
+namespace {
+
+// Answers message boxes and remembers what they said.
+struct Boxes {
+    QStringList texts;
+    bool answer = true;
+    Boxes()
+    {
+        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
+            texts << text;
+            return answer;
+        });
+    }
+    ~Boxes() { SetMessageBoxHook({}); }
+};
+
+// Screenshots go next to the test program, for a person to look at.
+void saveShot(QWidget &w, const QString &name)
+{
+    w.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
+}
+
+TerminalForm terminal(const QString &number, const QString &id, int mode)
+{
+    TerminalForm f;
+    f.number = number;
+    f.id = id;
+    f.name = QStringLiteral("门口%1").arg(number);
+    f.linkMode = mode;
+    f.ip = QStringLiteral("192.168.1.%1").arg(number);
+    f.comIndex = 2;
+    f.group = number.toInt() % 5;
+    return f;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithAnEmptyStation()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QVERIFY(window.databaseConnected());
+        QCOMPARE(window.terminalList().rowCount(), 0);
+        QVERIFY(window.windowTitle().endsWith(" V3.9.8"));
+        for (const char *sub : {"Log", "Template", "AttPic"})
+            QVERIFY(QDir(dir.filePath(sub)).exists());
+        QCOMPARE(window.statusCache().Size, 16);
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveShot(window, "main_window_empty");
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void fiveTerminalsTabsAndFamily()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.database().database());
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(registry.add(terminal(QString::number(i), QString::number(100 + i), i - 1)), TerminalRegistry::Result::Saved);
+        window.LoadTerminalList();
+        QCOMPARE(window.terminalList().rowCount(), 5);
+        QCOMPARE(window.terminalList().row(0).caption(), QStringLiteral("1[门口1]"));
+        window.terminalList().markReachable(1, true);
+        window.terminalList().setModel(1, QStringLiteral("R16+"));
+        window.addInfoLog(QStringLiteral("2[门口2]读取考勤记录完成"));
+        QVERIFY(window.infoLog().toPlainText().contains(QRegularExpression("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]")));
+
+        // The hint of a network terminal names its address and state.
+        QCOMPARE(window.terminalHint(1), QStringLiteral("机器编号：2\n机器名称：门口2\n机器序列号：102\n连接方式：网络\nIP地址：192.168.1.2\n连接状态：正常"));
+        QCOMPARE(window.terminalHint(2).split('\n').at(3), QStringLiteral("连接方式：RS485"));
+        QCOMPARE(window.terminalHint(2).split('\n').at(4), QStringLiteral("串口号：3"));
+
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveShot(window, "main_window_five_terminals");
+
+        // Each tab brings its view to the front.
+        window.ribbon().setCurrentIndex(TFrmMain::RecordTab);
+        QCOMPARE(window.frontView(), TFrmMain::View::Records);
+        window.ribbon().setCurrentIndex(TFrmMain::MonitorTab);
+        QCOMPARE(window.frontView(), TFrmMain::View::RealTime);
+        window.ribbon().setCurrentIndex(TFrmMain::UsbDiskTab);
+        QCOMPARE(window.frontView(), TFrmMain::View::Messages);
+
+        // Group 3 only: terminal 3.
+        window.LoadTerminalList(3);
+        QCOMPARE(window.terminalList().rowCount(), 1);
+        QCOMPARE(window.terminalList().row(0).clientNumber, QStringLiteral("3"));
+
+        // A family 8 terminal hides the USB disk tab; family 3 shows it again.
+        window.LoadTerminalList();
+        window.terminalList().setModel(0, QStringLiteral("R86"));
+        for (int i = 1; i < 5; ++i)
+            window.terminalList().removeRowAt(1);
+        window.DetectDeviceFamily();
+        QCOMPARE(window.settings().DeviceType, 8);
+        QVERIFY(!window.ribbon().isTabVisible(TFrmMain::UsbDiskTab));
+        QCOMPARE(IniFile(dir.filePath("ZADeriz.dat")).intValue("System", "DeviceType", 0), 8);
+        window.LoadTerminalList();
+        window.DetectDeviceFamily();
+        QCOMPARE(window.settings().DeviceType, 3);
+        QVERIFY(window.ribbon().isTabVisible(TFrmMain::UsbDiskTab));
+    }
+
+    void deleteNeedsATickAndAConfirmation()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.database().database());
+        for (int i = 1; i <= 3; ++i)
+            registry.add(terminal(QString::number(i), QString::number(i), 1));
+        QVERIFY(window.database().run("Insert into UserPower (Userid, ClientNumber, PowerFlag) values (?, ?, ?)", {"7", "2", 0}).isActive());
+        QVERIFY(window.database().run("Insert into Checkinout (Userid, CheckTime, CheckType, Sensorid) values (?, ?, ?, ?)",
+                                      {"7", QDateTime(QDate(2026, 1, 5), QTime(8, 0)), "I", "2"}).isActive());
+        window.LoadTerminalList();
+
+        for (int i = 0; i < 3; ++i)
+            window.terminalList().setTicked(i, false);
+        window.deleteTerminals();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("尚未选择考勤机！"));
+        window.modifyTerminal();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("请只选择一个考勤机！"));
+
+        window.terminalList().setTicked(1, true);
+        boxes.answer = false;
+        window.deleteTerminals();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("本操作将处理所有选择的机器：\r\n2[门口2]\r\n确定要继续吗？"));
+        QCOMPARE(window.terminalList().rowCount(), 3);
+        boxes.answer = true;
+        window.deleteTerminals();
+        QCOMPARE(window.terminalList().rowCount(), 2);
+        QCOMPARE(window.terminalList().findByNumber("2"), -1);
+        QSqlQuery power = window.database().run("Select count(*) from UserPower");
+        QVERIFY(power.next());
+        QCOMPARE(power.value(0).toInt(), 0);
+        QSqlQuery records = window.database().run("Select count(*) from Checkinout");
+        QVERIFY(records.next());
+        QCOMPARE(records.value(0).toInt(), 1);
+    }
+
+    void terminalDialogRules()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.database().database());
+        QCOMPARE(registry.proposal().number, QStringLiteral("1"));
+        for (const char *n : {"9", "10", "11"})
+            registry.add(terminal(QString::fromLatin1(n), QString::fromLatin1(n), 1));
+        // The last terminal by number is 11, not "9".
+        QCOMPARE(registry.proposal().number, QStringLiteral("12"));
+        QCOMPARE(registry.proposal().id, QStringLiteral("12"));
+
+        TFrmNew dialog(TFrmNew::Mode::Add, registry);
+        dialog.setForm(registry.proposal());
+        dialog.findChild<QLineEdit *>("E_Name")->clear();
+        dialog.confirm();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！"));
+        dialog.findChild<QLineEdit *>("E_Name")->setText(QStringLiteral("仓库"));
+        dialog.findChild<QLineEdit *>("E_SID")->setText(QStringLiteral("10"));
+        dialog.confirm();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("机器编号或机器序号已经存在！"));
+        QVERIFY(!dialog.findChild<QLineEdit *>("E_IP")->isEnabled());
+        dialog.findChild<QRadioButton *>("RB3")->setChecked(true);
+        QVERIFY(dialog.findChild<QComboBox *>("E_Com2")->isEnabled());
+        dialog.findChild<QComboBox *>("E_Com2")->setCurrentIndex(2);
+        dialog.findChild<QLineEdit *>("E_SID")->setText(QStringLiteral("12"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        saveShot(dialog, "terminal_dialog");
+        dialog.confirm();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const auto row = registry.loadRow("12");
+        QVERIFY(row);
+        QCOMPARE(row->linkMode, QStringLiteral("2"));
+        QCOMPARE(row->address, QStringLiteral("3"));
+        QCOMPARE(row->baudrate, QStringLiteral("1"));
+
+        // Modify: a terminal keeps its own id; another terminal's id is refused.
+        TerminalForm same = TerminalRegistry::formFor(*row);
+        QCOMPARE(registry.modify(same), TerminalRegistry::Result::Saved);
+        same.id = QStringLiteral("9");
+        QCOMPARE(registry.modify(same), TerminalRegistry::Result::Duplicate);
+        // Switched to USB, the terminal keeps its old address in the database.
+        same.id = QStringLiteral("12");
+        same.linkMode = 3;
+        QCOMPARE(registry.modify(same), TerminalRegistry::Result::Saved);
+        QCOMPARE(registry.loadRow("12")->address, QStringLiteral("3"));
+        QCOMPARE(registry.loadRow("12")->linkMode, QStringLiteral("3"));
+    }
+
+    void loginGivesThreeTries()
+    {
+        Boxes boxes;
+        TFrmLogin login(AdminPassword::hash(QStringLiteral("secret")), Qt::white, Qt::black);
+        QCOMPARE(login.submit("wrong"), TFrmLogin::Outcome::TryAgain);
+        QVERIFY(boxes.texts.last().contains("还有 2 次机会，\r\n请重新输入"));
+        QCOMPARE(login.submit("Secret"), TFrmLogin::Outcome::TryAgain);
+        QVERIFY(boxes.texts.last().contains("还有 1 次机会"));
+        QCOMPARE(login.submit("nope"), TFrmLogin::Outcome::Exhausted);
+        QCOMPARE(boxes.texts.last(), QStringLiteral("管理员密码输入错误，系统终止运行！"));
+        QVERIFY(!login.succeeded());
+
+        TFrmLogin second(AdminPassword::hash(QStringLiteral("secret")), Qt::white, Qt::black);
+        QCOMPARE(second.submit("secret"), TFrmLogin::Outcome::Success);
+        QVERIFY(second.succeeded());
+    }
+
+    void passwordChange()
+    {
+        Boxes boxes;
+        const QString stored = AdminPassword::hash(QStringLiteral("old"));
+        TFrmSetPwd dialog(stored);
+        dialog.setFields("bad", "new", "new");
+        QVERIFY(!dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("旧密码输入不正确，请重新输入！"));
+        dialog.setFields("old", "new", "neww");
+        QVERIFY(!dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("输入的新密码和确认密码不一致，请重新输入！"));
+        dialog.setFields("old", "new", "new");
+        QVERIFY(dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("管理员密码修改成功！"));
+        QVERIFY(AdminPassword::verify(dialog.newStored(), "new"));
+
+        TFrmSetPwd off(dialog.newStored());
+        off.setFields("new", "", "");
+        QVERIFY(off.confirm());
+        QVERIFY(off.newStored().isEmpty());
+    }
+
+    void databaseFailureStillOpensTheWindow()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "DBConnection", "Driver=QSQLITE;Database=/nonexistent/dir/x.db");
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QVERIFY(!window.databaseConnected());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("数据库连接失败，请重新配置数据库！"));
+        QVERIFY(!window.server().isListening());
+    }
+
+    void exitAsksAndSavesTheWindowSettings()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        window.setScheme(TFrmMain::Scheme::Silver);
+        window.show();
+        boxes.answer = false;
+        QVERIFY(!window.close());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("确定要退出通讯软件吗？"));
+        boxes.answer = true;
+        QVERIFY(window.close());
+        IniFile ini(dir.filePath("ZADeriz.dat"));
+        QCOMPARE(ini.value("System", "Style", ""), QStringLiteral("Silver"));
+        QVERIFY(!ini.value("System", "LastRunTime", "").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
