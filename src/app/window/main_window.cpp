@@ -12,16 +12,18 @@
 #include "app/window/ribbon.h"
 #include "app/window/terminal_list_view.h"
 #include "link/comm_log.h"
+#include "link/session/batch_run.h"
+#include "link/session/terminal_session.h"
+#include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
 #include "store/db/schema_upgrade.h"
-#include "store/db/status_cache.h"
-#include "store/db/tdm.h"
 #include "store/admin_password.h"
 #include "store/device_family.h"
 #include "store/ini_file.h"
 #include "store/terminal_list.h"
 #include "store/terminal_registry.h"
 #include "store/widgets/terminal_dialog.h"
+#include "terminal_config/probe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,13 +93,10 @@ QString schemeName(TFrmMain::Scheme scheme)
 } // namespace
 
 TFrmMain::TFrmMain(const AppDir &appDir, QWidget *parent)
-    : QMainWindow(parent),
-      m_appDir(appDir),
-      m_tdm(std::make_unique<TDM>()),
-      m_commLog(std::make_unique<CommLog>(appDir.logDir())),
-      m_terminals(new TerminalList(this)),
-      m_server(new TerminalServer(m_terminals, Clock::system(), this))
+    : QMainWindow(parent), m_appDir(appDir), m_station(std::make_unique<Station>(appDir, *this))
 {
+    // A fault inside the server ends the running operation as Stop does.
+    connect(&m_station->list, &TerminalList::serverFaulted, this, [this] { m_station->session.operationRunning = false; });
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("通讯软件") + StationVersionSuffix);
     buildRibbon();
@@ -130,7 +129,7 @@ TFrmMain::TFrmMain(const AppDir &appDir, QWidget *parent)
 
 TFrmMain::~TFrmMain()
 {
-    m_server->stop();
+    m_station->server.stop();
 }
 
 void TFrmMain::buildRibbon()
@@ -209,7 +208,7 @@ void TFrmMain::buildBand()
     m_terminalView->setObjectName(QStringLiteral("cxTerminalList"));
     m_terminalView->setProperty("localizeKind", QStringLiteral("none"));
     m_terminalView->setModel(new TerminalStateIcons(m_terminalView));
-    static_cast<TerminalStateIcons *>(m_terminalView->model())->setSourceModel(m_terminals);
+    static_cast<TerminalStateIcons *>(m_terminalView->model())->setSourceModel(&m_station->list);
     m_terminalView->setRootIsDecorated(false);
     m_terminalView->setUniformRowHeights(true);
     m_terminalView->setAlternatingRowColors(true);
@@ -228,9 +227,9 @@ void TFrmMain::buildBand()
         other->setObjectName(QStringLiteral("S_Other"));
         QAction *chosen = menu.exec(m_terminalView->viewport()->mapToGlobal(at));
         if (chosen == all)
-            m_terminals->tickAll();
+            m_station->list.tickAll();
         else if (chosen == other)
-            m_terminals->invertTicks();
+            m_station->list.invertTicks();
     });
     band->setStretchFactor(1, 1);
     band->setSizes({150, 950});
@@ -282,6 +281,7 @@ void TFrmMain::buildStatusBar()
     m_stop = new QPushButton(QStringLiteral("停止"), m_stopPanel);
     m_stop->setObjectName(QStringLiteral("BtnStop"));
     m_stop->setEnabled(false);
+    connect(m_stop, &QPushButton::clicked, this, [this] { StopOperation(m_station->session); });
     row->addWidget(m_progress, 1);
     row->addWidget(m_stop);
     statusBar()->addWidget(m_statusText);
@@ -316,6 +316,39 @@ void TFrmMain::addInfoLog(const QString &text)
 void TFrmMain::setStatusText(const QString &text)
 {
     m_statusText->setText(text);
+}
+
+QString TFrmMain::statusText() const
+{
+    return m_statusText->text();
+}
+
+void TFrmMain::setProgress(int maximum, int position)
+{
+    m_progress->setRange(0, std::max(1, maximum));
+    m_progress->setValue(std::clamp(position, 0, std::max(1, maximum)));
+}
+
+bool TFrmMain::confirm(const QString &text, bool cancelIsDefault)
+{
+    return AskOkCancel(this, text, cancelIsDefault);
+}
+
+void TFrmMain::notice(const QString &text)
+{
+    ShowNotice(this, text);
+}
+
+void TFrmMain::setCommandsEnabled(bool enabled)
+{
+    m_ribbon->setEnabled(enabled);
+    m_terminalView->setEnabled(enabled);
+    m_groupTree->setEnabled(enabled);
+}
+
+void TFrmMain::setStopEnabled(bool enabled)
+{
+    m_stop->setEnabled(enabled);
 }
 
 TFrmMain::View TFrmMain::frontView() const
@@ -362,23 +395,23 @@ void TFrmMain::languageChosen(int index)
 
 void TFrmMain::applyLoadedSettings()
 {
-    if (m_settings.Style == QLatin1String("Black"))
+    if (m_station->settings.Style == QLatin1String("Black"))
         setScheme(Scheme::Black);
-    else if (m_settings.Style == QLatin1String("Silver"))
+    else if (m_station->settings.Style == QLatin1String("Silver"))
         setScheme(Scheme::Silver);
     else
         setScheme(Scheme::Blue);
 
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1280, 800);
-    int width = m_settings.FormWidth > 0 ? m_settings.FormWidth : screen.width();
-    int height = m_settings.FormHeight > 0 ? m_settings.FormHeight : screen.height() - 30;
+    int width = m_station->settings.FormWidth > 0 ? m_station->settings.FormWidth : screen.width();
+    int height = m_station->settings.FormHeight > 0 ? m_station->settings.FormHeight : screen.height() - 30;
     width = std::min(width, screen.width());
     height = std::min(height, screen.height() - 30);
     resize(width, height);
     move(screen.topLeft());
 
-    const int language = LanguageIndex(LanguageList(m_appDir.path()), m_settings.Language);
+    const int language = LanguageIndex(LanguageList(m_appDir.path()), m_station->settings.Language);
     if (language >= 0) {
         m_language->setCurrentIndex(language);
         languageChosen(language);
@@ -389,29 +422,18 @@ void TFrmMain::applyLoadedSettings()
 
 bool TFrmMain::login()
 {
-    if (!AdminPassword::isSet(m_settings.AdminPwd))
+    if (!AdminPassword::isSet(m_station->settings.AdminPwd))
         return true;
     const SchemeColours c = coloursOf(m_scheme);
-    TFrmLogin dialog(m_settings.AdminPwd, c.stopPanel, c.text, this);
+    TFrmLogin dialog(m_station->settings.AdminPwd, c.stopPanel, c.text, this);
     dialog.exec();
     return dialog.succeeded();
-}
-
-bool TFrmMain::openDatabase()
-{
-    QString error;
-    m_tdm->close();
-    if (!m_tdm->open(m_settings.dbConnection(m_appDir), &error)) {
-        ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")));
-        return false;
-    }
-    return true;
 }
 
 bool TFrmMain::startUp()
 {
     fillLanguageList();
-    m_settings = Settings::load(m_appDir);
+    m_station->loadSettings();
     applyLoadedSettings();
     QString error;
     if (!m_appDir.prepare(&error))
@@ -420,16 +442,14 @@ bool TFrmMain::startUp()
     if (!login())
         return false;
 
-    m_dbConnected = openDatabase();
-    if (m_dbConnected) {
-        m_stop->setEnabled(false);
-        UpgradeSchema(*m_tdm);
-        LoadTerminalList();
-        SeedStatus(*m_tdm, m_statusCache);
+    m_stop->setEnabled(false);
+    if (m_station->openDatabase()) {
         m_groupTree->expandAll();
-        m_server->start(static_cast<quint16>(m_settings.NETPort));
+        m_station->startServer();  // a busy port only keeps dialing terminals out
+    } else {
+        ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")));
     }
-    if (m_settings.scrubbedDbPassword)
+    if (m_station->settings.scrubbedDbPassword)
         addInfoLog(QStringLiteral("DBConnection: the password was removed from ZADeriz.dat; the database client reads it from ~/.pgpass or PGPASSWORD."));
     return true;
 }
@@ -441,8 +461,8 @@ void TFrmMain::showEvent(QShowEvent *event)
         return;
     m_firstShow = false;
     ApplyFamilyVisibility();
-    if (m_dbConnected)
-        EnsureUserCtrlLog(*m_tdm);
+    if (m_station->databaseConnected)
+        EnsureUserCtrlLog(m_station->tdm);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event)
@@ -465,31 +485,27 @@ void TFrmMain::shutDown()
     file.setValue(system, QStringLiteral("FormWidth"), QString::number(width()));
     file.setValue(system, QStringLiteral("FormHeight"), QString::number(height()));
     file.setValue(system, QStringLiteral("Style"), schemeName(m_scheme));
-    m_server->stop();
+    m_station->server.stop();
 }
 
 void TFrmMain::LoadTerminalList(std::optional<int> group)
 {
-    if (!m_dbConnected) {
-        m_terminals->setRows({});
-        return;
-    }
-    m_terminals->setRows(TerminalRegistry(m_tdm->database()).load(group));
+    m_station->loadTerminalList(group);
 }
 
 void TFrmMain::DetectDeviceFamily()
 {
-    const int family = velora::DetectDeviceFamily(m_terminals->models());
-    if (family == m_settings.DeviceType)
+    const int family = velora::DetectDeviceFamily(m_station->list.models());
+    if (family == m_station->settings.DeviceType)
         return;
-    m_settings.DeviceType = family;
+    m_station->settings.DeviceType = family;
     IniFile(m_appDir.settingsFile()).setValue(QStringLiteral("System"), QStringLiteral("DeviceType"), QString::number(family));
     ApplyFamilyVisibility();
 }
 
 void TFrmMain::ApplyFamilyVisibility()
 {
-    const FamilyVisibility v = FamilyVisibility::forFamily(m_settings.DeviceType);
+    const FamilyVisibility v = FamilyVisibility::forFamily(m_station->settings.DeviceType);
     for (const QString &name : FamilyVisibility::familyCommands()) {
         for (QToolButton *button : findChildren<QToolButton *>(name))
             button->setVisible(!v.hiddenCommands.contains(name));
@@ -501,9 +517,9 @@ void TFrmMain::ApplyFamilyVisibility()
 
 QString TFrmMain::terminalHint(int row) const
 {
-    if (row < 0 || row >= m_terminals->rowCount())
+    if (row < 0 || row >= m_station->list.rowCount())
         return {};
-    const TerminalRow &r = m_terminals->row(row);
+    const TerminalRow &r = m_station->list.row(row);
     QStringList lines{LangText(kResource, QStringLiteral("MachineID"), QStringLiteral("机器编号：")) + r.clientNumber,
                       LangText(kResource, QStringLiteral("MachineName"), QStringLiteral("机器名称：")) + r.clientName,
                       LangText(kResource, QStringLiteral("MachineSID"), QStringLiteral("机器序列号：")) + r.clientId};
@@ -533,9 +549,9 @@ void TFrmMain::rowClicked()
 
 void TFrmMain::addTerminal()
 {
-    if (!m_dbConnected)
+    if (!m_station->databaseConnected)
         return;
-    TerminalRegistry registry(m_tdm->database());
+    TerminalRegistry registry(m_station->tdm.database());
     TFrmNew dialog(TFrmNew::Mode::Add, registry, this);
     dialog.setForm(registry.proposal());
     if (dialog.exec() != QDialog::Accepted)
@@ -543,30 +559,43 @@ void TFrmMain::addTerminal()
     const auto row = registry.loadRow(dialog.saved().number);
     if (!row)
         return;
-    m_terminals->appendRow(*row);
-    m_terminalView->setCurrentIndex(m_terminals->index(m_terminals->rowCount() - 1, 0));
+    m_station->list.appendRow(*row);
+    const int added = m_station->list.rowCount() - 1;
+    m_terminalView->setCurrentIndex(m_station->list.index(added, 0));
+    // A terminal that dials in needs a moment to find the station.
+    if (dialog.saved().linkMode == int(LinkMode::NetClient)) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+    }
+    QCoreApplication::processEvents();
+    if (ProbeSelectedTerminal(m_station->session, added))
+        DetectDeviceFamily();
 }
 
 void TFrmMain::modifyTerminal()
 {
-    const QList<int> ticked = m_terminals->tickedRows();
+    const QList<int> ticked = m_station->list.tickedRows();
     if (ticked.size() != 1) {
         ShowNotice(this, LangText(kMessage, QStringLiteral("Msg52"), QStringLiteral("请只选择一个考勤机！")));
         return;
     }
-    if (!m_dbConnected)
+    if (!m_station->databaseConnected)
         return;
-    TerminalRegistry registry(m_tdm->database());
+    TerminalRegistry registry(m_station->tdm.database());
     TFrmNew dialog(TFrmNew::Mode::Modify, registry, this);
     const int rowIndex = ticked.first();
-    dialog.setForm(TerminalRegistry::formFor(m_terminals->row(rowIndex)));
+    dialog.setForm(TerminalRegistry::formFor(m_station->list.row(rowIndex)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const auto stored = registry.loadRow(dialog.saved().number);
     if (!stored)
         return;
     // The caches of what the terminal told stay; the registry's cells change.
-    TerminalRow row = m_terminals->row(rowIndex);
+    TerminalRow row = m_station->list.row(rowIndex);
     row.clientName = stored->clientName;
     row.clientId = stored->clientId;
     row.linkMode = stored->linkMode;
@@ -574,40 +603,40 @@ void TFrmMain::modifyTerminal()
     row.baudrate = stored->baudrate;
     row.recStatus = stored->recStatus;
     row.floorId = stored->floorId;
-    m_terminals->updateRow(rowIndex, row);
+    m_station->list.updateRow(rowIndex, row);
 }
 
 void TFrmMain::deleteTerminals()
 {
-    const QList<int> ticked = m_terminals->tickedRows();
+    const QList<int> ticked = m_station->list.tickedRows();
     if (ticked.isEmpty()) {
         ShowNotice(this, LangText(kMessage, QStringLiteral("Msg40"), QStringLiteral("尚未选择考勤机！")));
         return;
     }
     QString list = QStringLiteral("\r\n");
     for (int row : ticked)
-        list += m_terminals->row(row).caption() + QStringLiteral("\r\n");
+        list += m_station->list.row(row).caption() + QStringLiteral("\r\n");
     const QString question = LangText(kMessage, QStringLiteral("Msg00"), QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？"))
                                  .replace(QStringLiteral("%s"), list);
-    if (!AskOkCancel(this, question) || !m_dbConnected)
+    if (!AskOkCancel(this, question) || !m_station->databaseConnected)
         return;
-    TerminalRegistry registry(m_tdm->database());
-    for (int row = m_terminals->rowCount() - 1; row >= 0; --row) {
+    TerminalRegistry registry(m_station->tdm.database());
+    for (int row = m_station->list.rowCount() - 1; row >= 0; --row) {
         QCoreApplication::processEvents();
-        if (!m_terminals->row(row).ticked)
+        if (!m_station->list.row(row).ticked)
             continue;
-        registry.remove(m_terminals->row(row).clientNumber);
-        m_terminals->removeRowAt(row);
+        registry.remove(m_station->list.row(row).clientNumber);
+        m_station->list.removeRowAt(row);
     }
 }
 
 void TFrmMain::changePassword()
 {
-    TFrmSetPwd dialog(m_settings.AdminPwd, this);
+    TFrmSetPwd dialog(m_station->settings.AdminPwd, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_settings.AdminPwd = dialog.newStored();
-    if (!IniFile(m_appDir.settingsFile()).setValue(QStringLiteral("SYSCONTROL"), QStringLiteral("AdminPwd"), m_settings.AdminPwd))
+    m_station->settings.AdminPwd = dialog.newStored();
+    if (!IniFile(m_appDir.settingsFile()).setValue(QStringLiteral("SYSCONTROL"), QStringLiteral("AdminPwd"), m_station->settings.AdminPwd))
         ShowNotice(this, m_appDir.settingsFile());
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "store/app_dir.h"
-#include "store/db/status_cache.h"
-#include "store/settings.h"
+#include "app/core/station.h"
+#include "link/session/operator_surface.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -28,12 +27,13 @@ class RibbonPage;
 class TDM;
 class TerminalList;
 class TerminalServer;
+class TerminalSession;
 
 // The main window: the ribbon, the device-group tree and the terminal list,
 // the work area (message pane, real-time grid, person panel, record grid) and
 // the status bar with progress and Stop. It owns everything that lives for the
 // whole run.
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow, public OperatorSurface {
     Q_OBJECT
 public:
     enum class Scheme { Blue, Black, Silver };
@@ -52,7 +52,15 @@ public:
 
     // The message pane: "[yyyy-MM-dd HH:mm:ss]" followed by the text.
     void addInfoLog(const QString &text);
-    void setStatusText(const QString &text);
+
+    // What terminal operations need of the window.
+    void infoLog(const QString &text) override { addInfoLog(text); }
+    void setStatusText(const QString &text) override;
+    void setProgress(int maximum, int position) override;
+    bool confirm(const QString &text, bool cancelIsDefault) override;
+    void notice(const QString &text) override;
+    void setCommandsEnabled(bool enabled) override;
+    void setStopEnabled(bool enabled) override;
 
     void setScheme(Scheme scheme);
     Scheme scheme() const { return m_scheme; }
@@ -72,15 +80,19 @@ public:
     void deleteTerminals();
     void changePassword();
 
-    Settings &settings() { return m_settings; }
-    TerminalList &terminalList() { return *m_terminals; }
-    TDM &database() { return *m_tdm; }
-    TerminalServer &server() { return *m_server; }
+    Station &station() { return *m_station; }
+    Settings &settings() { return m_station->settings; }
+    TerminalList &terminalList() { return m_station->list; }
+    TDM &database() { return m_station->tdm; }
+    TerminalServer &server() { return m_station->server; }
+    TerminalSession &session() { return m_station->session; }
+    QPushButton &stopButton() { return *m_stop; }
+    QString statusText() const;
     Ribbon &ribbon() { return *m_ribbon; }
     QTreeView &terminalView() { return *m_terminalView; }
     QPlainTextEdit &infoLog() { return *m_infoLog; }
-    bool databaseConnected() const { return m_dbConnected; }
-    const StatusCache &statusCache() const { return m_statusCache; }
+    bool databaseConnected() const { return m_station->databaseConnected; }
+    const StatusCache &statusCache() const { return m_station->statusCache; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -97,19 +109,12 @@ private:
     void languageChosen(int index);
     void applyLoadedSettings();
     bool login();
-    bool openDatabase();
 
     AppDir m_appDir;
-    Settings m_settings;
+    std::unique_ptr<Station> m_station;
     Scheme m_scheme = Scheme::Blue;
-    bool m_dbConnected = false;
     bool m_firstShow = true;
-    StatusCache m_statusCache;
 
-    std::unique_ptr<TDM> m_tdm;
-    std::unique_ptr<CommLog> m_commLog;
-    TerminalList *m_terminals;
-    TerminalServer *m_server;
 
     Ribbon *m_ribbon;
     QSplitter *m_band;

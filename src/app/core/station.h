@@ -1,0 +1,61 @@
+#pragma once
+
+#include "link/comm_log.h"
+#include "link/link_transport.h"
+#include "link/session/terminal_session.h"
+#include "link/terminal_server.h"
+#include "store/app_dir.h"
+#include "store/db/status_cache.h"
+#include "store/db/tdm.h"
+#include "store/settings.h"
+#include "store/terminal_list.h"
+
+#include <optional>
+
+namespace velora {
+
+class OperatorSurface;
+
+// Everything the station holds for a whole run, whatever drives it: the
+// desktop window, velora-cli or a test. Main thread only.
+class Station {
+public:
+    Station(const AppDir &appDir, OperatorSurface &surface);
+    ~Station();
+    Station(const Station &) = delete;
+    Station &operator=(const Station &) = delete;
+
+    // Reads ZADeriz.dat; the links take its time-outs and ports from now on.
+    void loadSettings();
+    // Opens the database and brings it up to date: schema upgrade, terminal
+    // list, status list. False (with the reason) when it cannot be opened.
+    bool openDatabase(QString *error = nullptr);
+    // The server for terminals that dial in, on NETPort. False when the port is busy.
+    bool startServer();
+
+    // The terminal list from the registry: every terminal or one device group.
+    void loadTerminalList(std::optional<int> group = std::nullopt);
+    // The registry's row of a terminal number in the list, or -1.
+    int rowOfNumber(const QString &clientNumber) const { return list.findByNumber(clientNumber); }
+
+    // Ticks exactly the rows of these terminal numbers; false (and the unknown
+    // numbers) when one is not registered.
+    bool tickOnly(const QStringList &clientNumbers, QStringList *unknown = nullptr);
+
+    // Waits, pumping events, until every ticked terminal that dials in has
+    // identified itself or the time is up.
+    void waitForDialIns(int seconds);
+
+    const AppDir appDir;
+    Settings settings;
+    LinkTimeouts timeouts;
+    TDM tdm;
+    StatusCache statusCache;
+    CommLog commLog;
+    TerminalList list;
+    TerminalServer server;
+    TerminalSession session;
+    bool databaseConnected = false;
+};
+
+} // namespace velora
