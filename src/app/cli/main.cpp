@@ -1,9 +1,8 @@
 // velora-cli: the station without a window, for scripts, cron and servers.
 
-#include "cli_probe.h"
+#include "app/cli/cli.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 int main(int argc, char **argv)
 {

@@ -1,0 +1,142 @@
+#include "app/cli/cli.h"
+
+#include "app/cli/cli_context.h"
+#include "app/localisation/apply_language.h"
+#include "app/localisation/language_list.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+namespace velora::cli {
+
+namespace {
+
+const char *const kCommands =
+    "Commands:\n"
+    "  terminal list\n"
+    "  terminal add --number N --id ID --name NAME --link MODE [--address ADDR] [--group G] [--status-mode S]\n"
+    "  terminal remove --number N --yes\n"
+    "  records download [--all] [--terminals N,N,...]\n"
+    "  records clear --terminals N,... --yes\n"
+    "  records query --from yyyy-MM-dd --to yyyy-MM-dd\n"
+    "  probe --link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)\n";
+
+} // namespace
+
+bool Context::openDatabase() const
+{
+    QString error;
+    if (station.openDatabase(&error))
+        return true;
+    err << "cannot open the database: " << error << Qt::endl;
+    return false;
+}
+
+bool Context::chooseTerminals() const
+{
+    QStringList numbers;
+    if (isSet("terminals"))
+        for (const QString &n : value("terminals").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            numbers << n.trimmed();
+    QStringList unknown;
+    if (!station.tickOnly(numbers, &unknown)) {
+        err << "not registered: " << unknown.join(QLatin1Char(',')) << Qt::endl;
+        return false;
+    }
+    bool dialIn = false;
+    for (int row : station.list.tickedRows())
+        dialIn = dialIn || station.list.row(row).linkMode == QLatin1String("4");
+    if (dialIn) {
+        if (!station.startServer())
+            err << "cannot listen on port " << station.settings.NETPort << Qt::endl;
+        else
+            station.waitForDialIns(value("dial-in-wait").toInt());
+    }
+    return true;
+}
+
+int Context::stepsResult() const
+{
+    for (int row : station.list.tickedRows())
+        if (station.list.row(row).connected != QLatin1String("1"))
+            return ExitFailed;
+    return ExitOk;
+}
+
+int run(const QStringList &arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Velora Station on the command line.\n\n") + QString::fromLatin1(kCommands));
+    options.addHelpOption();
+    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("terminal, records or probe"));
+    options.addPositionalArgument(QStringLiteral("action"), QStringLiteral("what to do"));
+    options.addOptions({
+        {QStringLiteral("app-dir"), QStringLiteral("Station folder; default: the program's folder."), QStringLiteral("DIR")},
+        {QStringLiteral("yes"), QStringLiteral("Confirm a command that deletes.")},
+        {QStringLiteral("terminals"), QStringLiteral("Terminal numbers, comma-separated; default: every terminal."), QStringLiteral("N,N,...")},
+        {QStringLiteral("dial-in-wait"), QStringLiteral("Seconds to wait for terminals that dial in (default 10)."), QStringLiteral("SECONDS"), QStringLiteral("10")},
+        {QStringLiteral("all"), QStringLiteral("records download: all records, not only the new ones.")},
+        {QStringLiteral("from"), QStringLiteral("records query: first day."), QStringLiteral("yyyy-MM-dd")},
+        {QStringLiteral("to"), QStringLiteral("records query: last day."), QStringLiteral("yyyy-MM-dd")},
+        {QStringLiteral("number"), QStringLiteral("Terminal number."), QStringLiteral("N")},
+        {QStringLiteral("id"), QStringLiteral("Terminal id (set in the terminal)."), QStringLiteral("ID")},
+        {QStringLiteral("name"), QStringLiteral("Terminal name."), QStringLiteral("NAME")},
+        {QStringLiteral("link"), QStringLiteral("Link mode: 0 USB serial, 1 TCP, 2 RS485, 3 USB drive, 4 dials in."), QStringLiteral("MODE")},
+        {QStringLiteral("address"), QStringLiteral("IP address (link 1) or port number 1-8 (link 2)."), QStringLiteral("ADDR")},
+        {QStringLiteral("group"), QStringLiteral("Device group 0-4 (default 0)."), QStringLiteral("G"), QStringLiteral("0")},
+        {QStringLiteral("status-mode"), QStringLiteral("0 own status, 1 all clock-in, 2 all clock-out (default 0)."), QStringLiteral("S"), QStringLiteral("0")},
+    });
+    if (!options.parse(arguments)) {
+        err << options.errorText() << Qt::endl;
+        return ExitUsage;
+    }
+    if (options.isSet(QStringLiteral("help"))) {
+        out << options.helpText();
+        return ExitOk;
+    }
+    bool waitOk = false;
+    if (options.value(QStringLiteral("dial-in-wait")).toInt(&waitOk) < 0 || !waitOk) {
+        err << "--dial-in-wait: a number of seconds" << Qt::endl;
+        return ExitUsage;
+    }
+
+    const AppDir appDir = AppDir::fromArguments(arguments, QCoreApplication::applicationDirPath());
+    QString error;
+    if (!appDir.prepare(&error)) {
+        err << error << Qt::endl;
+        return ExitFailed;
+    }
+    CliSurface surface(out, err, ::isatty(STDERR_FILENO) == 1);
+    Station station(appDir, surface);
+    station.loadSettings();
+    // The same texts as the window: the stored language when its file is there.
+    if (LanguageIndex(LanguageList(appDir.path()), station.settings.Language) >= 0)
+        ApplyLanguage(appDir.path(), station.settings.Language);
+    else
+        ApplyBuiltInLanguage(appDir.path());
+
+    Context c{options, out, err, surface, station};
+    const QStringList words = options.positionalArguments();
+    const QString command = words.value(0) + QLatin1Char(' ') + words.value(1);
+    if (command == QLatin1String("terminal list"))
+        return terminalList(c);
+    if (command == QLatin1String("terminal add"))
+        return terminalAdd(c);
+    if (command == QLatin1String("terminal remove"))
+        return terminalRemove(c);
+    if (command == QLatin1String("records download"))
+        return recordsDownload(c);
+    if (command == QLatin1String("records clear"))
+        return recordsClear(c);
+    if (command == QLatin1String("records query"))
+        return recordsQuery(c);
+    if (words.value(0) == QLatin1String("probe"))
+        return probe(c);
+    err << "unknown command; try --help" << Qt::endl;
+    return ExitUsage;
+}
+
+} // namespace velora::cli

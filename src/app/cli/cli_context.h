@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/cli/cli.h"
+#include "app/cli/cli_surface.h"
+#include "app/core/station.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <memory>
+
+namespace velora::cli {
+
+// What every command gets: the parsed line, the streams, and the station
+// (settings loaded; database and server opened on demand).
+struct Context {
+    QCommandLineParser &options;
+    QTextStream &out;
+    QTextStream &err;
+    CliSurface &surface;
+    Station &station;
+
+    QString value(const char *name) const { return options.value(QString::fromLatin1(name)); }
+    bool isSet(const char *name) const { return options.isSet(QString::fromLatin1(name)); }
+    int usage(const QString &message) const
+    {
+        err << message << Qt::endl;
+        return ExitUsage;
+    }
+    // Opens the database; reports and returns false when it cannot.
+    bool openDatabase() const;
+    // Ticks the terminals of --terminals (every registered one without it);
+    // starts the server and waits for those that dial in. False on unknown numbers.
+    bool chooseTerminals() const;
+    // 1 when a ticked terminal ended marked unreachable, else 0.
+    int stepsResult() const;
+};
+
+int terminalList(const Context &c);
+int terminalAdd(const Context &c);
+int terminalRemove(const Context &c);
+int recordsDownload(const Context &c);
+int recordsClear(const Context &c);
+int recordsQuery(const Context &c);
+int probe(const Context &c);
+
+} // namespace velora::cli

@@ -1,0 +1,54 @@
+#include "app/cli/cli_surface.h"
+
+#include <QDateTime>
+
+namespace velora::cli {
+
+CliSurface::CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal)
+    : m_out(out), m_err(err), m_progress(progressToTerminal)
+{
+}
+
+void CliSurface::infoLog(const QString &text)
+{
+    if (m_progress)
+        m_err << "\r\033[K" << Qt::flush;
+    m_out << InfoLogLine(QDateTime::currentDateTime(), text) << Qt::endl;
+    redraw();
+}
+
+void CliSurface::setStatusText(const QString &text)
+{
+    m_status = text;
+    redraw();
+}
+
+void CliSurface::setProgress(int maximum, int position)
+{
+    m_maximum = maximum;
+    m_position = position;
+    redraw();
+}
+
+bool CliSurface::confirm(const QString &, bool)
+{
+    return true;
+}
+
+void CliSurface::notice(const QString &text)
+{
+    notices << text;
+    m_err << text << Qt::endl;
+}
+
+void CliSurface::redraw()
+{
+    if (!m_progress)
+        return;
+    m_err << "\r\033[K" << m_status;
+    if (m_maximum > 0)
+        m_err << QStringLiteral("  %1/%2").arg(m_position).arg(m_maximum);
+    m_err << Qt::flush;
+}
+
+} // namespace velora::cli

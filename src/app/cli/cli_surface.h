@@ -1,0 +1,38 @@
+#pragma once
+
+#include "link/session/operator_surface.h"
+
+#include <QTextStream>
+
+namespace velora::cli {
+
+// The station's operator on the command line: message-pane lines go to
+// standard output exactly as the window shows them; status and progress go to
+// standard error, and only when that is a terminal; questions are answered yes
+// (destructive commands have asked for --yes before they start).
+class CliSurface final : public OperatorSurface {
+public:
+    CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal);
+
+    void infoLog(const QString &text) override;
+    void setStatusText(const QString &text) override;
+    void setProgress(int maximum, int position) override;
+    bool confirm(const QString &text, bool cancelIsDefault) override;
+    void notice(const QString &text) override;
+    void setCommandsEnabled(bool) override {}
+    void setStopEnabled(bool) override {}
+
+    QStringList notices;
+
+private:
+    void redraw();
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    bool m_progress;
+    QString m_status;
+    int m_maximum = 0;
+    int m_position = 0;
+};
+
+} // namespace velora::cli
