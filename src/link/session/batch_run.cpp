@@ -29,43 +29,53 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
     TerminalList &list = session.list();
     if (session.operationRunning)
         return false;
-    const QList<int> ticked = list.tickedRows();
-    if (ticked.isEmpty()) {
+    QList<int> chosen;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (spec.everyTerminal || list.row(row).ticked)
+            chosen << row;
+    if (chosen.isEmpty() && !spec.everyTerminal) {
         surface.notice(MessageText("Msg40", QStringLiteral("尚未选择考勤机！")));
         return false;
     }
-    QString names = QStringLiteral("\r\n");
-    for (int row : ticked)
-        names += list.row(row).caption() + QStringLiteral("\r\n");
-    const QString question =
-        MessageText("Msg00", QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？")).replace(QStringLiteral("%s"), names);
-    if (!surface.confirm(question, spec.cancelIsDefault))
-        return false;
+    if (spec.askConfirmation) {
+        QString names = QStringLiteral("\r\n");
+        for (int row : chosen)
+            names += list.row(row).caption() + QStringLiteral("\r\n");
+        const QString question =
+            MessageText("Msg00", QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？")).replace(QStringLiteral("%s"), names);
+        if (!surface.confirm(question, spec.cancelIsDefault))
+            return false;
+    }
+    auto log = [&](const QString &text) {
+        if (!spec.quiet)
+            surface.infoLog(text);
+    };
 
     surface.setCommandsEnabled(false);
-    const int terminals = static_cast<int>(ticked.size());
+    const int terminals = static_cast<int>(chosen.size());
     int done = 0;
     surface.setProgress(spec.progressPerTerminal ? terminals : 0, 0);
     session.operationRunning = true;
     surface.setStopEnabled(spec.stoppable);
     if (!spec.startText.isEmpty()) {
         surface.setStatusText(spec.startText);
-        surface.infoLog(spec.startText);
+        log(spec.startText);
     }
 
     for (int row = 0; row < list.rowCount() && session.operationRunning; ++row) {
         pumpEvents();
-        if (row >= list.rowCount() || !list.row(row).ticked)
+        if (row >= list.rowCount() || !(spec.everyTerminal || list.row(row).ticked))
             continue;
         session.select(row);
         if (!spec.perTerminalText.isEmpty()) {
             const QString text = spec.perTerminalTextFirst ? spec.perTerminalText + session.current.caption
                                                            : session.current.caption + spec.perTerminalText;
             surface.setStatusText(text);
-            surface.infoLog(text);
+            log(text);
         }
         if (!session.open()) {
-            session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+            if (!spec.quiet)
+                session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
             unreachable(session);
         } else if (spec.prepare && !spec.prepare(session)) {
             unreachable(session);
@@ -73,6 +83,8 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
             const bool ok = spec.step ? spec.step(session) : true;
             // A step cut short by Stop leaves the terminal as reachable as it was found.
             list.markReachable(row, ok || !session.operationRunning);
+            if (spec.afterStep)
+                spec.afterStep(session, ok);
             session.close();
         }
         if (spec.progressPerTerminal)
@@ -82,7 +94,9 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
     QString finalText = spec.endText;
     if (!session.operationRunning) {
         finalText = MessageText("Msg110", QStringLiteral("结束当前操作"));
-        surface.infoLog(finalText);
+        log(finalText);
+    } else if (spec.logEndText) {
+        log(finalText);
     }
     surface.setStatusText(finalText);
     session.operationRunning = false;

@@ -16,11 +16,18 @@ struct BatchSpec {
     bool cancelIsDefault = false;       // the confirmation defaults to Cancel
     bool stoppable = true;              // the Stop button works
     bool progressPerTerminal = true;    // false: the step sets its own maximum (paged reads)
+    bool askConfirmation = true;        // timers run without asking
+    bool everyTerminal = false;         // ticked or not (scheduled download)
+    bool quiet = false;                 // no message-pane lines of the runner's own (polling tick)
+    bool logEndText = false;            // the end text also goes to the message pane
     // The model and firmware steps an operation needs; a failure marks the
     // terminal unreachable without a line of its own.
     std::function<bool(TerminalSession &)> prepare;
     // The terminal step; it writes its own lines.
     std::function<bool(TerminalSession &)> step;
+    // After the terminal was marked by the step's outcome, before its link
+    // closes (the real-time status poll).
+    std::function<void(TerminalSession &, bool stepSucceeded)> afterStep;
 };
 
 // Asks, then runs the step on each ticked terminal in list order. False when
