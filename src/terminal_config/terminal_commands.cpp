@@ -1,0 +1,126 @@
+#include "terminal_config/terminal_commands.h"
+
+#include "link/command_codes.h"
+#include "link/serial_link.h"
+#include "link/session/operator_surface.h"
+#include "link/session/terminal_session.h"
+#include "store/device_family.h"
+#include "store/terminal_list.h"
+#include "terminal_config/model_firmware.h"
+
+namespace velora {
+
+namespace {
+
+bool simpleCommand(TerminalSession &session, std::uint8_t command, const QByteArray &data, const char *failKey,
+                   const QString &failText, const char *okKey, const QString &okText)
+{
+    ResponseBuffer r;
+    const bool ok = session.request(command, data, r) && r.isSuccessfulReplyTo(command);
+    session.log(ok ? MessageText(okKey, okText) : MessageText(failKey, failText));
+    return ok;
+}
+
+} // namespace
+
+QByteArray ClockData(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime time = t.time();
+    QByteArray data;
+    data.append(static_cast<char>((d.year() - 2000) & 0xFF));
+    data.append(static_cast<char>(d.month()));
+    data.append(static_cast<char>(d.day()));
+    data.append(static_cast<char>(time.hour()));
+    data.append(static_cast<char>(time.minute()));
+    data.append(static_cast<char>(time.second()));
+    return data;
+}
+
+bool SetClock(TerminalSession &session, const Clock &clock)
+{
+    // The pause comes first, so the time sent is the time the frame leaves.
+    pauseBeforeRequest(session.current.endpoint, session.timeouts());
+    ResponseBuffer r;
+    const bool ok = session.exchange(session.frame(Cmd::SetClock, ClockData(clock.now())), r) &&
+                    r.isSuccessfulReplyTo(Cmd::SetClock);
+    session.log(ok ? MessageText("Msg2", QStringLiteral("同步时间成功")) : MessageText("Msg1", QStringLiteral("同步时间失败")));
+    return ok;
+}
+
+bool InitialiseTerminal(TerminalSession &session)
+{
+    return simpleCommand(session, Cmd::InitialiseTerminal, {}, "Msg3", QStringLiteral("初始化失败"), "Msg4",
+                         QStringLiteral("初始化成功"));
+}
+
+bool OpenDoor(TerminalSession &session)
+{
+    return simpleCommand(session, Cmd::OpenDoor, {}, "Msg5", QStringLiteral("软件开门失败"), "Msg6",
+                         QStringLiteral("软件开门成功"));
+}
+
+bool ClearAdministrators(TerminalSession &session)
+{
+    return simpleCommand(session, Cmd::ClearAdministrators, {}, "Msg163", QStringLiteral("清除管理员失败"), "Msg164",
+                         QStringLiteral("清除管理员成功"));
+}
+
+BatchSpec SyncTimeSpec(const Clock &clock)
+{
+    BatchSpec spec;
+    spec.startText = MessageText("Msg41", QStringLiteral("同步考勤机时间..."));
+    spec.endText = MessageText("Msg43", QStringLiteral("同步考勤机完成"));
+    spec.stoppable = false;
+    spec.prepare = [](TerminalSession &s) {
+        // The model is read afresh: the family is derived from it afterwards.
+        s.list().setModel(s.current.row, QString());
+        return GetTerminalModel(s);
+    };
+    spec.step = [&clock](TerminalSession &s) { return SetClock(s, clock); };
+    return spec;
+}
+
+BatchSpec InitSpec()
+{
+    BatchSpec spec;
+    spec.startText = MessageText("Msg44", QStringLiteral("初始化考勤机..."));
+    spec.endText = MessageText("Msg45", QStringLiteral("初始化考勤机完成"));
+    spec.cancelIsDefault = true;
+    spec.step = [](TerminalSession &s) { return InitialiseTerminal(s); };
+    return spec;
+}
+
+bool OpenDoorCommand(TerminalSession &session, int row)
+{
+    return RunSingleTerminal(session, row, [](TerminalSession &s) {
+        TerminalList &list = s.list();
+        list.markReachable(s.current.row, true);
+        if (!GetTerminalModel(s)) {
+            list.markReachable(s.current.row, false);
+            return false;
+        }
+        if (!ModelHasCapability(s.current.model, CapRemoteDoor)) {
+            s.log(MessageText("Msg99", QStringLiteral("该机型无此功能")) + s.current.model);
+            return false;
+        }
+        const bool ok = OpenDoor(s);
+        list.markReachable(s.current.row, ok);
+        return ok;
+    });
+}
+
+bool ClearAdministratorsCommand(TerminalSession &session, int row)
+{
+    if (row < 0 || row >= session.list().rowCount())
+        return false;
+    if (!session.surface().confirm(MessageText("Msg162", QStringLiteral("确定要清除设备上的管理员吗？")), true))
+        return false;
+    return RunSingleTerminal(session, row, [](TerminalSession &s) {
+        const bool ok = ClearAdministrators(s);
+        s.list().markReachable(s.current.row, ok);
+        return ok;
+    });
+}
+
+} // namespace velora
