@@ -23,8 +23,55 @@ int SimTerminal::newRecordCount() const
 
 std::uint32_t SimTerminal::newFormatSeconds(const QDateTime &t)
 {
-    const QDateTime epoch(QDate(2000, 1, 2), QTime(0, 0), t.timeSpec());
-    return static_cast<std::uint32_t>(epoch.secsTo(t));
+    // Calendar fields only: no time zone or daylight saving between the two.
+    const QDateTime epoch(QDate(2000, 1, 2), QTime(0, 0), Qt::UTC);
+    return static_cast<std::uint32_t>(epoch.secsTo(QDateTime(t.date(), t.time(), Qt::UTC)));
+}
+
+std::uint32_t SimTerminal::legacySeconds(const QDateTime &t)
+{
+    static const int cumulative[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const QDate date = t.date();
+    std::int64_t year = date.year() - 2000;
+    std::int64_t n = cumulative[date.month() - 1] + date.day();  // day of a 365-day year, from 1
+    if (year % 4 == 0) {
+        if (date.month() == 2 && date.day() == 29)
+            n = 60;
+        else if (date.month() > 2)
+            ++n;
+    }
+    if (n > 365) {
+        ++year;
+        n = 1;
+    }
+    const std::int64_t d = year * 365 + n - 1;
+    // Every 1461 days the count skips one day number; the later of two equal ones is used.
+    auto counted = [](std::int64_t days) { return days - (days + 365) / 1461; };
+    std::int64_t days = d;
+    while (counted(days) < d)
+        ++days;
+    while (counted(days + 1) == d)
+        ++days;
+    const QTime time = t.time();
+    return static_cast<std::uint32_t>(days * 86400 + time.hour() * 3600 + time.minute() * 60 + time.second());
+}
+
+bool SimTerminal::usesLegacyTime() const
+{
+    switch (m_config.timeEncoding) {
+    case TimeEncoding::Legacy:
+        return true;
+    case TimeEncoding::Newer:
+        return false;
+    case TimeEncoding::FromFirmware:
+        break;
+    }
+    return m_config.firmware.mid(6, 2) < QByteArray("80");
+}
+
+std::uint32_t SimTerminal::recordSeconds(const QDateTime &t) const
+{
+    return usesLegacyTime() ? legacySeconds(t) : newFormatSeconds(t);
 }
 
 void SimTerminal::generateRecords(int count, const QDateTime &start, int persons)
@@ -32,11 +79,28 @@ void SimTerminal::generateRecords(int count, const QDateTime &start, int persons
     for (int i = 0; i < count; ++i) {
         SimRecord r;
         r.personId = static_cast<std::uint64_t>(i % std::max(1, persons)) + 1;
-        r.timeSeconds = newFormatSeconds(start.addSecs(60LL * (m_records.size())));
+        r.timeSeconds = recordSeconds(QDateTime(start.date(), start.time(), Qt::UTC).addSecs(60LL * m_records.size()));
         r.attFlag = 1;
         r.status = static_cast<std::uint8_t>(i % 2);
         m_records.append(r);
     }
+}
+
+void SimTerminal::addRecord(std::uint64_t personId, const QDateTime &t, std::uint8_t status, std::uint8_t attFlag,
+                            std::uint32_t workCode)
+{
+    SimRecord r;
+    r.personId = personId;
+    r.timeSeconds = recordSeconds(t);
+    r.attFlag = attFlag;
+    r.status = status;
+    r.workCode = workCode;
+    m_records.append(r);
+}
+
+void SimTerminal::punchAfter(int request, const SimRecord &record)
+{
+    m_punches.append({request, record});
 }
 
 SimReply SimTerminal::handle(const QByteArray &request)
@@ -60,6 +124,9 @@ SimReply SimTerminal::handle(const QByteArray &request)
     std::uint8_t returnCode = 0;
     const QByteArray data = answer(command, request.mid(RequestHeaderSize, dataLength), returnCode);
     QByteArray frame = buildResponse(m_config.terminalId, Cmd::responseTo(command), returnCode, data);
+    for (const auto &punch : std::as_const(m_punches))
+        if (punch.first == m_requestLog.size())
+            m_records.append(punch.second);
 
     int trickleMs = -1;
     for (const FaultRule &rule : m_faults) {

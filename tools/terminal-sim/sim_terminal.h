@@ -48,6 +48,13 @@ struct SimReply {
     bool closeConnection = false;
 };
 
+// How the terminal counts the seconds of its record times.
+enum class TimeEncoding {
+    FromFirmware,  // older firmware (version characters 7 and 8 below "80") counts in its own calendar
+    Legacy,        // its own calendar, whatever the version says
+    Newer,         // seconds from 2000-01-02 00:00:00
+};
+
 // The terminal side of the protocol, without any transport.
 class SimTerminal {
 public:
@@ -58,6 +65,7 @@ public:
         std::uint8_t versionSuffix = 0x00;
         QByteArray basicParameters = QByteArray(8, '\0');
         std::uint32_t persons = 0, fingerprints = 0, passwords = 0, cards = 0;
+        TimeEncoding timeEncoding = TimeEncoding::FromFirmware;
     };
 
     SimTerminal() = default;
@@ -71,9 +79,23 @@ public:
     void clearFaults() { m_faults.clear(); }
 
     // Adds count new records of persons 1..persons, one minute apart from start,
-    // times in the newer format (seconds from 2000-01-02 00:00:00).
+    // times in the terminal's encoding as configured at the time of the call.
     void generateRecords(int count, const QDateTime &start, int persons = 50);
+    // Adds one new record at the wall-clock time t, in the terminal's encoding.
+    void addRecord(std::uint64_t personId, const QDateTime &t, std::uint8_t status = 0, std::uint8_t attFlag = 1,
+                   std::uint32_t workCode = 0);
+    // A person clocks in right after the terminal answered its request number
+    // `request` (counted from 1 over all requests).
+    void punchAfter(int request, const SimRecord &record);
+
+    bool usesLegacyTime() const;
+    std::uint32_t recordSeconds(const QDateTime &t) const;
+    // Seconds from 2000-01-02 00:00:00 of the wall-clock time t.
     static std::uint32_t newFormatSeconds(const QDateTime &t);
+    // The older firmware's calendar: 365 days a year with the leap day after
+    // 28 February of every fourth year from 2000, and no 31 December in those
+    // years (it is counted as 1 January of the next year).
+    static std::uint32_t legacySeconds(const QDateTime &t);
 
     // Answers one complete request frame. Requests with a wrong checksum or for
     // another terminal id (other than 0) get no answer.
@@ -95,6 +117,7 @@ private:
     QList<QByteArray> m_requestLog;
     QList<qint64> m_requestTimes;
     QHash<std::uint8_t, int> m_replyCounts;
+    QList<QPair<int, SimRecord>> m_punches;
 
     // Paging of 0x40: the records of the read in progress and where it stands.
     QList<int> m_pageSet;

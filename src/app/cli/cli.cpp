@@ -20,6 +20,12 @@ const char *const kCommands =
     "  records download [--all] [--terminals N,N,...]\n"
     "  records clear --terminals N,... --yes\n"
     "  records query --from yyyy-MM-dd --to yyyy-MM-dd\n"
+    "  sync-time [--terminals N,...]\n"
+    "  init --terminals N,... --yes\n"
+    "  open-door --terminal N\n"
+    "  clear-admins --terminal N --yes\n"
+    "  monitor [--terminals N,...]            (real-time records until interrupted)\n"
+    "  serve                                  (server for dialing terminals and scheduled downloads)\n"
     "  probe --link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)\n";
 
 } // namespace
@@ -82,6 +88,7 @@ int run(const QStringList &arguments)
         {QStringLiteral("from"), QStringLiteral("records query: first day."), QStringLiteral("yyyy-MM-dd")},
         {QStringLiteral("to"), QStringLiteral("records query: last day."), QStringLiteral("yyyy-MM-dd")},
         {QStringLiteral("number"), QStringLiteral("Terminal number."), QStringLiteral("N")},
+        {QStringLiteral("terminal"), QStringLiteral("The one terminal of a terminal command."), QStringLiteral("N")},
         {QStringLiteral("id"), QStringLiteral("Terminal id (set in the terminal)."), QStringLiteral("ID")},
         {QStringLiteral("name"), QStringLiteral("Terminal name."), QStringLiteral("NAME")},
         {QStringLiteral("link"), QStringLiteral("Link mode: 0 USB serial, 1 TCP, 2 RS485, 3 USB drive, 4 dials in."), QStringLiteral("MODE")},
@@ -133,8 +140,21 @@ int run(const QStringList &arguments)
         return recordsClear(c);
     if (command == QLatin1String("records query"))
         return recordsQuery(c);
-    if (words.value(0) == QLatin1String("probe"))
+    const QString single = words.value(0);
+    if (single == QLatin1String("probe"))
         return probe(c);
+    if (single == QLatin1String("sync-time"))
+        return syncTime(c);
+    if (single == QLatin1String("init"))
+        return initTerminals(c);
+    if (single == QLatin1String("open-door"))
+        return openDoor(c);
+    if (single == QLatin1String("clear-admins"))
+        return clearAdmins(c);
+    if (single == QLatin1String("monitor"))
+        return monitor(c);
+    if (single == QLatin1String("serve"))
+        return serve(c);
     err << "unknown command; try --help" << Qt::endl;
     return ExitUsage;
 }

@@ -42,5 +42,11 @@ int recordsDownload(const Context &c);
 int recordsClear(const Context &c);
 int recordsQuery(const Context &c);
 int probe(const Context &c);
+int syncTime(const Context &c);
+int initTerminals(const Context &c);
+int openDoor(const Context &c);
+int clearAdmins(const Context &c);
+int monitor(const Context &c);
+int serve(const Context &c);
 
 } // namespace velora::cli

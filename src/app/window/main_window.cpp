@@ -10,6 +10,10 @@
 #include "app/window/login_dialog.h"
 #include "app/window/password_dialog.h"
 #include "app/window/ribbon.h"
+#include "app/core/real_time_monitor.h"
+#include "app/core/voice_worker.h"
+#include "app/window/popup_notice.h"
+#include "records/record_store.h"
 #include "app/window/terminal_list_view.h"
 #include "link/comm_log.h"
 #include "link/session/batch_run.h"
@@ -124,6 +128,7 @@ TFrmMain::TFrmMain(const AppDir &appDir, QWidget *parent)
     m_timer3 = new QTimer(this);
     m_timer3->setObjectName(QStringLiteral("Timer3"));
     m_timer3->setInterval(1000);
+    buildRecordCommands();
     setScheme(Scheme::Blue);
 }
 
@@ -216,20 +221,11 @@ void TFrmMain::buildBand()
     m_terminalView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_terminalView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_terminalView, &QTreeView::clicked, this, &TFrmMain::rowClicked);
-    connect(m_terminalView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = m_terminalView->indexAt(at);
-        if (index.isValid())
-            m_terminalView->setCurrentIndex(index);
-        QMenu menu(this);
-        QAction *all = menu.addAction(LangText(QStringLiteral("FrmMain"), QStringLiteral("S_All.Caption"), QStringLiteral("全选")));
-        all->setObjectName(QStringLiteral("S_All"));
-        QAction *other = menu.addAction(LangText(QStringLiteral("FrmMain"), QStringLiteral("S_Other.Caption"), QStringLiteral("反选")));
-        other->setObjectName(QStringLiteral("S_Other"));
-        QAction *chosen = menu.exec(m_terminalView->viewport()->mapToGlobal(at));
-        if (chosen == all)
-            m_station->list.tickAll();
-        else if (chosen == other)
-            m_station->list.invertTicks();
+    connect(m_terminalView, &QWidget::customContextMenuRequested, this, &TFrmMain::terminalMenu);
+    connect(m_terminalView, &QTreeView::doubleClicked, this, [this] {
+        // Double-clicking a terminal opens its door, on families that have doors.
+        if (m_station->settings.DeviceType != 0 && m_station->settings.DeviceType != 1)
+            openDoor();
     });
     band->setStretchFactor(1, 1);
     band->setSizes({150, 950});
@@ -358,9 +354,14 @@ TFrmMain::View TFrmMain::frontView() const
 
 void TFrmMain::tabChanged(int index)
 {
+    // Monitoring runs only while its tab is shown.
+    if (index != MonitorTab)
+        stopMonitoring();
     switch (index) {
     case MonitorTab:
         m_work->setCurrentWidget(m_realTimeGrid);
+        if (m_monitor && m_monitor->isOn())
+            m_timer1->start();
         break;
     case PersonTab:
         m_work->setCurrentWidget(m_personPanel);
@@ -444,10 +445,22 @@ bool TFrmMain::startUp()
 
     m_stop->setEnabled(false);
     if (m_station->openDatabase()) {
+        m_store = std::make_unique<RecordStore>(m_station->tdm, m_station->statusCache);
+        m_monitor = std::make_unique<RealTimeMonitor>(*m_station, *m_store);
+        m_monitor->announce = [this](const Announcement &a) {
+            m_popups->show(a.popupText, a.picturePath.isEmpty() ? QPixmap() : QPixmap(a.picturePath));
+            if (!a.voiceText.isEmpty() && m_voice)
+                m_voice->say(a.voiceText);
+        };
+        scheduleNext();
         m_groupTree->expandAll();
         m_station->startServer();  // a busy port only keeps dialing terminals out
     } else {
         ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")));
+    }
+    if (m_station->settings.EnableTTS) {
+        m_voice = std::make_unique<VoiceWorker>();
+        m_voice->start();
     }
     if (m_station->settings.scrubbedDbPassword)
         addInfoLog(QStringLiteral("DBConnection: the password was removed from ZADeriz.dat; the database client reads it from ~/.pgpass or PGPASSWORD."));
@@ -461,8 +474,11 @@ void TFrmMain::showEvent(QShowEvent *event)
         return;
     m_firstShow = false;
     ApplyFamilyVisibility();
-    if (m_station->databaseConnected)
+    if (m_station->databaseConnected) {
         EnsureUserCtrlLog(m_station->tdm);
+        setUpRealTimeGrid();
+        m_store->reloadTerminalStatus();
+    }
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event)
@@ -477,6 +493,10 @@ void TFrmMain::closeEvent(QCloseEvent *event)
 
 void TFrmMain::shutDown()
 {
+    stopMonitoring();
+    m_timer3->stop();
+    if (m_voice)
+        m_voice->stop();
     IniFile file(m_appDir.settingsFile());
     const QString system = QStringLiteral("System");
     file.setValue(system, QStringLiteral("LastRunTime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

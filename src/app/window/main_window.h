@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/download_schedule.h"
 #include "app/core/station.h"
 #include "link/session/operator_surface.h"
 
@@ -7,6 +8,8 @@
 #include <memory>
 
 class QComboBox;
+class QDateEdit;
+class QLineEdit;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -22,7 +25,13 @@ class QTreeWidget;
 namespace velora {
 
 class CommLog;
+class PopupNotifier;
+class RealTimeMonitor;
+class RecordQueryModel;
+class RecordStore;
 class Ribbon;
+class VoiceWorker;
+struct BatchSpec;
 class RibbonPage;
 class TDM;
 class TerminalList;
@@ -80,6 +89,29 @@ public:
     void deleteTerminals();
     void changePassword();
 
+    // The record commands, the terminal commands and monitoring.
+    void readNewRecords();
+    void readAllRecords();
+    void clearRecords();
+    void syncTime();
+    void initTerminals();
+    void openDoor();
+    void clearAdministrators();
+    void searchRecords();
+    void startMonitoring();
+    void stopMonitoring();
+    void monitorTick();
+    void autoDownSettings();
+    void scheduleNext();
+    void scheduleTick();
+
+    RealTimeMonitor *monitor() { return m_monitor.get(); }
+    RecordQueryModel &recordModel() { return *m_recordModel; }
+    const DownloadSchedule &schedule() const { return m_schedule; }
+    QTimer &pollTimer() { return *m_timer1; }
+    QTimer &scheduleTimer() { return *m_timer3; }
+    int popupCount() const;
+
     Station &station() { return *m_station; }
     Settings &settings() { return m_station->settings; }
     TerminalList &terminalList() { return m_station->list; }
@@ -100,6 +132,14 @@ protected:
 
 private:
     void buildRibbon();
+    void buildRecordCommands();
+    void buildMonitorTab();
+    void buildRecordTab();
+    void runBatch(const BatchSpec &spec);
+    void updateMonitorFields();
+    void setUpRealTimeGrid();
+    void terminalMenu(const QPoint &at);
+    int selectedRow() const;
     void buildBand();
     void buildWorkArea();
     void buildStatusBar();
@@ -133,6 +173,19 @@ private:
     QWidget *m_stopPanel;
     QTimer *m_timer1;
     QTimer *m_timer3;
+
+    std::unique_ptr<RecordStore> m_store;
+    std::unique_ptr<RealTimeMonitor> m_monitor;
+    std::unique_ptr<VoiceWorker> m_voice;
+    PopupNotifier *m_popups;
+    DownloadSchedule m_schedule;
+    RecordQueryModel *m_recordModel;
+    QToolButton *m_startButton = nullptr;
+    QToolButton *m_endButton = nullptr;
+    QToolButton *m_exportButton = nullptr;
+    QLineEdit *m_monitorFields[6] = {};
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
 };
 
 } // namespace velora

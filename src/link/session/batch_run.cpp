@@ -33,8 +33,10 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
     for (int row = 0; row < list.rowCount(); ++row)
         if (spec.everyTerminal || list.row(row).ticked)
             chosen << row;
-    if (chosen.isEmpty() && !spec.everyTerminal) {
-        surface.notice(MessageText("Msg40", QStringLiteral("尚未选择考勤机！")));
+    if (chosen.isEmpty()) {
+        // Only an operator who asked for the operation hears that nothing was ticked.
+        if (spec.askConfirmation)
+            surface.notice(MessageText("Msg40", QStringLiteral("尚未选择考勤机！")));
         return false;
     }
     if (spec.askConfirmation) {

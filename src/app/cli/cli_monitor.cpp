@@ -1,0 +1,122 @@
+#include "app/cli/cli_context.h"
+
+#include "app/core/download_schedule.h"
+#include "app/core/real_time_monitor.h"
+#include "common/event_pump.h"
+#include "link/session/batch_run.h"
+#include "records/record_batches.h"
+#include "records/record_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+
+namespace velora::cli {
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void requestStop(int)
+{
+    g_stop = true;
+}
+
+// SIGINT and SIGTERM end the loop; a read in progress stops before its next
+// page, so every stored page stays stored and nothing unstored is marked read.
+struct StopOnSignal {
+    explicit StopOnSignal(TerminalSession &session)
+    {
+        g_stop = false;
+        std::signal(SIGINT, requestStop);
+        std::signal(SIGTERM, requestStop);
+        setPumpHook([&session] {
+            if (g_stop)
+                session.operationRunning = false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        });
+    }
+    ~StopOnSignal()
+    {
+        setPumpHook({});
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+};
+
+// Waits, keeping the event loop (and the server) alive, until the time is up or a stop was asked.
+void idle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!g_stop && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+} // namespace
+
+int monitor(const Context &c)
+{
+    if (!c.openDatabase() || !c.chooseTerminals())
+        return ExitFailed;
+    Station &station = c.station;
+    RecordStore store(station.tdm, station.statusCache);
+    RealTimeMonitor realTime(station, store);
+    realTime.recorded = [&c](const QVariantMap &row) {
+        const QStringList fields{row.value("Ucode").toString(),      row.value("Uname").toString(),
+                                 row.value("Udate").toString(),      row.value("UStatusText").toString(),
+                                 row.value("Sensorid").toString(),   row.value("SensorName").toString(),
+                                 row.value("UAttFlagName").toString()};
+        c.out << fields.join(QLatin1Char('\t')) << Qt::endl;
+    };
+    StopOnSignal stop(station.session);
+    if (!realTime.start())
+        return ExitFailed;
+    while (!g_stop) {
+        realTime.tick();
+        idle(3000);
+    }
+    realTime.stop();
+    return ExitOk;
+}
+
+int serve(const Context &c)
+{
+    if (!c.openDatabase())
+        return ExitFailed;
+    Station &station = c.station;
+    if (!station.startServer()) {
+        c.err << "cannot listen on port " << station.settings.NETPort << Qt::endl;
+        return ExitFailed;
+    }
+    RecordStore store(station.tdm, station.statusCache);
+    DownloadSchedule schedule;
+    StopOnSignal stop(station.session);
+    schedule.ScheduleNext(DownloadTimes::load(station.tdm), QDateTime::currentDateTime());
+    c.err << "serving on port " << station.settings.NETPort
+          << (schedule.armed() ? QStringLiteral(", next download at ") + schedule.nextTime() : QString()) << Qt::endl;
+    while (!g_stop) {
+        idle(1000);
+        if (g_stop || !schedule.due(QDateTime::currentDateTime()))
+            continue;
+        // Terminals registered meanwhile take part too.
+        station.loadTerminalList();
+        store.reloadTerminalStatus();
+        BatchSpec spec = ReadNewRecordsBatch(store, station.settings.AutoDelRec);
+        spec.askConfirmation = false;
+        spec.everyTerminal = true;
+        spec.logEndText = true;
+        spec.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        BatchRun(station.session, spec);
+        schedule.ScheduleNext(DownloadTimes::load(station.tdm), QDateTime::currentDateTime());
+    }
+    station.server.stop();
+    return ExitOk;
+}
+
+} // namespace velora::cli

@@ -1,0 +1,73 @@
+#include "app/cli/cli_context.h"
+
+#include "link/session/batch_run.h"
+#include "terminal_config/terminal_commands.h"
+
+namespace velora::cli {
+
+namespace {
+
+// The row of --terminal N, or -1 after saying why.
+int singleTerminal(const Context &c)
+{
+    if (!c.isSet("terminal")) {
+        c.err << "--terminal N is required" << Qt::endl;
+        return -1;
+    }
+    const QString number = c.value("terminal").trimmed();
+    if (!c.openDatabase())
+        return -1;
+    if (!c.station.tickOnly({number})) {
+        c.err << "not registered: " << number << Qt::endl;
+        return -1;
+    }
+    if (c.station.list.row(c.station.rowOfNumber(number)).linkMode == QLatin1String("4")) {
+        c.station.startServer();
+        c.station.waitForDialIns(c.value("dial-in-wait").toInt());
+    }
+    return c.station.rowOfNumber(number);
+}
+
+} // namespace
+
+int syncTime(const Context &c)
+{
+    if (!c.openDatabase() || !c.chooseTerminals())
+        return ExitFailed;
+    if (!BatchRun(c.station.session, SyncTimeSpec()))
+        return ExitFailed;
+    return c.stepsResult();
+}
+
+int initTerminals(const Context &c)
+{
+    if (!c.isSet("terminals"))
+        return c.usage(QStringLiteral("init: --terminals is required"));
+    if (!c.isSet("yes"))
+        return c.usage(QStringLiteral("init erases the terminals' data: add --yes"));
+    if (!c.openDatabase() || !c.chooseTerminals())
+        return ExitFailed;
+    if (!BatchRun(c.station.session, InitSpec()))
+        return ExitFailed;
+    return c.stepsResult();
+}
+
+int openDoor(const Context &c)
+{
+    const int row = singleTerminal(c);
+    if (row < 0)
+        return c.isSet("terminal") ? ExitFailed : ExitUsage;
+    return OpenDoorCommand(c.station.session, row) ? ExitOk : ExitFailed;
+}
+
+int clearAdmins(const Context &c)
+{
+    if (c.isSet("terminal") && !c.isSet("yes"))
+        return c.usage(QStringLiteral("clear-admins removes the terminal's administrators: add --yes"));
+    const int row = singleTerminal(c);
+    if (row < 0)
+        return c.isSet("terminal") ? ExitFailed : ExitUsage;
+    return ClearAdministratorsCommand(c.station.session, row) ? ExitOk : ExitFailed;
+}
+
+} // namespace velora::cli

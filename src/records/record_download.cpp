@@ -1,0 +1,168 @@
+#include "records/record_download.h"
+
+#include "common/event_pump.h"
+#include "link/session/batch_run.h"
+#include "link/session/operator_surface.h"
+#include "link/session/terminal_session.h"
+#include "records/record_commands.h"
+#include "records/record_store.h"
+#include "records/retiming.h"
+#include "store/device_family.h"
+#include "terminal_config/model_firmware.h"
+
+#include <algorithm>
+
+namespace velora {
+
+namespace {
+
+QString completedText(std::uint32_t total, std::uint32_t read)
+{
+    return MessageText("Msg16", QStringLiteral("读取考勤记录完成，记录总数：%d ，读取成功：%d "))
+        .replace(QStringLiteral("%d"), QString::number(total))
+        .replace(QStringLiteral("%d"), QString::number(read));
+}
+
+class RecordReader {
+public:
+    RecordReader(TerminalSession &session, RecordStore &store, RecordRead read, bool autoDelRec)
+        : m_session(session), m_store(store), m_all(read == RecordRead::All), m_autoDelRec(autoDelRec),
+          // A read of new records is what real-time monitoring repeats every few seconds.
+          m_quiet(read == RecordRead::New && session.monitoring)
+    {
+    }
+
+    bool run()
+    {
+        const std::optional<RecordCounts> counts = ReadCounts(m_session);
+        if (!counts)
+            return false;
+        m_counts = *counts;
+        const std::uint32_t total = m_all ? m_counts.allRecords : m_counts.newRecords;
+        if (total == 0) {
+            say(m_all ? MessageText("Msg48", QStringLiteral("没有记录")) : MessageText("Msg47", QStringLiteral("没有新记录")));
+            finishRetiming(false);
+            return true;
+        }
+        if (!readPages(total))
+            return false;
+        say(completedText(total, m_read));
+        finishRetiming(true);
+        markFetched(total);
+        return true;
+    }
+
+private:
+    void say(const QString &message)
+    {
+        if (!m_quiet)
+            m_session.log(message);
+    }
+
+    bool readPages(std::uint32_t total)
+    {
+        OperatorSurface &surface = m_session.surface();
+        surface.setProgress(static_cast<int>(total), 0);
+        ResponseBuffer reply;
+        for (std::uint32_t page = 0; m_read < total; ++page) {
+            if (!m_session.operationRunning)
+                return false;
+            pumpEvents();
+            const std::uint8_t mode = page > 0 ? PageMode::Next : m_all ? PageMode::FirstOfAll : PageMode::FirstOfNew;
+            const int asked = static_cast<int>(std::min<std::uint32_t>(RecordsPerPage, total - m_read));
+            if (!ReadRecordPage(m_session, mode, asked, reply)) {
+                say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
+                return false;
+            }
+            const PageStoreResult stored = m_store.StoreRecordPage(m_session, reply, asked);
+            if (!stored.ok) {
+                say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
+                return false;
+            }
+            m_delivered += static_cast<std::uint32_t>(stored.records);
+            m_read += static_cast<std::uint32_t>(asked);
+            surface.setProgress(static_cast<int>(total), static_cast<int>(m_read));
+        }
+        return true;
+    }
+
+    void finishRetiming(bool recordsRead)
+    {
+        auto &current = m_session.current;
+        if (m_all && !current.retimingDone && !current.newTimeFormat)
+            RetimingFinish(m_session, m_store.dm(), recordsRead);
+    }
+
+    // Every page is stored now; only records that arrived may stop being new.
+    void markFetched(std::uint32_t total)
+    {
+        const bool complete = m_delivered >= total;
+        if (m_autoDelRec && (m_all || !m_session.monitoring)) {
+            const std::optional<RecordCounts> recount = ReadCounts(m_session);
+            if (!recount)
+                return;
+            // A record that came in meanwhile would go unread with the others.
+            if (complete && recount->allRecords == m_counts.allRecords) {
+                ClearAllRecords(m_session);
+                return;
+            }
+        }
+        markRead(complete);
+    }
+
+    void markRead(bool complete)
+    {
+        const std::uint32_t fresh = m_counts.newRecords;
+        if (m_all) {
+            // Which of all the records were the new ones is unknown when some did not arrive.
+            if (fresh > 0 && complete)
+                MarkRead(m_session, fresh);
+            return;
+        }
+        // The new records come first to last; a terminal that sent fewer than it
+        // counted keeps the rest new.
+        MarkRead(m_session, std::min(fresh, m_delivered));
+    }
+
+    TerminalSession &m_session;
+    RecordStore &m_store;
+    const bool m_all;
+    const bool m_autoDelRec;
+    const bool m_quiet;
+    RecordCounts m_counts;
+    std::uint32_t m_read = 0;       // advanced by the records asked, as the operator is told
+    std::uint32_t m_delivered = 0;  // records that arrived and are in the database
+};
+
+} // namespace
+
+bool ReadNewRecords(TerminalSession &session, RecordStore &store, bool autoDelRec)
+{
+    return RecordReader(session, store, RecordRead::New, autoDelRec).run();
+}
+
+bool ReadAllRecords(TerminalSession &session, RecordStore &store, bool autoDelRec)
+{
+    return RecordReader(session, store, RecordRead::All, autoDelRec).run();
+}
+
+bool ReadTerminalRecords(TerminalSession &session, RecordStore &store, RecordRead read, bool autoDelRec)
+{
+    auto &current = session.current;
+    if (ModelHasCapability(current.model, CapNewRecordFormat)) {
+        current.newTimeFormat = true;
+        current.retimingDone = true;
+    } else {
+        RetimingCheck(session, store.dm());
+    }
+    if (read == RecordRead::All || !current.retimingDone)
+        return ReadAllRecords(session, store, autoDelRec);
+    return ReadNewRecords(session, store, autoDelRec);
+}
+
+bool PrepareRecordRead(TerminalSession &session)
+{
+    return GetTerminalModel(session) && EnsureFirmwareVersion(session);
+}
+
+} // namespace velora

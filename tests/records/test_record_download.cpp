@@ -1,0 +1,400 @@
+#include "common/event_pump.h"
+#include "link/command_codes.h"
+#include "record_station.h"
+#include "records/record_batches.h"
+#include "records/record_maintenance.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace velora;
+using namespace velora::sim;
+using namespace velora::test;
+
+namespace {
+
+const QString Reading = QStringLiteral("读取考勤记录...");
+
+QString completed(int total, int read)
+{
+    return QStringLiteral("读取考勤记录完成，记录总数：%1 ，读取成功：%2 ").arg(total).arg(read);
+}
+
+QStringList times(const QStringList &storedRows)
+{
+    QStringList out;
+    for (const QString &row : storedRows)
+        out << row.section(QLatin1Char(' '), 1, 2);
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(velora::test::SimLink)
+
+class TestRecordDownload : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { setPumpHook({}); }
+
+    void newRecordsPageByPage_data()
+    {
+        QTest::addColumn<SimLink>("link");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("tcp, 26") << SimLink::Tcp << 26 << QStringList{"02 19", "00 01"} << "02 00 00 1A";
+        QTest::newRow("tcp, 25") << SimLink::Tcp << 25 << QStringList{"02 19"} << "02 00 00 19";
+        QTest::newRow("rs485 on a pseudo-terminal, 26") << SimLink::Rs485Pty << 26 << QStringList{"02 19", "00 01"}
+                                                        << "02 00 00 1A";
+        QTest::newRow("dialed in, 26") << SimLink::DialIn << 26 << QStringList{"02 19", "00 01"} << "02 00 00 1A";
+    }
+
+    void newRecordsPageByPage()
+    {
+        QFETCH(SimLink, link);
+        QFETCH(int, records);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, marked);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal(link);
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+        t->generateRecords(records, at("2025-03-01 08:00:00"));
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.requests(1, Cmd::ReadRecords), pages);
+        QCOMPARE(st.requests(1, Cmd::ClearRecords), QStringList{marked});
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), records);
+        QCOMPARE(st.stored().first(), QStringLiteral("1 2025-03-01 08:00:00 I 1 0 1"));
+        QCOMPARE(t->newRecordCount(), 0);
+        QCOMPARE(st.surface.lines, (QStringList{"1[T1]" + Reading, "1[T1]" + completed(records, records)}));
+        QCOMPARE(st.surface.status, QStringLiteral("读取考勤记录完成"));
+        QCOMPARE(st.surface.progressMaximum, records);
+        QCOMPARE(st.surface.progressPosition, records);
+        QCOMPARE(st.list.row(0).connected, QStringLiteral("1"));
+    }
+
+    void damagedPage_data()
+    {
+        QTest::addColumn<QList<FaultRule>>("faults");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<bool>("complete");
+        auto second = [](FaultKind kind, int occurrence = 2) { return FaultRule{kind, Cmd::ReadRecords, occurrence, 0}; };
+        QTest::newRow("damaged, then good") << QList<FaultRule>{second(FaultKind::BadChecksum)}
+                                            << QStringList{"02 19", "00 01", "10 01"} << true;
+        QTest::newRow("damaged four times")
+            << QList<FaultRule>{second(FaultKind::BadChecksum), second(FaultKind::BadChecksum, 3),
+                                second(FaultKind::BadChecksum, 4), second(FaultKind::BadChecksum, 5)}
+            << QStringList{"02 19", "00 01", "10 01", "10 01", "10 01"} << false;
+        QTest::newRow("no answer") << QList<FaultRule>{second(FaultKind::Silence)} << QStringList{"02 19", "00 01"}
+                                   << false;
+        QTest::newRow("another reply code") << QList<FaultRule>{second(FaultKind::WrongCode)}
+                                            << QStringList{"02 19", "00 01"} << false;
+    }
+
+    void damagedPage()
+    {
+        QFETCH(QList<FaultRule>, faults);
+        QFETCH(QStringList, pages);
+        QFETCH(bool, complete);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->generateRecords(26, at("2025-03-01 08:00:00"));
+        for (const FaultRule &f : faults)
+            t->addFault(f);
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.requests(1, Cmd::ReadRecords), pages);
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), complete ? 26 : 25);
+        QCOMPARE(t->newRecordCount(), complete ? 0 : 26);
+        QCOMPARE(st.surface.lines.last(), complete ? "1[T1]" + completed(26, 26) : QStringLiteral("1[T1]读取考勤记录失败"));
+        QCOMPARE(st.list.row(0).connected, complete ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void threeTerminalsSecondUnreachable()
+    {
+        RecordStation st;
+        st.addTerminal()->generateRecords(3, at("2025-03-01 08:00:00"));
+        st.addTerminal(SimLink::Tcp, false);
+        st.addTerminal()->generateRecords(3, at("2025-03-02 08:00:00"));
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.surface.lines, (QStringList{"1[T1]" + Reading, "1[T1]" + completed(3, 3), "2[T2]" + Reading,
+                                                "2[T2]连接不到机器", "3[T3]" + Reading, "3[T3]" + completed(3, 3)}));
+        QCOMPARE(st.list.row(1).connected, QStringLiteral("0"));
+        QCOMPARE(st.list.row(1).icon, int(TerminalRow::Unreachable));
+        QCOMPARE(st.list.row(2).connected, QStringLiteral("1"));
+        QCOMPARE(st.surface.status, QStringLiteral("读取考勤记录完成"));
+        QCOMPARE(st.stored(QStringLiteral("Sensorid=:s"), {QStringLiteral("3")}).size(), 3);
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 6);
+    }
+
+    void stopBetweenPages()
+    {
+        RecordStation st;
+        for (int n = 1; n <= 3; ++n)
+            st.addTerminal()->generateRecords(60, at("2025-03-01 08:00:00").addDays(n));
+        bool stopped = false;
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            if (!stopped && st.session->current.row == 1 && st.requests(2, Cmd::ReadRecords).size() == 1) {
+                stopped = true;
+                StopOperation(*st.session);
+            }
+        });
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.requests(2, Cmd::ReadRecords), QStringList{"02 19"});
+        QVERIFY(st.requests(2, Cmd::ClearRecords).isEmpty());
+        QCOMPARE(st.sim(2).newRecordCount(), 60);
+        QVERIFY(st.sim(3).requestLog().isEmpty());
+        QCOMPARE(st.stored(QStringLiteral("Sensorid=:s"), {QStringLiteral("2")}).size(), 25);
+        QCOMPARE(st.surface.lines.last(), QStringLiteral("结束当前操作"));
+        QCOMPARE(st.surface.status, QStringLiteral("结束当前操作"));
+        QCOMPARE(st.list.row(1).connected, QStringLiteral("1"));
+
+        setPumpHook({});
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 180);
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(st.sim(n).newRecordCount(), 0);
+    }
+
+    void autoDelRec_data()
+    {
+        QTest::addColumn<bool>("punch");
+        QTest::addColumn<bool>("recountFails");
+        QTest::addColumn<QStringList>("cleared");
+        QTest::addColumn<int>("recordsLeft");
+        QTest::addColumn<int>("newLeft");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("nothing meanwhile") << false << false << QStringList{"00 00 00 00"} << 0 << 0
+                                           << "1[T1]清除考勤记录成功";
+        QTest::newRow("a punch during the download") << true << false << QStringList{"02 00 00 1E"} << 31 << 1
+                                                     << "1[T1]" + completed(30, 30);
+        QTest::newRow("recount fails") << false << true << QStringList{} << 30 << 30
+                                       << "1[T1]读取考勤机上的记录数信息失败";
+    }
+
+    void autoDelRec()
+    {
+        QFETCH(bool, punch);
+        QFETCH(bool, recountFails);
+        QFETCH(QStringList, cleared);
+        QFETCH(int, recordsLeft);
+        QFETCH(int, newLeft);
+        QFETCH(QString, lastLine);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->generateRecords(30, at("2025-03-01 08:00:00"));
+        // Requests: model, version, counts, then the first page.
+        if (punch)
+            t->punchAfter(4, SimRecord{77, SimTerminal::newFormatSeconds(at("2025-03-05 09:00:00")), 1, 0, 0, true});
+        if (recountFails)
+            t->addFault({FaultKind::WrongCode, Cmd::ReadCounts, 2, 0});
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, true)));
+        QCOMPARE(st.requests(1, Cmd::ClearRecords), cleared);
+        QCOMPARE(t->records().size(), recordsLeft);
+        QCOMPARE(t->newRecordCount(), newLeft);
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 30);
+        QCOMPARE(st.surface.lines.last(), lastLine);
+    }
+
+    // Terminals with the older time format are read in full once, their
+    // 2011–2012 records held aside meanwhile and restored afterwards.
+    void retimingCycle_data()
+    {
+        QTest::addColumn<bool>("terminalKeptThem");
+        QTest::addColumn<int>("storedDayLate");  // how the older station stored them
+        QTest::addColumn<QString>("counted");
+        QTest::newRow("held rows come back as they were") << true << 0 << completed(5, 5);
+        QTest::newRow("stored a day late before") << true << 1 << completed(5, 5);
+        QTest::newRow("terminal emptied since") << false << 1 << QStringLiteral("没有记录");
+    }
+
+    void retimingCycle()
+    {
+        QFETCH(bool, terminalKeptThem);
+        QFETCH(int, storedDayLate);
+        QFETCH(QString, counted);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->config().firmware = "V1.00.79";
+        const QStringList old{"2011-03-01 08:00:00", "2012-02-29 09:00:00", "2012-11-30 10:00:00"};
+        for (const QString &time : old) {
+            const QDateTime dt = at(time.toLatin1().constData());
+            QVERIFY(st.dm.run(QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,"
+                                             "AttFlag) values(:a,:b,:c,:d,:e,:f)"),
+                              {QStringLiteral("1"), dt.addDays(storedDayLate), QStringLiteral("I"), QStringLiteral("1"),
+                               0, 1})
+                        .isActive());
+            if (terminalKeptThem) {
+                t->addRecord(1, dt);
+                t->records().last().isNew = false;
+            }
+        }
+        if (terminalKeptThem) {
+            t->addRecord(2, at("2025-03-01 08:00:00"));
+            t->addRecord(2, at("2025-03-01 17:00:00"));
+        }
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.requests(1, Cmd::ReadRecords).value(0), terminalKeptThem ? QStringLiteral("01 05") : QString());
+        QCOMPARE(st.surface.lines, (QStringList{"1[T1]" + Reading, "1[T1]" + counted, "..."}));
+        QCOMPARE(times(st.stored(QStringLiteral("Userid='1'"))), old);
+        QCOMPARE(st.count(QStringLiteral("T_Checkinout")), 0);
+        QCOMPARE(st.count(QStringLiteral("T_UpdateClient")), 1);
+        QCOMPARE(st.requests(1, Cmd::ClearRecords), terminalKeptThem ? QStringList{"02 00 00 02"} : QStringList{});
+
+        // Done for good: the next read asks for new records only.
+        t->addRecord(3, at("2025-03-02 08:00:00"));
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.requests(1, Cmd::ReadRecords).last(), QStringLiteral("02 01"));
+    }
+
+    void recordTimeFormats_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QByteArray>("firmware");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("stored");
+        const int fromFirmware = int(TimeEncoding::FromFirmware);
+        QTest::newRow("older, leap day") << QByteArray("R16+") << QByteArray("V1.00.79") << fromFirmware
+                                         << "2012-02-29 12:00:00" << "2012-02-29 12:00:00";
+        QTest::newRow("older, last day of 2012") << QByteArray("R16+") << QByteArray("V1.00.79") << fromFirmware
+                                                 << "2012-12-31 10:00:00" << "2012-12-31 10:00:00";
+        QTest::newRow("older, last day of 2016") << QByteArray("R16+") << QByteArray("V1.00.79") << fromFirmware
+                                                 << "2016-12-31 23:59:59" << "2016-12-31 23:59:59";
+        QTest::newRow("older, first day of 2013") << QByteArray("R16+") << QByteArray("V1.00.79") << fromFirmware
+                                                  << "2013-01-01 08:00:00" << "2012-12-31 08:00:00";
+        QTest::newRow("older, second day of 2013") << QByteArray("R16+") << QByteArray("V1.00.79") << fromFirmware
+                                                   << "2013-01-02 08:00:00" << "2013-01-02 08:00:00";
+        QTest::newRow("newer, first day of 2013") << QByteArray("R16+") << QByteArray("V1.00.80") << fromFirmware
+                                                  << "2013-01-01 08:00:00" << "2013-01-01 08:00:00";
+        QTest::newRow("model with the newer format") << QByteArray("K4") << QByteArray("V1.00.79")
+                                                     << int(TimeEncoding::Newer) << "2013-01-01 08:00:00"
+                                                     << "2013-01-01 08:00:00";
+    }
+
+    void recordTimeFormats()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QByteArray, firmware);
+        QFETCH(int, encoding);
+        QFETCH(QString, sent);
+        QFETCH(QString, stored);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->config().model = model;
+        t->config().firmware = firmware;
+        t->config().timeEncoding = static_cast<TimeEncoding>(encoding);
+        t->addRecord(9, at(sent.toLatin1().constData()), 1, 5, 42);
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.stored(), QStringList{QStringLiteral("9 %1 O 1 42 5").arg(stored)});
+        QCOMPARE(t->newRecordCount(), 0);
+    }
+
+    void monitoringLines_data()
+    {
+        QTest::addColumn<bool>("monitoring");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("announced");
+        const QString reading = "1[T1]" + Reading;
+        QTest::newRow("off, nothing new") << false << false << 0 << QStringList{reading, "1[T1]没有新记录"} << 0;
+        QTest::newRow("on, nothing new") << true << false << 0 << QStringList{reading} << 0;
+        QTest::newRow("off, three new") << false << false << 3 << QStringList{reading, "1[T1]" + completed(3, 3)} << 0;
+        QTest::newRow("on, three new") << true << false << 3 << QStringList{reading} << 3;
+        QTest::newRow("on, all records") << true << true << 3 << QStringList{reading, "1[T1]" + completed(3, 3)} << 3;
+        QTest::newRow("on, no records at all") << true << true << 0 << QStringList{reading, "1[T1]没有记录"} << 0;
+    }
+
+    void monitoringLines()
+    {
+        QFETCH(bool, monitoring);
+        QFETCH(bool, all);
+        QFETCH(int, records);
+        QFETCH(QStringList, lines);
+        QFETCH(int, announced);
+        RecordStation st;
+        st.addTerminal()->generateRecords(records, at("2025-03-01 08:00:00"));
+        int calls = 0;
+        st.store->setMonitoringHook([&](const StoredRecord &, int asked) {
+            QCOMPARE(asked, 3);
+            ++calls;
+        });
+        st.session->monitoring = monitoring;
+        QVERIFY(st.run(all ? ReadAllRecordsBatch(*st.store, false) : ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.surface.lines, lines);
+        QCOMPARE(calls, announced);
+        QCOMPARE(st.sim(1).newRecordCount(), 0);
+    }
+
+    void clearRecords()
+    {
+        RecordStation st;
+        st.addTerminal()->generateRecords(5, at("2025-03-01 08:00:00"));
+        SimTerminal *second = st.addTerminal();
+        second->generateRecords(5, at("2025-03-01 08:00:00"));
+        second->addFault({FaultKind::WrongCode, Cmd::ClearRecords, 1, 0});
+
+        QVERIFY(st.run(ClearRecordsBatch()));
+        QVERIFY(st.surface.lastCancelDefault);
+        QCOMPARE(st.surface.lines,
+                 (QStringList{"清除考勤记录...", "1[T1]清除考勤记录成功", "2[T2]清除考勤记录失败"}));
+        QCOMPARE(st.surface.status, QStringLiteral("清除考勤记录完成"));
+        QCOMPARE(st.surface.progressPosition, 2);
+        QVERIFY(st.sim(1).records().isEmpty());
+        QVERIFY(st.requests(1, Cmd::ReadModel).isEmpty());
+        QCOMPARE(st.list.row(1).connected, QStringLiteral("0"));
+    }
+
+    void testRecordsButton()
+    {
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->generateRecords(30, at("2025-03-01 08:00:00"));
+        st.list.setTicked(0, false);
+
+        QVERIFY(TestRecords(*st.session, *st.store));
+        QVERIFY(TestRecords(*st.session, *st.store));
+        QCOMPARE(st.requests(1, Cmd::ReadRecords), (QStringList{"02 19", "02 19"}));
+        QCOMPARE(st.requests(1, Cmd::ClearRecords), (QStringList{"02 00 00 19", "02 00 00 05"}));
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 30);
+        QVERIFY(TestRecords(*st.session, *st.store));
+        QCOMPARE(st.surface.lines, QStringList{"1[T1]没有新记录"});
+        QCOMPARE(st.list.row(0).connected, QStringLiteral("1"));
+        QVERIFY(!st.session->linkInUse);
+    }
+
+    void restoreRecordsButton()
+    {
+        RecordStation st;
+        st.addTerminal();
+        SimTerminal *second = st.addTerminal();
+        second->addFault({FaultKind::WrongCode, Cmd::WriteRecord, 2, 0});
+        for (const char *time : {"2012-05-01 08:00:00", "2012-05-02 17:30:00", "2012-05-03 08:00:00"})
+            QVERIFY(st.dm.run(QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid) "
+                                             "values(:a,:b,:c,:d)"),
+                              {QStringLiteral("1001"), at(time), QStringLiteral("O"), QStringLiteral("9")})
+                        .isActive());
+
+        QVERIFY(st.run(RestoreRecordsBatch(st.dm)));
+        QCOMPARE(st.surface.lines, (QStringList{"恢复记录...", "恢复记录：1[T1]", "恢复记录：2[T2]"}));
+        QCOMPARE(st.surface.status, QStringLiteral("恢复记录完成"));
+        const QStringList sent = st.requests(1, Cmd::WriteRecord);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(0), QStringLiteral("00 00 00 03 E9 17 31 03 00 01 00 00 00 00"));
+        QCOMPARE(sent.at(1), QStringLiteral("00 00 00 03 E9 17 32 DA 18 01 00 00 00 00"));
+        QCOMPARE(st.requests(2, Cmd::WriteRecord).size(), 2);
+        QCOMPARE(st.list.row(0).connected, QStringLiteral("1"));
+        QCOMPARE(st.list.row(1).connected, QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordDownload)
+#include "test_record_download.moc"
