@@ -121,6 +121,7 @@ private:
 class QuietSurface final : public OperatorSurface {
 public:
     void infoLog(const QString &text) override { lines << text; }
+    void infoLogPlain(const QString &text) override { lines << text; }
     void setStatusText(const QString &) override {}
     void setProgress(int, int) override {}
     bool confirm(const QString &, bool) override { return true; }

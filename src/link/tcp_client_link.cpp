@@ -87,7 +87,9 @@ bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response
         pumpEvents();
         if (!m_socket)
             return false;
-        m_socket->waitForReadyRead(2);
+        // Pumping may have taken the answer in already; then there is nothing to wait for.
+        if (m_socket->bytesAvailable() == 0)
+            m_socket->waitForReadyRead(2);
     }
 }
 

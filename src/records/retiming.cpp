@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
 #include <vector>
 
 namespace velora {
@@ -132,7 +133,7 @@ void RetimingCheck(TerminalSession &session, const TDM &dm)
 void RetimingFinish(TerminalSession &session, const TDM &dm, bool recordsRead)
 {
     auto &current = session.current;
-    session.surface().infoLog(QStringLiteral("..."));
+    session.surface().infoLogPlain(QStringLiteral("..."));
     std::vector<HeldRow> held;
     {
         QSqlQuery q = dm.run(QStringLiteral("Select * from T_Checkinout where Sensorid=:Sensorid order by Logid"),

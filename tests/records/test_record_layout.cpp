@@ -68,6 +68,7 @@ private slots:
         QTest::newRow("2013-01-02 stays") << 4749u * 86400 << "2013-01-02 00:00:00";
         QTest::newRow("2017-01-01 moved back") << 6209u * 86400 + 59 << "2016-12-31 00:00:59";
         QTest::newRow("2004-01-01") << 1461u * 86400 << "2004-01-01 00:00:00";
+        QTest::newRow("no 29 February in 2100") << 36584u * 86400 << "2100-03-01 00:00:00";
         QTest::newRow("largest count") << 0xFFFFFFFFu << "2136-02-06 06:28:15";
     }
 

@@ -11,6 +11,8 @@ namespace velora::test {
 class RecordingSurface final : public OperatorSurface {
 public:
     void infoLog(const QString &text) override { lines << text; }
+    // Lines without a time land in the same list; the recorder keeps no times anyway.
+    void infoLogPlain(const QString &text) override { lines << text; }
     void setStatusText(const QString &text) override { status = text; }
     void setProgress(int maximum, int position) override
     {

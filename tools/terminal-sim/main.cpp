@@ -35,9 +35,10 @@ int main(int argc, char **argv)
     const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("Number of new attendance records to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption personsOpt(QStringLiteral("persons"), QStringLiteral("Persons the records are spread over (default 50)."), QStringLiteral("N"), QStringLiteral("50"));
     const QCommandLineOption startOpt(QStringLiteral("start"), QStringLiteral("Time of the first record, yyyy-MM-ddTHH:mm:ss (default 2026-01-05T08:00:00)."), QStringLiteral("TIME"), QStringLiteral("2026-01-05T08:00:00"));
+    const QCommandLineOption timeOpt(QStringLiteral("time-format"), QStringLiteral("Record times: firmware (older firmware, version characters 7-8 below 80, counts in its own calendar; default), legacy or newer."), QStringLiteral("FORMAT"), QStringLiteral("firmware"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"), faultHelp(), QStringLiteral("RULE"));
     for (const auto &o : {tcpOpt, bindOpt, dialOpt, reconnectOpt, ptyOpt, idOpt, modelOpt, fwOpt, suffixOpt, recordsOpt,
-                          personsOpt, startOpt, faultOpt})
+                          personsOpt, startOpt, timeOpt, faultOpt})
         cli.addOption(o);
     cli.process(app);
 
@@ -55,6 +56,15 @@ int main(int argc, char **argv)
     config.versionSuffix = static_cast<std::uint8_t>(cli.value(suffixOpt).toUInt(&ok, 16));
     if (!ok) {
         err << "--suffix: not a hexadecimal byte\n";
+        return 2;
+    }
+    const QString timeFormat = cli.value(timeOpt);
+    if (timeFormat == QLatin1String("legacy"))
+        config.timeEncoding = TimeEncoding::Legacy;
+    else if (timeFormat == QLatin1String("newer"))
+        config.timeEncoding = TimeEncoding::Newer;
+    else if (timeFormat != QLatin1String("firmware")) {
+        err << "--time-format: firmware, legacy or newer\n";
         return 2;
     }
     const QDateTime start = QDateTime::fromString(cli.value(startOpt), Qt::ISODate);

@@ -17,6 +17,14 @@ void CliSurface::infoLog(const QString &text)
     redraw();
 }
 
+void CliSurface::infoLogPlain(const QString &text)
+{
+    if (m_progress)
+        m_err << "\r\033[K" << Qt::flush;
+    m_out << text << Qt::endl;
+    redraw();
+}
+
 void CliSurface::setStatusText(const QString &text)
 {
     m_status = text;

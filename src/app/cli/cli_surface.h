@@ -15,6 +15,7 @@ public:
     CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal);
 
     void infoLog(const QString &text) override;
+    void infoLogPlain(const QString &text) override;
     void setStatusText(const QString &text) override;
     void setProgress(int maximum, int position) override;
     bool confirm(const QString &text, bool cancelIsDefault) override;

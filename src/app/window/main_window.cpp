@@ -309,6 +309,11 @@ void TFrmMain::addInfoLog(const QString &text)
     m_infoLog->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd HH:mm:ss]")) + text);
 }
 
+void TFrmMain::infoLogPlain(const QString &text)
+{
+    m_infoLog->appendPlainText(text);
+}
+
 void TFrmMain::setStatusText(const QString &text)
 {
     m_statusText->setText(text);

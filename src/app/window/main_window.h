@@ -64,6 +64,7 @@ public:
 
     // What terminal operations need of the window.
     void infoLog(const QString &text) override { addInfoLog(text); }
+    void infoLogPlain(const QString &text) override;
     void setStatusText(const QString &text) override;
     void setProgress(int maximum, int position) override;
     bool confirm(const QString &text, bool cancelIsDefault) override;

@@ -13,6 +13,8 @@ public:
 
     // One line of the message pane; the surface puts the time in front.
     virtual void infoLog(const QString &text) = 0;
+    // A line of the message pane without the time (a progress mark).
+    virtual void infoLogPlain(const QString &text) = 0;
     virtual void setStatusText(const QString &text) = 0;
     virtual void setProgress(int maximum, int position) = 0;
     // OK/Cancel with the confirmation caption; true for OK.

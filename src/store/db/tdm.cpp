@@ -99,8 +99,14 @@ bool TDM::open(const DbConnection &connection, QString *error)
 
 void TDM::prepareSession()
 {
-    if (m_engine != SqlEngine::Postgres)
+    if (m_engine == SqlEngine::Sqlite) {
+        // A write-ahead log commits a page of records with one sync instead of
+        // several; FULL keeps every commit on disk before records are marked
+        // read on a terminal. The file stays shareable with other readers.
+        run(QStringLiteral("PRAGMA journal_mode=WAL"));
+        run(QStringLiteral("PRAGMA synchronous=FULL"));
         return;
+    }
     // Server notices (implicit indexes, objects skipped) would only clutter the station's output.
     run(QStringLiteral("SET client_min_messages TO warning"));
     // now() defaults give the station's local time, as Jet did.
