@@ -262,7 +262,7 @@ struct DownloadResult {
 DownloadResult runDownload(const QString &simPath, int records, bool walNormal)
 {
     DownloadResult result;
-    result.setting = walNormal ? QStringLiteral("WAL, synchronous=NORMAL") : QStringLiteral("as opened (rollback journal, FULL)");
+    result.setting = walNormal ? QStringLiteral("WAL, synchronous=NORMAL") : QStringLiteral("as opened (WAL, synchronous=FULL)");
     SimProcess sim(simPath);
     QString error;
     const int port = sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--id"), QStringLiteral("1"),

@@ -230,6 +230,27 @@ QByteArray SimTerminal::answer(std::uint8_t command, const QByteArray &data, std
         out.append('\0');
         out.append(static_cast<char>(m_config.versionSuffix));
         return out;
+    case Cmd::PollStatus:
+        out.append(static_cast<char>(m_config.statusBit ? 1 : 0));
+        return out;
+    case Cmd::SetClock:
+        if (data.size() != 6) {
+            returnCode = 1;
+            return {};
+        }
+        m_effects.clock = data;
+        return {};
+    case Cmd::InitialiseTerminal:
+        // A terminal set back to its factory state keeps nothing of its records.
+        ++m_effects.initialised;
+        m_records.clear();
+        return {};
+    case Cmd::OpenDoor:
+        ++m_effects.doorOpened;
+        return {};
+    case Cmd::ClearAdministrators:
+        ++m_effects.administratorsCleared;
+        return {};
     default:
         returnCode = 1;
         return {};

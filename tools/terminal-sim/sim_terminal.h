@@ -66,7 +66,17 @@ public:
         QByteArray basicParameters = QByteArray(8, '\0');
         std::uint32_t persons = 0, fingerprints = 0, passwords = 0, cards = 0;
         TimeEncoding timeEncoding = TimeEncoding::FromFirmware;
+        bool statusBit = false;  // bit 0 of the real-time status poll (0x2F)
     };
+
+    // What the station did to the terminal's settings and door.
+    struct Effects {
+        QByteArray clock;  // the last six clock bytes set (0x39)
+        int initialised = 0;
+        int doorOpened = 0;
+        int administratorsCleared = 0;
+    };
+    const Effects &effects() const { return m_effects; }
 
     SimTerminal() = default;
     explicit SimTerminal(Config config) : m_config(std::move(config)) {}
@@ -113,6 +123,7 @@ private:
 
     Config m_config;
     QList<SimRecord> m_records;
+    Effects m_effects;
     QList<FaultRule> m_faults;
     QList<QByteArray> m_requestLog;
     QList<qint64> m_requestTimes;

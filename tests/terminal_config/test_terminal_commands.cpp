@@ -1,0 +1,99 @@
+#include "common/clock.h"
+#include "link/session/batch_run.h"
+#include "sim_fleet.h"
+#include "test_support.h"
+#include "terminal_config/terminal_commands.h"
+
+#include <QTest>
+
+using namespace velora;
+using velora::test::bytes;
+using velora::test::SimFleet;
+
+class TestTerminalCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void clockBytes()
+    {
+        QCOMPARE(ClockData(QDateTime(QDate(2012, 2, 29), QTime(23, 59, 58))), bytes("0C 02 1D 17 3B 3A"));
+        QCOMPARE(ClockData(QDateTime(QDate(2300, 1, 1), QTime(0, 0))).left(1), bytes("2C"));  // the low byte of 300
+    }
+
+    void syncTimeReadsTheModelAfreshWithoutStop()
+    {
+        SimFleet f(2, {1});
+        ManualClock clock(QDateTime(QDate(2012, 2, 29), QTime(23, 59, 58)));
+        f.list.setModel(0, QStringLiteral("OLD"));
+        bool stopOffered = true;
+        BatchSpec spec = SyncTimeSpec(clock);
+        const auto step = spec.step;
+        spec.step = [&](TerminalSession &s) {
+            stopOffered = f.surface.stopEnabled;
+            return step(s);
+        };
+        QVERIFY(BatchRun(*f.session, spec));
+        QVERIFY(!stopOffered);
+        QCOMPARE(f.terminals[0]->effects().clock, bytes("0C 02 1D 17 3B 3A"));
+        QCOMPARE(f.list.row(0).model, QStringLiteral("R16+"));
+        QCOMPARE(f.surface.lines, (QStringList{"同步考勤机时间...", "1[T1]同步时间成功", "2[T2]连接不到机器"}));
+        QCOMPARE(f.surface.status, QStringLiteral("同步考勤机完成"));
+        QVERIFY(BatchRun(*f.session, SyncTimeSpec(clock)));
+        QCOMPARE(f.requests(0, Cmd::ReadModel), 2);
+    }
+
+    void initialiseAsksWithCancelByDefault()
+    {
+        SimFleet f(2, {1});
+        f.surface.answer = false;
+        QVERIFY(!BatchRun(*f.session, InitSpec()));
+        QVERIFY(f.surface.lastCancelDefault);
+        QCOMPARE(f.terminals[0]->effects().initialised, 0);
+        f.surface.answer = true;
+        QVERIFY(BatchRun(*f.session, InitSpec()));
+        QCOMPARE(f.terminals[0]->effects().initialised, 1);
+        QCOMPARE(f.surface.lines, (QStringList{"初始化考勤机...", "1[T1]初始化成功", "2[T2]连接不到机器"}));
+        QCOMPARE(f.surface.status, QStringLiteral("初始化考勤机完成"));
+    }
+
+    void openDoorOnlyWhereThereIsOne_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("R16+") << QByteArray("R16+") << 1 << "1[T1]软件开门成功";
+        QTest::newRow("RK-X-J has no remote door") << QByteArray("RK-X-J") << 0 << "1[T1]该机型无此功能RK-X-J";
+    }
+
+    void openDoorOnlyWhereThereIsOne()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(int, opened);
+        QFETCH(QString, line);
+        SimFleet f(1);
+        f.terminals[0]->config().model = model;
+        OpenDoorCommand(*f.session, 0);
+        QCOMPARE(f.terminals[0]->effects().doorOpened, opened);
+        QCOMPARE(f.requests(0, Cmd::OpenDoor), opened);
+        QCOMPARE(f.surface.lines.last(), line);
+        QCOMPARE(f.list.row(0).connected, QStringLiteral("1"));
+        QVERIFY(!f.session->linkInUse);
+    }
+
+    void clearAdministratorsAsksFirst()
+    {
+        SimFleet f(1);
+        f.surface.answer = false;
+        QVERIFY(!ClearAdministratorsCommand(*f.session, 0));
+        QVERIFY(f.surface.lastCancelDefault);
+        QCOMPARE(f.surface.questions.last(), QStringLiteral("确定要清除设备上的管理员吗？"));
+        QVERIFY(f.terminals[0]->requestLog().isEmpty());
+        f.surface.answer = true;
+        QVERIFY(ClearAdministratorsCommand(*f.session, 0));
+        QCOMPARE(f.terminals[0]->effects().administratorsCleared, 1);
+        QCOMPARE(f.surface.lines.last(), QStringLiteral("1[T1]清除管理员成功"));
+        QCOMPARE(f.requests(0, Cmd::ReadModel), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalCommands)
+#include "test_terminal_commands.moc"
