@@ -10,8 +10,16 @@
 #include "store/terminal_list.h"
 #include "store/terminal_registry.h"
 #include "store/widgets/terminal_dialog.h"
+#include "app/core/real_time_monitor.h"
+#include "records/record_query.h"
+#include "store/db/mem_table.h"
+#include "sim_transports.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QDateEdit>
+#include <QTcpServer>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -227,6 +235,63 @@ private slots:
         QCOMPARE(registry.modify(same), TerminalRegistry::Result::Saved);
         QCOMPARE(registry.loadRow("12")->address, QStringLiteral("3"));
         QCOMPARE(registry.loadRow("12")->linkMode, QStringLiteral("3"));
+    }
+
+    void realTimeTabWhileRecordsArrive()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "NETPort", QString::number(port));
+        sim::SimTerminal device;
+        device.generateRecords(8, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        sim::SimTcpServer simServer(device);
+        QVERIFY(simServer.listen(port, "127.0.0.2"));
+
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
+        form.ip = QStringLiteral("127.0.0.2");
+        QCOMPARE(TerminalRegistry(window.database().database()).add(form), TerminalRegistry::Result::Saved);
+        window.LoadTerminalList();
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.ribbon().setCurrentIndex(TFrmMain::MonitorTab);
+        window.startMonitoring();
+        QVERIFY(window.monitor()->isOn());
+        QVERIFY(window.pollTimer().isActive());
+        window.monitorTick();
+        QCOMPARE(window.database().MemRecord().rowCount(), 8);
+        QCOMPARE(window.findChild<QLineEdit *>("E_IN")->text(), QStringLiteral("4"));
+        QCOMPARE(window.findChild<QLineEdit *>("E_Out")->text(), QStringLiteral("4"));
+        QVERIFY(window.findChild<QLineEdit *>("E_End")->text().isEmpty());
+        // As many popups as fit beside each other along the panel's edge.
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.popupCount(), std::min(8, (work.width() + 2) / 252));
+        QVERIFY(window.pollTimer().isActive());
+        saveShot(window, "main_window_real_time");
+
+        // Leaving the tab ends monitoring; coming back does not restart it.
+        window.ribbon().setCurrentIndex(TFrmMain::RecordTab);
+        QVERIFY(!window.monitor()->isOn());
+        QVERIFY(!window.pollTimer().isActive());
+        QVERIFY(!window.findChild<QLineEdit *>("E_End")->text().isEmpty());
+        window.ribbon().setCurrentIndex(TFrmMain::MonitorTab);
+        QVERIFY(!window.monitor()->isOn());
+
+        // The record query over the day shows the eight records.
+        window.ribbon().setCurrentIndex(TFrmMain::RecordTab);
+        window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 2));
+        window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 2));
+        window.searchRecords();
+        QCOMPARE(window.recordModel().rowCount(), 8);
+        QVERIFY(!window.findChild<QToolButton *>("S_Export")->isEnabled());
+        saveShot(window, "main_window_record_query");
     }
 
     void loginGivesThreeTries()

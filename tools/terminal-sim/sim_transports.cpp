@@ -108,6 +108,11 @@ bool SimTcpServer::listen(quint16 port, const QString &address)
     return m_server->listen(QHostAddress(address), port);
 }
 
+void SimTcpServer::close()
+{
+    m_server->close();
+}
+
 quint16 SimTcpServer::port() const
 {
     return m_server->serverPort();

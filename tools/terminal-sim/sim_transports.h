@@ -51,6 +51,8 @@ class SimTcpServer : public QObject {
 public:
     explicit SimTcpServer(SimTerminal &terminal, QObject *parent = nullptr);
     bool listen(quint16 port, const QString &address = QStringLiteral("127.0.0.1"));
+    // Stops listening; the terminal is gone from the network.
+    void close();
     quint16 port() const;
     int connectionCount() const { return m_connections; }
 

@@ -1,0 +1,122 @@
+#include "app/core/real_time_monitor.h"
+#include "app/core/station.h"
+#include "recording_surface.h"
+#include "records/record_store.h"
+#include "sim_transports.h"
+#include "store/terminal_registry.h"
+
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velora;
+using namespace velora::sim;
+using velora::test::RecordingSurface;
+
+namespace {
+
+// A station with one network terminal holding a backlog of records.
+struct MonitoredStation {
+    QTemporaryDir dir;
+    RecordingSurface surface;
+    Station station{AppDir(dir.path()), surface};
+    SimTerminal terminal;
+    SimTcpServer server{terminal};
+    std::unique_ptr<RecordStore> store;
+    std::unique_ptr<RealTimeMonitor> monitor;
+    QList<Announcement> announced;
+
+    explicit MonitoredStation(int records)
+    {
+        station.loadSettings();
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        station.timeouts.netPort = probe.serverPort();
+        probe.close();
+        station.settings.EnableTTS = true;
+        QVERIFY(station.openDatabase());
+        TerminalForm form;
+        form.number = form.id = QStringLiteral("1");
+        form.name = QStringLiteral("大门");
+        form.linkMode = 1;
+        form.ip = QStringLiteral("127.0.0.1");
+        terminal.config().terminalId = 1;
+        terminal.config().statusBit = true;
+        terminal.generateRecords(records, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        QVERIFY(server.listen(static_cast<quint16>(station.timeouts.netPort)));
+        QCOMPARE(TerminalRegistry(station.tdm.database()).add(form), TerminalRegistry::Result::Saved);
+        station.loadTerminalList();
+        QVERIFY(station.tdm.run("Insert into Dept (DeptName, SupDeptid) values (?, ?)", {QStringLiteral("销售部"), 0}).isActive());
+        QVERIFY(station.tdm.run("Insert into Userinfo (Userid, Name, Deptid, Duty) values (?, ?, ?, ?)",
+                                {"30", QStringLiteral("张三"), station.tdm.lastInsertKey("Dept", "Deptid"), QStringLiteral("经理")})
+                    .isActive());
+        store = std::make_unique<RecordStore>(station.tdm, station.statusCache);
+        monitor = std::make_unique<RealTimeMonitor>(station, *store);
+        monitor->announce = [this](const Announcement &a) { announced << a; };
+    }
+};
+
+} // namespace
+
+class TestRealTime : public QObject {
+    Q_OBJECT
+private slots:
+    void backlogOfThirty()
+    {
+        MonitoredStation m(30);
+        QVERIFY(m.monitor->start());
+        m.monitor->tick();
+        QCOMPARE(m.station.tdm.MemRecord().rowCount(), 30);
+        QCOMPARE(m.monitor->counters().in, 15);
+        QCOMPARE(m.monitor->counters().out, 15);
+        QCOMPARE(m.monitor->counters().other, 0);
+        // Popups and speech only for the five records of the short second page.
+        QCOMPARE(m.announced.size(), 5);
+        QCOMPARE(m.announced.last().popupText, QStringLiteral("编号：30\r\n姓名：张三\r\n部门：销售部\r\n职务：经理"));
+        QCOMPARE(m.announced.last().voiceText, QStringLiteral("销售部 张三"));
+        QCOMPARE(m.terminal.newRecordCount(), 0);
+        // Monitoring writes no line for a read that went well.
+        QVERIFY(m.surface.lines.isEmpty());
+        QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::ReachableWithStatus));
+
+        // A record the database already has is neither shown nor counted.
+        m.terminal.addRecord(1, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        m.terminal.config().statusBit = false;
+        m.monitor->tick();
+        QCOMPARE(m.station.tdm.MemRecord().rowCount(), 30);
+        QCOMPARE(m.monitor->counters().in, 15);
+        QCOMPARE(m.announced.size(), 5);
+        QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Reachable));
+
+        m.monitor->stop(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        QVERIFY(!m.monitor->isOn());
+        QCOMPARE(m.monitor->counters().end, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    }
+
+    void startIsRefusedDuringAnOperation()
+    {
+        MonitoredStation m(0);
+        m.station.session.operationRunning = true;
+        QVERIFY(!m.monitor->start());
+        QVERIFY(!m.monitor->isOn());
+        QCOMPARE(m.surface.lines, QStringList{"正在执行其他操作，本次定时下载被忽略！"});
+        // A tick meanwhile leaves the running operation alone.
+        m.monitor->tick();
+        QVERIFY(m.terminal.requestLog().isEmpty());
+    }
+
+    void unreachableTerminalIsOnlyMarked()
+    {
+        MonitoredStation m(3);
+        m.server.close();
+        QVERIFY(m.monitor->start());
+        m.monitor->tick();
+        QVERIFY(m.surface.lines.isEmpty());
+        QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Unreachable));
+        QCOMPARE(m.station.list.row(0).connected, QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealTime)
+#include "test_real_time.moc"
