@@ -1,4 +1,5 @@
 #include "app/widgets/message_box.h"
+#include "app/window/auto_down_dialog.h"
 #include "app/window/login_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/password_dialog.h"
@@ -292,6 +293,63 @@ private slots:
         QCOMPARE(window.recordModel().rowCount(), 8);
         QVERIFY(!window.findChild<QToolButton *>("S_Export")->isEnabled());
         saveShot(window, "main_window_record_query");
+    }
+
+    void scheduledDownloadSettingsAndRun()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "NETPort", QString::number(port));
+        sim::SimTerminal device;
+        device.generateRecords(3, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        sim::SimTcpServer simServer(device);
+        QVERIFY(simServer.listen(port, "127.0.0.2"));
+        TFrmMain window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+
+        TFrmAutoDown dialog(window.database());
+        dialog.setEnabledBox(true);
+        QVERIFY(!dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("需要输入定时下载的时间！"));
+        for (int h : {18, 8, 12, 20, 22})
+            dialog.addTime(QTime(h, 0));
+        dialog.addTime(QTime(23, 0));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("最多只能设置5个时间！"));
+        dialog.clearTimes();
+        dialog.addTime(QTime(18, 0));
+        dialog.addTime(QTime(18, 0));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("该时间已经存在！"));
+        dialog.addTime(QTime(8, 0));
+        QCOMPARE(dialog.times().text, QStringLiteral("18:00;08:00"));
+        QVERIFY(dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("定时下载设置完成！"));
+        window.scheduleNext();
+        QVERIFY(window.scheduleTimer().isActive());
+        const DownloadTimes stored = DownloadTimes::load(window.database());
+        QVERIFY(stored.enabled);
+        QCOMPARE(stored.text, QStringLiteral("18:00;08:00"));
+
+        // The scheduled download takes unticked terminals too.
+        TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
+        form.ip = QStringLiteral("127.0.0.2");
+        QCOMPARE(TerminalRegistry(window.database().database()).add(form), TerminalRegistry::Result::Saved);
+        window.LoadTerminalList();
+        window.terminalList().setTicked(0, false);
+        // While monitoring runs the time is skipped.
+        window.ribbon().setCurrentIndex(TFrmMain::MonitorTab);
+        window.startMonitoring();
+        window.scheduledDownload();
+        QVERIFY(window.infoLog().toPlainText().endsWith("正在执行其他操作，本次定时下载被忽略！"));
+        QCOMPARE(device.newRecordCount(), 3);
+        window.stopMonitoring();
+        window.scheduledDownload();
+        QCOMPARE(device.newRecordCount(), 0);
+        QVERIFY(window.infoLog().toPlainText().endsWith("读取考勤记录完成"));
+        QCOMPARE(window.statusText(), QStringLiteral("读取考勤记录完成"));
     }
 
     void loginGivesThreeTries()

@@ -105,6 +105,9 @@ public:
     void autoDownSettings();
     void scheduleNext();
     void scheduleTick();
+    // What a due schedule tick does: the download of every terminal, or the
+    // Msg111 line while something else runs.
+    void scheduledDownload();
 
     RealTimeMonitor *monitor() { return m_monitor.get(); }
     RecordQueryModel &recordModel() { return *m_recordModel; }

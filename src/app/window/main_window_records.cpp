@@ -382,8 +382,12 @@ void TFrmMain::scheduleNext()
 
 void TFrmMain::scheduleTick()
 {
-    if (!m_schedule.due(QDateTime::currentDateTime()))
-        return;
+    if (m_schedule.due(QDateTime::currentDateTime()))
+        scheduledDownload();
+}
+
+void TFrmMain::scheduledDownload()
+{
     TerminalSession &session = m_station->session;
     if (session.operationRunning || session.monitoring || !m_store) {
         addInfoLog(MessageText("Msg111", QStringLiteral("正在执行其他操作，本次定时下载被忽略！")));
