@@ -19,6 +19,7 @@
 
 #include "link/command_codes.h"
 #include "link/session/operator_surface.h"
+#include "quiet_surface.h"
 #include "link/session/terminal_session.h"
 #include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
@@ -118,18 +119,7 @@ private:
 };
 
 // An operator who says yes and looks away.
-class QuietSurface final : public OperatorSurface {
-public:
-    void infoLog(const QString &text) override { lines << text; }
-    void infoLogPlain(const QString &text) override { lines << text; }
-    void setStatusText(const QString &) override {}
-    void setProgress(int, int) override {}
-    bool confirm(const QString &, bool) override { return true; }
-    void notice(const QString &) override {}
-    void setCommandsEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-    QStringList lines;
-};
+using bench::QuietSurface;
 
 // A database brought up to date as the station does at start-up.
 struct Database {

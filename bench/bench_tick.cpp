@@ -5,6 +5,7 @@
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
 #include "link/session/operator_surface.h"
+#include "quiet_surface.h"
 #include "records/record_store.h"
 #include "sim_terminal.h"
 #include "sim_transports.h"
@@ -22,21 +23,7 @@
 
 using namespace velora;
 
-namespace {
-
-class QuietSurface final : public OperatorSurface {
-public:
-    void infoLog(const QString &) override {}
-    void infoLogPlain(const QString &) override {}
-    void setStatusText(const QString &) override {}
-    void setProgress(int, int) override {}
-    bool confirm(const QString &, bool) override { return true; }
-    void notice(const QString &) override {}
-    void setCommandsEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-};
-
-} // namespace
+using bench::QuietSurface;
 
 int main(int argc, char **argv)
 {

@@ -56,6 +56,17 @@ void saveShot(QWidget &w, const QString &name)
     w.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
 }
 
+// A port nothing listens on, made the station's NETPort.
+quint16 useFreePort(const QString &appDir)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    IniFile(QDir(appDir).filePath("ZADeriz.dat")).setValue("SYSCONTROL", "NETPort", QString::number(port));
+    return port;
+}
+
 TerminalForm terminal(const QString &number, const QString &id, int mode)
 {
     TerminalForm f;
@@ -242,11 +253,7 @@ private slots:
     {
         QTemporaryDir dir;
         Boxes boxes;
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "NETPort", QString::number(port));
+        const quint16 port = useFreePort(dir.path());
         sim::SimTerminal device;
         device.generateRecords(8, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
         sim::SimTcpServer simServer(device);
@@ -299,11 +306,7 @@ private slots:
     {
         QTemporaryDir dir;
         Boxes boxes;
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "NETPort", QString::number(port));
+        const quint16 port = useFreePort(dir.path());
         sim::SimTerminal device;
         device.generateRecords(3, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
         sim::SimTcpServer simServer(device);

@@ -1,70 +1,20 @@
 #include "link/command_codes.h"
 #include "link/session/batch_run.h"
 #include "link/session/terminal_session.h"
-#include "link/terminal_server.h"
-#include "platform/serial_port_map.h"
-#include "recording_surface.h"
-#include "sim_transports.h"
+#include "sim_fleet.h"
 #include "store/terminal_list.h"
 #include "terminal_config/model_firmware.h"
 #include "test_support.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
 
 using namespace velora;
 using namespace velora::sim;
-using velora::test::RecordingSurface;
+using velora::test::SimFleet;
 
 namespace {
-
-// Three network terminals on 127.0.0.1, .2 and .3 of one port; any of them
-// may be left without a simulated terminal behind it.
-struct Fleet {
-    RecordingSurface surface;
-    TerminalList list;
-    LinkTimeouts timeouts;
-    SerialPortMap ports;
-    TerminalServer server{nullptr};
-    std::unique_ptr<TerminalSession> session;
-    SimTerminal terminals[3];
-    std::unique_ptr<SimTcpServer> servers[3];
-
-    explicit Fleet(std::initializer_list<int> present)
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        timeouts.netPort = probe.serverPort();
-        probe.close();
-        timeouts.netRespTimeoutSec = 1;
-        for (int i = 0; i < 3; ++i) {
-            terminals[i].config().terminalId = static_cast<std::uint32_t>(101 + i);
-            TerminalRow row;
-            row.clientNumber = QString::number(i + 1);
-            row.clientName = QStringLiteral("T%1").arg(i + 1);
-            row.clientId = QString::number(101 + i);
-            row.linkMode = QStringLiteral("1");
-            row.address = QStringLiteral("127.0.0.%1").arg(i + 1);
-            list.appendRow(row);
-        }
-        for (int i : present) {
-            servers[i] = std::make_unique<SimTcpServer>(terminals[i]);
-            servers[i]->listen(static_cast<quint16>(timeouts.netPort), QStringLiteral("127.0.0.%1").arg(i + 1));
-        }
-        session = std::make_unique<TerminalSession>(list, surface, timeouts,
-                                                    LinkSet::standard(nullptr, timeouts, ports, server));
-    }
-
-    int requests(int terminal, std::uint8_t command) const
-    {
-        int n = 0;
-        for (const QByteArray &r : terminals[terminal].requestLog())
-            n += static_cast<std::uint8_t>(r.at(5)) == command;
-        return n;
-    }
-};
 
 BatchSpec modelAndFirmwareSpec(std::function<bool(TerminalSession &)> step = {})
 {
@@ -83,7 +33,7 @@ class TestBatchRun : public QObject {
 private slots:
     void secondTerminalUnreachable()
     {
-        Fleet f({0, 2});
+        SimFleet f(3, {1});
         QVERIFY(BatchRun(*f.session, modelAndFirmwareSpec()));
         QCOMPARE(f.surface.questions.size(), 1);
         QCOMPARE(f.surface.questions.first(), QStringLiteral("本操作将处理所有选择的机器：\r\n1[T1]\r\n2[T2]\r\n3[T3]\r\n确定要继续吗？"));
@@ -109,7 +59,7 @@ private slots:
 
     void nothingTickedOrCancelled()
     {
-        Fleet f({0, 1, 2});
+        SimFleet f(3);
         for (int i = 0; i < 3; ++i)
             f.list.setTicked(i, false);
         QVERIFY(!BatchRun(*f.session, modelAndFirmwareSpec()));
@@ -123,12 +73,12 @@ private slots:
         QVERIFY(f.surface.lines.isEmpty());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f.list.row(i).connected, QStringLiteral("0"));
-        QVERIFY(f.terminals[0].requestLog().isEmpty());
+        QVERIFY(f.terminals[0]->requestLog().isEmpty());
     }
 
     void stopDuringTheSecondTerminal()
     {
-        Fleet f({0, 1, 2});
+        SimFleet f(3);
         int steps = 0;
         const auto spec = modelAndFirmwareSpec([&](TerminalSession &s) {
             ++steps;
@@ -140,7 +90,7 @@ private slots:
         });
         QVERIFY(BatchRun(*f.session, spec));
         QCOMPARE(steps, 2);
-        QVERIFY(f.terminals[2].requestLog().isEmpty());
+        QVERIFY(f.terminals[2]->requestLog().isEmpty());
         QCOMPARE(f.surface.questions.last(), QStringLiteral("确定要结束当前的操作吗？"));
         QCOMPARE(f.surface.lines.last(), QStringLiteral("结束当前操作"));
         QCOMPARE(f.surface.status, QStringLiteral("结束当前操作"));
@@ -166,9 +116,9 @@ private slots:
         QFETCH(QByteArray, firmware);
         QFETCH(QString, version);
         QFETCH(bool, newFormat);
-        Fleet f({0});
-        f.terminals[0].config().model = model;
-        f.terminals[0].config().firmware = firmware;
+        SimFleet f(3, {1, 2});
+        f.terminals[0]->config().model = model;
+        f.terminals[0]->config().firmware = firmware;
         f.list.setTicked(1, false);
         f.list.setTicked(2, false);
         bool seen = false;
@@ -191,8 +141,8 @@ private slots:
 
     void modelFailureMarksWithoutALine()
     {
-        Fleet f({0});
-        f.terminals[0].addFault({FaultKind::WrongCode, Cmd::ReadModel, 0, 0});
+        SimFleet f(3, {1, 2});
+        f.terminals[0]->addFault({FaultKind::WrongCode, Cmd::ReadModel, 0, 0});
         f.list.setTicked(1, false);
         f.list.setTicked(2, false);
         QVERIFY(BatchRun(*f.session, modelAndFirmwareSpec()));
@@ -203,7 +153,7 @@ private slots:
 
     void linkInUseRefusesASecondOpen()
     {
-        Fleet f({0});
+        SimFleet f(3, {1, 2});
         f.session->select(0);
         QVERIFY(f.session->open());
         QVERIFY(!f.session->open());
@@ -214,7 +164,7 @@ private slots:
 
     void singleTerminalCommand()
     {
-        Fleet f({});
+        SimFleet f(3, {0, 1, 2});
         bool ran = false;
         QVERIFY(!RunSingleTerminal(*f.session, 0, [&](TerminalSession &) { return ran = true; }));
         QVERIFY(!ran);
