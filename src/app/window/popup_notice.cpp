@@ -152,6 +152,12 @@ void PopupNotice::paintEvent(QPaintEvent *)
 
 PopupNotifier::PopupNotifier(QObject *parent) : QObject(parent) {}
 
+PopupNotifier::~PopupNotifier()
+{
+    for (const auto &popup : std::as_const(m_open))
+        delete popup.data();
+}
+
 int PopupNotifier::openCount() const
 {
     int n = 0;

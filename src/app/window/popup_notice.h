@@ -58,6 +58,8 @@ public:
     static constexpr QSize Size{250, 150};
 
     explicit PopupNotifier(QObject *parent = nullptr);
+    // Popups still on the screen go with the station.
+    ~PopupNotifier() override;
     // False when there was no room for it.
     bool show(const QString &text, const QPixmap &picture);
     int openCount() const;
