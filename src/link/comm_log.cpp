@@ -61,8 +61,14 @@ int CommLog::takeFailedWrites()
 void CommLog::appendLine(const QByteArray &line)
 {
     QFile file(filePathFor(m_clock.now().date()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
-        ++m_failedWrites;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() && file.flush()) {
+        m_failing = false;
+        return;
+    }
+    ++m_failedWrites;
+    if (!m_failing && m_onFailure)
+        m_onFailure(file.fileName());
+    m_failing = true;
 }
 
 } // namespace velora

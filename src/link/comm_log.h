@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace velora {
 
@@ -28,6 +29,9 @@ public:
 
     // Writes that could not be made since the last call; the counter is cleared.
     int takeFailedWrites();
+    // Told (with the file) at the first failed write after a good one, so the
+    // operator hears of a log that stopped working once, not per frame.
+    void setFailureHandler(std::function<void(const QString &file)> handler) { m_onFailure = std::move(handler); }
 
     static QByteArray hexBytes(const std::uint8_t *bytes, int count);
 
@@ -37,6 +41,8 @@ private:
     QString m_dir;
     const Clock &m_clock;
     int m_failedWrites = 0;
+    bool m_failing = false;
+    std::function<void(const QString &)> m_onFailure;
 };
 
 } // namespace velora

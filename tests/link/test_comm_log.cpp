@@ -69,6 +69,24 @@ private slots:
         QCOMPARE(log.takeFailedWrites(), 2);
         QCOMPARE(log.takeFailedWrites(), 0);
     }
+
+    void aStoppedLogIsToldOncePerStreak()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Log");
+        CommLog log(folder);
+        QStringList told;
+        log.setFailureHandler([&](const QString &file) { told << file; });
+        log.writeRequest(bytes("A5 00"));
+        log.writeResponse(bytes("A5 00"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().startsWith(folder));
+        QVERIFY(QDir().mkpath(folder));
+        log.writeRequest(bytes("A5 00"));
+        QVERIFY(QDir(folder).removeRecursively());
+        log.writeRequest(bytes("A5 00"));
+        QCOMPARE(told.size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommLog)

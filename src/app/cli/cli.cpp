@@ -118,6 +118,9 @@ int run(const QStringList &arguments)
     }
     CliSurface surface(out, err, ::isatty(STDERR_FILENO) == 1);
     Station station(appDir, surface);
+    station.commLog.setFailureHandler([&err](const QString &file) {
+        err << "the communication log cannot be written: " << file << Qt::endl;
+    });
     station.loadSettings();
     // The same texts as the window: the stored language when its file is there.
     if (LanguageIndex(LanguageList(appDir.path()), station.settings.Language) >= 0)

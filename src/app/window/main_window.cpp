@@ -99,6 +99,10 @@ QString schemeName(TFrmMain::Scheme scheme)
 TFrmMain::TFrmMain(const AppDir &appDir, QWidget *parent)
     : QMainWindow(parent), m_appDir(appDir), m_station(std::make_unique<Station>(appDir, *this))
 {
+    // Exchanges never fail for the log's sake, but the operator should know it stopped.
+    m_station->commLog.setFailureHandler([this](const QString &file) {
+        addInfoLog(LangText(kMessage, QStringLiteral("LogWriteError"), QStringLiteral("通讯日志无法写入：")) + file);
+    });
     // A fault inside the server ends the running operation as Stop does.
     connect(&m_station->list, &TerminalList::serverFaulted, this, [this] { m_station->session.operationRunning = false; });
     setObjectName(QStringLiteral("FrmMain"));
