@@ -1,6 +1,7 @@
 #include "app/window/auto_down_dialog.h"
 
 #include "app/localisation/lang_text.h"
+#include "app/widgets/dialog_buttons.h"
 #include "app/widgets/localize_form.h"
 #include "app/widgets/message_box.h"
 
@@ -57,21 +58,13 @@ TFrmAutoDown::TFrmAutoDown(const TDM &db, QWidget *parent) : QDialog(parent), m_
     pickRow->addWidget(clear);
     form->addRow(pickerLabel, pickRow);
 
-    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("S_OK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
-    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtons buttons = MakeDialogButtons(this, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)"),
+                                                    QStringLiteral("S_OK"), QStringLiteral("S_Exit"));
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { confirm(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_enabled);
     layout->addWidget(m_group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     const DownloadTimes stored = DownloadTimes::load(m_db);
     m_enabled->setChecked(stored.enabled);

@@ -1,6 +1,7 @@
 #include "app/window/login_dialog.h"
 
 #include "app/localisation/lang_text.h"
+#include "app/widgets/dialog_buttons.h"
 #include "app/widgets/localize_form.h"
 #include "app/widgets/message_box.h"
 #include "store/admin_password.h"
@@ -47,28 +48,19 @@ TFrmLogin::TFrmLogin(QString storedPassword, const QColor &background, const QCo
     auto *label = new QLabel(QStringLiteral("管理密码："), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setBuddy(m_password);
-    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { submit(m_password->text()); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = MakeDialogButtons(this, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)"));
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { submit(m_password->text()); });
 
     auto *field = new QHBoxLayout;
     field->addWidget(label);
     field->addWidget(m_password, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->addWidget(m_title);
     layout->addStretch(1);
     layout->addLayout(field);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 void TFrmLogin::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "app/window/password_dialog.h"
 
 #include "app/localisation/lang_text.h"
+#include "app/widgets/dialog_buttons.h"
 #include "app/widgets/localize_form.h"
 #include "app/widgets/message_box.h"
 #include "store/admin_password.h"
@@ -43,20 +44,11 @@ TFrmSetPwd::TFrmSetPwd(QString storedPassword, QWidget *parent) : QDialog(parent
     form->addRow(label("Label1", QStringLiteral("旧密码:"), m_old, this), m_old);
     form->addRow(label("Label2", QStringLiteral("新密码:"), m_new, this), m_new);
     form->addRow(label("Label3", QStringLiteral("重复新密码:"), m_repeat, this), m_repeat);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtons buttons = MakeDialogButtons(this, QStringLiteral("确定"), QStringLiteral("取消"));
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { confirm(); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 void TFrmSetPwd::showEvent(QShowEvent *event)

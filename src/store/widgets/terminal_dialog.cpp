@@ -2,6 +2,7 @@
 
 #include "app/localisation/lang_text.h"
 #include "app/localisation/language_state.h"
+#include "app/widgets/dialog_buttons.h"
 #include "app/widgets/localize_form.h"
 #include "app/widgets/message_box.h"
 
@@ -102,22 +103,14 @@ TFrmNew::TFrmNew(Mode mode, TerminalRegistry &registry, QWidget *parent)
             linkModeChanged();
     });
 
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    m_ok->setObjectName(QStringLiteral("BtnOK"));
-    m_ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    const DialogButtons footer = MakeDialogButtons(this, QStringLiteral("确定"), QStringLiteral("取消"));
+    m_ok = footer.ok;
     connect(m_ok, &QPushButton::clicked, this, &TFrmNew::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(m_ok);
-    row->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(linkBox);
-    layout->addLayout(row);
+    layout->addLayout(footer.row);
     linkModeChanged();
     localizeItems();
 }
