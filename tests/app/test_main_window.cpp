@@ -80,6 +80,35 @@ TerminalForm terminal(const QString &number, const QString &id, int mode)
     return f;
 }
 
+// A started window beside a simulated network terminal at 127.0.0.2 on the
+// station's port, holding some records.
+struct StationWithTerminal {
+    QTemporaryDir dir;
+    quint16 port = useFreePort(dir.path());
+    sim::SimTerminal device;
+    sim::SimTcpServer simServer{device};
+    TFrmMain window{AppDir(dir.path())};
+
+    explicit StationWithTerminal(int records)
+    {
+        device.generateRecords(records, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        // Listening before the window starts: the window's own server then finds the port busy.
+        QVERIFY(simServer.listen(port, "127.0.0.2"));
+        QVERIFY(window.startUp());
+    }
+
+    // Registers the terminal as number 1 and loads the list.
+    bool registerTerminal()
+    {
+        TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
+        form.ip = QStringLiteral("127.0.0.2");
+        if (TerminalRegistry(window.database().database()).add(form) != TerminalRegistry::Result::Saved)
+            return false;
+        window.LoadTerminalList();
+        return true;
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -251,20 +280,10 @@ private slots:
 
     void realTimeTabWhileRecordsArrive()
     {
-        QTemporaryDir dir;
         Boxes boxes;
-        const quint16 port = useFreePort(dir.path());
-        sim::SimTerminal device;
-        device.generateRecords(8, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
-        sim::SimTcpServer simServer(device);
-        QVERIFY(simServer.listen(port, "127.0.0.2"));
-
-        TFrmMain window{AppDir(dir.path())};
-        QVERIFY(window.startUp());
-        TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
-        form.ip = QStringLiteral("127.0.0.2");
-        QCOMPARE(TerminalRegistry(window.database().database()).add(form), TerminalRegistry::Result::Saved);
-        window.LoadTerminalList();
+        StationWithTerminal station(8);
+        QVERIFY(station.registerTerminal());
+        TFrmMain &window = station.window;
         window.resize(1100, 650);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -304,15 +323,10 @@ private slots:
 
     void scheduledDownloadSettingsAndRun()
     {
-        QTemporaryDir dir;
         Boxes boxes;
-        const quint16 port = useFreePort(dir.path());
-        sim::SimTerminal device;
-        device.generateRecords(3, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
-        sim::SimTcpServer simServer(device);
-        QVERIFY(simServer.listen(port, "127.0.0.2"));
-        TFrmMain window{AppDir(dir.path())};
-        QVERIFY(window.startUp());
+        StationWithTerminal station(3);
+        TFrmMain &window = station.window;
+        sim::SimTerminal &device = station.device;
 
         TFrmAutoDown dialog(window.database());
         dialog.setEnabledBox(true);
@@ -337,10 +351,7 @@ private slots:
         QCOMPARE(stored.text, QStringLiteral("18:00;08:00"));
 
         // The scheduled download takes unticked terminals too.
-        TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
-        form.ip = QStringLiteral("127.0.0.2");
-        QCOMPARE(TerminalRegistry(window.database().database()).add(form), TerminalRegistry::Result::Saved);
-        window.LoadTerminalList();
+        QVERIFY(station.registerTerminal());
         window.terminalList().setTicked(0, false);
         // While monitoring runs the time is skipped.
         window.ribbon().setCurrentIndex(TFrmMain::MonitorTab);
