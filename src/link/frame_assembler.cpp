@@ -6,6 +6,14 @@ namespace velora {
 
 using namespace TerminalFrame;
 
+void FrameAssembler::restart()
+{
+    m_buf.length = 0;
+    m_expected = 0;
+    m_result = Result::NeedMore;
+    m_tooMuch = false;
+}
+
 FrameAssembler::Result FrameAssembler::feed(const std::uint8_t *data, int count)
 {
     int i = 0;
@@ -13,13 +21,15 @@ FrameAssembler::Result FrameAssembler::feed(const std::uint8_t *data, int count)
         if (m_buf.length == 0) {
             if (m_discard == Discard::WholeChunk) {
                 // A chunk (or the rest of one) that does not begin with the start byte is noise.
-                if (data[i] != StartByte)
-                    return m_result;
+                if (data[i] != StartByte) {
+                    i = count;
+                    break;
+                }
             } else {
                 while (i < count && data[i] != StartByte)
                     ++i;
                 if (i == count)
-                    return m_result;
+                    break;
             }
         }
 
@@ -29,6 +39,7 @@ FrameAssembler::Result FrameAssembler::feed(const std::uint8_t *data, int count)
             const int dataLength = m_buf.dataLength();
             if (dataLength > MaxResponseData) {
                 m_result = Result::Failed;
+                m_tooMuch = true;
                 break;
             }
             m_expected = dataLength + ResponseHeaderSize + ChecksumSize;
@@ -45,13 +56,14 @@ FrameAssembler::Result FrameAssembler::feed(const std::uint8_t *data, int count)
             ++m_skipped;
             m_buf.length = 0;
             m_expected = 0;
-        } else if (i < count) {
+        } else if (i < count && m_discard != Discard::Stream) {
             // More bytes than the frame announced.
             m_result = Result::Failed;
         } else {
             m_result = Result::Accepted;
         }
     }
+    m_consumed = i;
     return m_result;
 }
 
