@@ -10,6 +10,7 @@
 namespace velora {
 
 namespace {
+// Longest wait between two looks at the window's events; a hand-over ends it at once.
 constexpr int kPollMs = 5;
 }
 
@@ -33,30 +34,29 @@ bool NetClientLink::exchange(const QByteArray &request, ResponseBuffer &response
         return false;
     if (m_log)
         m_log->writeRequest(request);
-    // A late answer to an earlier request may still be waiting: release it first.
-    connection->responseReady.store(false, std::memory_order_release);
-    connection->awaitingResponse.store(true, std::memory_order_release);
-    m_server.send(connection, request);
+    const std::uint32_t exchange = m_server.request(connection, request);
+    if (exchange == 0)
+        return false;
 
+    const auto answered = [&] { return connection->readyExchange.load(std::memory_order_acquire) == exchange; };
     const qint64 limitMs = qint64(clampNetRespTimeout(m_timeouts.netRespTimeoutSec)) * 1000;
     QElapsedTimer waited;
     waited.start();
-    while (!connection->responseReady.load(std::memory_order_acquire)) {
+    while (!answered()) {
         pumpEvents();
-        if (connection->responseReady.load(std::memory_order_acquire))
+        if (answered())
             break;
-        sleepMs(kPollMs);
-        if (waited.elapsed() > limitMs) {
-            connection->awaitingResponse.store(false, std::memory_order_release);
-            connection->responseReady.store(false, std::memory_order_release);
+        if (connection->closed.load(std::memory_order_acquire) || waited.elapsed() > limitMs) {
+            // Give up; an answer still on its way finds nobody waiting and is dropped.
+            std::uint32_t mark = exchange;
+            connection->awaitingExchange.compare_exchange_strong(mark, 0, std::memory_order_acq_rel);
             return false;
         }
+        connection->handedOver.tryAcquire(1, kPollMs);
     }
     const int count = std::clamp(connection->responseCount, 0, TerminalFrame::ResponseBufferSize);
     std::copy_n(connection->response.begin(), count, response.bytes.begin());
     response.length = count;
-    connection->awaitingResponse.store(false, std::memory_order_release);
-    connection->responseReady.store(false, std::memory_order_release);
     return true;
 }
 

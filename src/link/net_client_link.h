@@ -13,8 +13,10 @@ struct ClientConnection;
 // Link mode 4: the terminal has dialed into the station's server. Opening finds
 // its identified connection; an exchange sends over it and waits (pumping the
 // window) for the server thread to hand the response over, at most
-// NET_RespTimeout seconds. Only request lines are logged on this link, and the
-// response is not examined here.
+// NET_RespTimeout seconds. The server hands over only a frame with a good
+// checksum whose code answers this request (command + 0x80), once; a frame that
+// comes unasked, twice, or after the time-out is dropped. Only request lines
+// are logged on this link.
 class NetClientLink final : public LinkTransport {
 public:
     NetClientLink(CommLog *log, const LinkTimeouts &timeouts, TerminalServer &server);

@@ -7,8 +7,9 @@
 namespace velora {
 
 // What the station's server tells the terminal list. Called on the main thread
-// only; the server thread waits for terminalConnected to return before it
-// handles the next frame of that connection.
+// only; the server thread never waits for it: an identification is posted to
+// the main thread, and frames of that connection are dropped until the list
+// has answered.
 class TerminalPresence {
 public:
     struct Entry {

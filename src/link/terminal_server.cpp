@@ -3,48 +3,99 @@
 #include "link/command_codes.h"
 #include "link/terminal_presence.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutexLocker>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
-#include <chrono>
-#include <thread>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <map>
 
 namespace velora {
 
 namespace {
 constexpr int kIdentifyDelayMs = 10;
-constexpr int kHandOverPollMs = 5;
 constexpr int kSocketReadBuffer = 4096;
 constexpr int kMaxPeerAddress = 20;
 constexpr int kMaxIdentityText = 10;
+constexpr int kSweepMs = 250;
+// Unidentified connections closed at once when the process runs out of descriptors.
+constexpr int kEvictOnExhaustion = 16;
+// At most this much left-over input is let go straight from the kernel before a request.
+constexpr int kDrainLimit = 64 * 1024;
+
+qint64 monotonicMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
 } // namespace
+
+bool ClientConnection::handOver(const ResponseBuffer &frame)
+{
+    std::uint32_t exchange = awaitingExchange.load(std::memory_order_acquire);
+    if (exchange == 0 || frame.responseCode() != expectedResponseCode.load(std::memory_order_relaxed))
+        return false;
+    // Taking the mark away makes a second answer (a duplicate) find none.
+    if (!awaitingExchange.compare_exchange_strong(exchange, 0, std::memory_order_acq_rel))
+        return false;  // the main thread gave up meanwhile
+    const int count = std::clamp(frame.length, 0, TerminalFrame::ResponseBufferSize);
+    std::copy_n(frame.bytes.begin(), count, response.begin());
+    responseCount = count;
+    readyExchange.store(exchange, std::memory_order_release);
+    handedOver.release();
+    return true;
+}
+
+FrameRoute routeFrame(ClientConnection &connection, const ResponseBuffer &frame)
+{
+    const std::uint8_t code = frame.responseCode();
+    if (code == Cmd::UnsolicitedEvent || code == Cmd::UnsolicitedFF)
+        return FrameRoute::Dropped;
+    if (connection.handOver(frame))
+        return FrameRoute::HandedOver;
+    if (code == Cmd::responseTo(Cmd::Identify) && connection.greeted && !connection.identityAnswered) {
+        connection.identityAnswered = true;
+        return FrameRoute::Identification;
+    }
+    return FrameRoute::Dropped;
+}
 
 // Runs in the server thread: owns the listening socket and every connection.
 class ServerWorker : public QObject {
 public:
-    explicit ServerWorker(TerminalServer &server) : m_server(server) {}
+    ServerWorker(TerminalServer &server, int identifyTimeoutMs, int unidentifiedLimit)
+        : m_server(server), m_identifyTimeoutMs(identifyTimeoutMs), m_unidentifiedLimit(std::max(1, unidentifiedLimit))
+    {
+    }
 
     bool listen(quint16 port)
     {
         m_listener = new QTcpServer(this);
         m_listener->setListenBacklogSize(TerminalServer::ListenBacklog);
-        QObject::connect(m_listener, &QTcpServer::newConnection, this, [this] { acceptPending(); });
+        QObject::connect(m_listener, &QTcpServer::newConnection, this, [this] { guarded([&] { acceptPending(); }); });
+        QObject::connect(m_listener, &QTcpServer::acceptError, this,
+                         [this](QAbstractSocket::SocketError) { guarded([&] { acceptFailed(); }); });
         if (!m_listener->listen(QHostAddress::Any, port))
             return false;
         m_port = m_listener->serverPort();
+        m_sweep = new QTimer(this);
+        m_sweep->setInterval(std::clamp(m_identifyTimeoutMs / 4, 10, kSweepMs));
+        QObject::connect(m_sweep, &QTimer::timeout, this, [this] { guarded([&] { sweep(); }); });
+        m_sweep->start();
         return true;
     }
 
     quint16 port() const { return m_port; }
-    bool isListening() const { return m_listener && m_listener->isListening(); }
 
     void shutdown()
     {
+        if (m_sweep)
+            m_sweep->stop();
         if (m_listener)
             m_listener->close();
         const auto sockets = m_records.keys();
@@ -52,16 +103,47 @@ public:
             socket->abort();
     }
 
-    void write(std::uint64_t connectionId, const QByteArray &bytes)
+    // Writes a request (or other bytes) on a connection from a clean line; with an
+    // exchange number, its answer is awaited from now on.
+    void write(std::uint64_t connectionId, const QByteArray &bytes, std::uint32_t exchange, std::uint8_t expectedCode)
     {
-        if (QTcpSocket *socket = m_sockets.value(connectionId))
-            socket->write(bytes);
+        QTcpSocket *socket = m_sockets.value(connectionId);
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        const auto record = m_records.value(socket);
+        if (!record)
+            return;
+        discardInput(socket, *record);
+        if (exchange != 0) {
+            record->expectedResponseCode.store(expectedCode, std::memory_order_relaxed);
+            record->awaitingExchange.store(exchange, std::memory_order_release);
+        }
+        socket->write(bytes);
     }
 
 private:
+    // Input left over from an earlier answer (the rest of a damaged frame, a
+    // duplicate) must not be read as the answer to the next request.
+    void discardInput(QTcpSocket *socket, ClientConnection &record)
+    {
+        socket->readAll();
+        const qintptr fd = socket->socketDescriptor();
+        if (fd >= 0) {
+            char scratch[4096];
+            for (int drained = 0; drained < kDrainLimit;) {
+                const auto n = ::recv(static_cast<int>(fd), scratch, sizeof scratch, MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                drained += static_cast<int>(n);
+            }
+        }
+        record.receiver.reset();
+    }
+
     void acceptPending()
     {
         while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+            makeRoom();
             socket->setReadBufferSize(kSocketReadBuffer);
             auto record = std::make_shared<ClientConnection>();
             QHostAddress peer = socket->peerAddress();
@@ -75,16 +157,88 @@ private:
             record->connectionId = ++m_nextId;
             m_records.insert(socket, record);
             m_sockets.insert(record->connectionId, socket);
+            m_unidentified.emplace(record->connectionId, socket);
             {
                 QMutexLocker lock(&m_server.m_listLock);
                 m_server.m_connected.append(record);
             }
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { guarded([&] { receive(socket); }); });
             QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] { guarded([&] { closed(socket); }); });
-            QTimer::singleShot(kIdentifyDelayMs, socket, [socket] {
-                if (socket->state() == QAbstractSocket::ConnectedState)
-                    socket->write(TerminalFrame::buildRequest(0, Cmd::Identify));
-            });
+            QTimer::singleShot(kIdentifyDelayMs, socket, [this, socket] { guarded([&] { greet(socket); }); });
+        }
+    }
+
+    void greet(QTcpSocket *socket)
+    {
+        const auto record = m_records.value(socket);
+        if (!record || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        static const QByteArray greeting = TerminalFrame::buildRequest(0, Cmd::Identify);
+        socket->write(greeting);
+        record->greeted = true;
+        record->greetedAtMs = monotonicMs();
+    }
+
+    // A newcomer at the limit of unidentified connections: the oldest one goes,
+    // so a real terminal is never locked out by silent ones.
+    void makeRoom()
+    {
+        if (static_cast<int>(m_unidentified.size()) < m_unidentifiedLimit)
+            return;
+        forgetIdentified();
+        while (static_cast<int>(m_unidentified.size()) >= m_unidentifiedLimit)
+            closeOldestUnidentified();
+    }
+
+    // Out of descriptors: accepting is paused. The oldest unidentified
+    // connections are closed and accepting resumes shortly after.
+    void acceptFailed()
+    {
+        forgetIdentified();
+        const int count = std::max(kEvictOnExhaustion, static_cast<int>(m_unidentified.size()) / 4);
+        for (int i = 0; i < count && !m_unidentified.empty(); ++i)
+            closeOldestUnidentified();
+        QTimer::singleShot(TerminalServer::AcceptRetryMs, this, [this] {
+            if (m_listener && m_listener->isListening() && !m_server.m_stopping)
+                m_listener->resumeAccepting();
+        });
+    }
+
+    void closeOldestUnidentified()
+    {
+        const auto oldest = m_unidentified.begin();
+        QTcpSocket *socket = oldest->second;
+        m_unidentified.erase(oldest);
+        socket->abort();
+    }
+
+    void forgetIdentified()
+    {
+        for (auto it = m_unidentified.begin(); it != m_unidentified.end();) {
+            const auto record = m_records.value(it->second);
+            if (!record || record->identified.load(std::memory_order_acquire))
+                it = m_unidentified.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    // Closes connections that have not answered the greeting in time.
+    void sweep()
+    {
+        const qint64 now = monotonicMs();
+        for (auto it = m_unidentified.begin(); it != m_unidentified.end();) {
+            QTcpSocket *socket = it->second;
+            const auto record = m_records.value(socket);
+            if (!record || record->identified.load(std::memory_order_acquire)) {
+                it = m_unidentified.erase(it);
+            } else if (record->greeted && !record->identityAnswered &&
+                       now - record->greetedAtMs >= m_identifyTimeoutMs) {
+                it = m_unidentified.erase(it);
+                socket->abort();
+            } else {
+                ++it;
+            }
         }
     }
 
@@ -107,98 +261,38 @@ private:
         const auto record = m_records.value(socket);
         if (!record || m_server.m_stopping)
             return;
-        ClientConnection &c = *record;
+        record->lastActivityMs = m_server.m_clock.now().toMSecsSinceEpoch();
+        std::uint8_t chunk[kSocketReadBuffer];
+        // What is buffered now, at most the read buffer: other connections get
+        // their turn before this one is read again.
         for (;;) {
-            c.lastActivityMs = m_server.m_clock.now().toMSecsSinceEpoch();
-            if (c.receivedCount < TerminalFrame::ResponseHeaderSize) {
-                char byte;
-                if (!socket->getChar(&byte))
-                    return;
-                if (c.receivedCount == 0 && static_cast<std::uint8_t>(byte) != TerminalFrame::StartByte)
-                    continue;
-                c.frameBuffer[static_cast<std::size_t>(c.receivedCount++)] = static_cast<std::uint8_t>(byte);
-                if (c.receivedCount == TerminalFrame::ResponseHeaderSize) {
-                    const int dataLength = c.frameBuffer[7] * 256 + c.frameBuffer[8];
-                    if (dataLength > TerminalFrame::MaxResponseData) {
-                        // Would not fit the frame buffer: the peer is not speaking our protocol.
-                        socket->abort();
-                        return;
-                    }
-                    c.expectedRest = dataLength + TerminalFrame::ChecksumSize;
-                }
-                continue;
-            }
-            const int total = TerminalFrame::ResponseHeaderSize + c.expectedRest;
-            const qint64 n = socket->read(reinterpret_cast<char *>(c.frameBuffer.data()) + c.receivedCount,
-                                          total - c.receivedCount);
+            const qint64 n = socket->read(reinterpret_cast<char *>(chunk), sizeof chunk);
             if (n <= 0)
                 return;
-            c.receivedCount += static_cast<int>(n);
-            if (c.receivedCount < total)
-                continue;
-            {
-                QMutexLocker frameLock(&TerminalServer::frameHandlingLock());
+            const bool sane = record->receiver.feed(chunk, static_cast<int>(n), [&](const ResponseBuffer &frame) {
                 if (socket->state() == QAbstractSocket::ConnectedState)
-                    handleFrame(record);
+                    handleFrame(record, frame);
+            });
+            if (!sane) {
+                // A frame that would not fit the buffer: the peer is not speaking our protocol.
+                socket->abort();
+                return;
             }
-            c.receivedCount = 0;
-            c.expectedRest = 0;
             if (socket->state() != QAbstractSocket::ConnectedState)
                 return;
         }
     }
 
-    void handleFrame(const std::shared_ptr<ClientConnection> &record)
+    void handleFrame(const std::shared_ptr<ClientConnection> &record, const ResponseBuffer &frame)
     {
-        const std::uint8_t code = record->frameBuffer[5];
-        if (code == Cmd::UnsolicitedEvent || code == Cmd::UnsolicitedFF)
+        QMutexLocker frameLock(&TerminalServer::frameHandlingLock());
+        if (routeFrame(*record, frame) != FrameRoute::Identification)
             return;
-        if (code == Cmd::responseTo(Cmd::Identify))
-            identify(record);
-        else
-            handOver(record);
-    }
-
-    void identify(const std::shared_ptr<ClientConnection> &record)
-    {
-        const QString idText = QString::number(TerminalFrame::readU32(record->frameBuffer.data() + 1));
-        {
-            // A terminal that reconnects replaces its stale connection at once; the
-            // old record lives on with its socket until that closes.
-            QMutexLocker lock(&m_server.m_listLock);
-            auto &list = m_server.m_connected;
-            for (int i = list.size() - 1; i >= 0; --i)
-                if (list[i] != record && list[i]->terminalId == idText)
-                    list.removeAt(i);
-        }
-        const QString peer = record->peerAddress;
+        // The terminal list is asked on the main thread; frames of this
+        // connection meanwhile are dropped (nobody can have sent it a request).
+        const QString idText = QString::number(frame.terminalId());
         const QDateTime at = m_server.m_clock.now();
-        auto entry = std::make_shared<std::optional<TerminalPresence::Entry>>();
-        callOnMainAndWait([entry, presence = m_server.m_presence, idText, peer, at] {
-            if (presence)
-                *entry = presence->terminalConnected(idText, peer, at);
-        });
-        if (*entry) {
-            QMutexLocker lock(&m_server.m_listLock);
-            record->terminalNumber = (*entry)->terminalNumber.left(kMaxIdentityText);
-            record->terminalId = (*entry)->terminalId.left(kMaxIdentityText);
-        }
-    }
-
-    void handOver(const std::shared_ptr<ClientConnection> &record)
-    {
-        // Only the connection the main thread is talking to may answer it, and
-        // only while it waits; anything else is dropped at once.
-        const auto current = m_server.current();
-        if (current != record || !current->awaitingResponse.load(std::memory_order_acquire))
-            return;
-        current->responseCount = record->receivedCount;
-        current->response = record->frameBuffer;
-        current->responseReady.store(true, std::memory_order_release);
-        while (current->responseReady.load(std::memory_order_acquire) &&
-               current->awaitingResponse.load(std::memory_order_acquire) && m_server.current() == current &&
-               !m_server.m_stopping)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kHandOverPollMs));
+        postToMain([server = &m_server, record, idText, at] { server->completeIdentification(record, idText, at); });
     }
 
     void closed(QTcpSocket *socket)
@@ -206,6 +300,9 @@ private:
         const auto record = m_records.take(socket);
         if (record) {
             m_sockets.remove(record->connectionId);
+            m_unidentified.erase(record->connectionId);
+            record->closed.store(true, std::memory_order_release);
+            record->handedOver.release();  // a waiting exchange sees the line is gone
             QString idText;
             {
                 QMutexLocker lock(&m_server.m_listLock);
@@ -228,29 +325,17 @@ private:
         QMetaObject::invokeMethod(&m_server, std::forward<F>(f), Qt::QueuedConnection);
     }
 
-    // Runs f on the main thread and waits for it; gives up when the server
-    // stops. f must own what it touches: it may run after the wait was given up.
-    template <typename F> void callOnMainAndWait(F &&f)
-    {
-        auto done = std::make_shared<QSemaphore>(0);
-        QMetaObject::invokeMethod(
-            &m_server,
-            [f = std::forward<F>(f), done]() mutable {
-                f();
-                done->release();
-            },
-            Qt::QueuedConnection);
-        while (!done->tryAcquire(1, 10))
-            if (m_server.m_stopping)
-                return;
-    }
-
     TerminalServer &m_server;
+    const int m_identifyTimeoutMs;
+    const int m_unidentifiedLimit;
     QTcpServer *m_listener = nullptr;
+    QTimer *m_sweep = nullptr;
     quint16 m_port = 0;
     std::uint64_t m_nextId = 0;
     QHash<QTcpSocket *, std::shared_ptr<ClientConnection>> m_records;
     QHash<std::uint64_t, QTcpSocket *> m_sockets;
+    // Connections not (yet) known as a terminal of the list, oldest first.
+    std::map<std::uint64_t, QTcpSocket *> m_unidentified;
 };
 
 TerminalServer::TerminalServer(TerminalPresence *presence, const Clock &clock, QObject *parent)
@@ -275,7 +360,7 @@ bool TerminalServer::start(quint16 port)
     m_stopping = false;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("TerminalServer"));
-    m_worker = new ServerWorker(*this);
+    m_worker = new ServerWorker(*this, m_identifyTimeoutMs, m_unidentifiedLimit);
     m_worker->moveToThread(m_thread);
     m_thread->start();
     bool listening = false;
@@ -314,6 +399,44 @@ bool TerminalServer::isListening() const
     return m_thread != nullptr;
 }
 
+void TerminalServer::completeIdentification(const std::shared_ptr<ClientConnection> &record, const QString &idText,
+                                            const QDateTime &at)
+{
+    if (m_stopping)
+        return;
+    {
+        QMutexLocker lock(&m_listLock);
+        if (!m_connected.contains(record))
+            return;  // closed before the list could be asked
+    }
+    std::optional<TerminalPresence::Entry> entry;
+    if (m_presence)
+        entry = m_presence->terminalConnected(idText, record->peerAddress, at);
+    bool stillOpen = false;
+    {
+        // A terminal that reconnects replaces its stale connection at once; the
+        // old record lives on with its socket until that closes.
+        QMutexLocker lock(&m_listLock);
+        const QString listedId = entry ? entry->terminalId.left(kMaxIdentityText) : QString();
+        for (int i = m_connected.size() - 1; i >= 0; --i) {
+            const auto &other = m_connected[i];
+            if (other != record && !other->terminalId.isEmpty() &&
+                (other->terminalId == idText || other->terminalId == listedId))
+                m_connected.removeAt(i);
+        }
+        stillOpen = m_connected.contains(record);
+        if (stillOpen && entry) {
+            record->terminalNumber = entry->terminalNumber.left(kMaxIdentityText);
+            record->terminalId = listedId;
+            record->identified.store(true, std::memory_order_release);
+        }
+    }
+    // Closed while the list was asked: the server saw no id to report, so the
+    // list hears it here.
+    if (!stillOpen && entry && m_presence)
+        m_presence->terminalDisconnected(entry->terminalId, m_clock.now());
+}
+
 std::shared_ptr<ClientConnection> TerminalServer::findByTerminalId(const QString &terminalId) const
 {
     QMutexLocker lock(&m_listLock);
@@ -346,8 +469,31 @@ void TerminalServer::send(const std::shared_ptr<ClientConnection> &connection, c
     if (!m_worker || !connection)
         return;
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, id = connection->connectionId, bytes] { worker->write(id, bytes); },
+        m_worker, [worker = m_worker, id = connection->connectionId, bytes] { worker->write(id, bytes, 0, 0); },
         Qt::QueuedConnection);
+}
+
+std::uint32_t TerminalServer::request(const std::shared_ptr<ClientConnection> &connection, const QByteArray &bytes)
+{
+    if (!m_worker || !connection)
+        return 0;
+    std::uint32_t exchange = ++connection->lastExchange;
+    if (exchange == 0)
+        exchange = ++connection->lastExchange;
+    // Wake-ups of earlier exchanges are spent.
+    while (connection->handedOver.tryAcquire()) {
+    }
+    // The answer's code is the request's command (byte 5) + 0x80; a request too
+    // short to carry one awaits nothing.
+    const bool answerable = bytes.size() > 5;
+    const std::uint8_t code = answerable ? Cmd::responseTo(static_cast<std::uint8_t>(bytes.at(5))) : 0;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, id = connection->connectionId, bytes, mark = answerable ? exchange : 0u, code] {
+            worker->write(id, bytes, mark, code);
+        },
+        Qt::QueuedConnection);
+    return exchange;
 }
 
 } // namespace velora

@@ -2,6 +2,7 @@
 #include "link/crc16_terminal.h"
 #include "link/frame_assembler.h"
 #include "link/terminal_frame.h"
+#include "link/terminal_server.h"
 #include "test_support.h"
 
 #include <QRandomGenerator>
@@ -109,6 +110,49 @@ private slots:
         QVERIFY(buffer.length <= TerminalFrame::ResponseBufferSize);
         if (result == int(FrameAssembler::Result::Accepted))
             QCOMPARE(buffer.frame(), accepted);
+    }
+
+    // A connection's stream: frame after frame in pieces of any size; damaged
+    // and unsolicited frames are dropped and reassembly goes on behind them.
+    void streamReassembly_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<bool>("sane");
+
+        const QByteArray a = TerminalFrame::buildResponse(1, 0xC8, 0, "R16+");
+        const QByteArray b = TerminalFrame::buildResponse(1, 0xBC, 0, QByteArray(589, 'b'));
+        const QByteArray event = TerminalFrame::buildResponse(1, Cmd::UnsolicitedEvent, 0, bytes("01 02"));
+        QByteArray damaged = a;
+        damaged[9] = 'X';
+        const QByteArray oversized = bytes("A5 00 00 00 01 C8 00 02 4E");
+
+        QTest::newRow("two frames back to back") << a + b << QList<QByteArray>{a, b} << true;
+        QTest::newRow("noise around frames") << bytes("11 22") + a + bytes("33") + b << QList<QByteArray>{a, b} << true;
+        QTest::newRow("damaged frame, then a good one") << damaged + a << QList<QByteArray>{a} << true;
+        QTest::newRow("unsolicited event skipped") << event + a + event << QList<QByteArray>{a} << true;
+        QTest::newRow("incomplete frame waits") << a + b.left(20) << QList<QByteArray>{a} << true;
+        QTest::newRow("announced above 589") << a + oversized + a << QList<QByteArray>{a} << false;
+    }
+
+    void streamReassembly()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(bool, sane);
+
+        for (int piece : {1, 7, 600, 5000}) {
+            ConnectionReceiver receiver;
+            QList<QByteArray> seen;
+            bool ok = true;
+            for (int pos = 0; pos < stream.size() && ok; pos += piece) {
+                const QByteArray part = stream.mid(pos, piece);
+                ok = receiver.feed(reinterpret_cast<const std::uint8_t *>(part.constData()), static_cast<int>(part.size()),
+                                   [&](const ResponseBuffer &frame) { seen << frame.frame(); });
+            }
+            QCOMPARE(ok, sane);
+            QCOMPARE(seen, frames);
+        }
     }
 
     // Random bytes in random chunks never write past the buffer or crash; a real

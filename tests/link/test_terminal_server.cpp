@@ -2,6 +2,7 @@
 #include "link/comm_log.h"
 #include "link/net_client_link.h"
 #include "link/terminal_server.h"
+#include "scripted_terminal.h"
 #include "sim_transports.h"
 #include "test_support.h"
 
@@ -20,6 +21,7 @@ using namespace velora;
 using namespace velora::sim;
 using velora::test::bytes;
 using velora::test::RecordingPresence;
+using velora::test::ScriptedTerminal;
 using velora::test::waitUntil;
 
 namespace {
@@ -261,6 +263,120 @@ private slots:
         QVERIFY(!f.server.isListening());
         QVERIFY(waitUntil([&] { return !d.dialer.isConnected(); }));
         QVERIFY(!f.open(7));
+    }
+
+    // Each row: what the terminal sends unasked once identified, in front of its
+    // first answer, and right behind it. Two exchanges of the same command
+    // follow; each must receive its own genuine answer and nothing else.
+    void repliesOutOfStepNeverReachTheExchange_data()
+    {
+        QTest::addColumn<QByteArray>("unasked");
+        QTest::addColumn<QByteArray>("inFront");
+        QTest::addColumn<QByteArray>("behind");
+
+        const auto frame = [](std::uint8_t code, const QByteArray &data) {
+            return TerminalFrame::buildResponse(7, code, 0, data);
+        };
+        QByteArray damaged = frame(0xC8, "BAD!");
+        damaged[damaged.size() - 2] = static_cast<char>(damaged.at(damaged.size() - 2) ^ 0x40);
+        const QByteArray duplicate = frame(0xC8, "ANS1");
+        const QByteArray none;
+
+        QTest::newRow("damaged checksum") << none << damaged << none;
+        QTest::newRow("wrong response code") << none << frame(0xBC, "BAD!") << none;
+        QTest::newRow("unsolicited 0xDF and 0xFF") << none << frame(0xDF, "EV") + frame(0xFF, "BAD!") << none;
+        QTest::newRow("second identification") << none << frame(0xB8, QByteArray(6, '\0')) << none;
+        QTest::newRow("noise") << none << bytes("00 11 A6 5A") << none;
+        QTest::newRow("duplicated reply") << none << none << duplicate;
+        QTest::newRow("duplicated reply, damaged") << none << none << damaged;
+        QTest::newRow("frame arriving unasked") << frame(0xC8, "OLD!") << none << none;
+        QTest::newRow("partial frame left over") << frame(0xC8, "OLD!").left(7) << none << none;
+        QTest::newRow("reply behind, half of it") << none << none << frame(0xC8, "BAD!").left(12);
+    }
+
+    void repliesOutOfStepNeverReachTheExchange()
+    {
+        QFETCH(QByteArray, unasked);
+        QFETCH(QByteArray, inFront);
+        QFETCH(QByteArray, behind);
+
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        ScriptedTerminal t(7);
+        t.answer = [&](const QByteArray &request, int index) {
+            const QByteArray genuine = t.genuine(request, index);
+            return index == 1 ? inFront + genuine + behind : genuine;
+        };
+        QVERIFY(t.connectTo(f.server.port()));
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+        if (!unasked.isEmpty()) {
+            t.socket.write(unasked);
+            QTest::qWait(100);
+        }
+        for (int n = 1; n <= 2; ++n) {
+            ResponseBuffer r;
+            QVERIFY(f.exchange(7, Cmd::ReadModel, r));
+            QCOMPARE(r.frame(), TerminalFrame::buildResponse(7, 0xC8, 0, "ANS" + QByteArray::number(n)));
+            QTest::qWait(100);  // what follows the answer arrives while nobody waits
+        }
+        QCOMPARE(t.requests, 2);
+    }
+
+    // A frame that comes too late for its request is not taken for the answer of
+    // the next one, even with the same command.
+    void answerAfterTheTimeOutIsDiscarded()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        ScriptedTerminal t(7);
+        t.answer = [&](const QByteArray &request, int index) {
+            if (index == 1)
+                QTimer::singleShot(1200, &t.socket, [&t, late = t.genuine(request, 1)] { t.socket.write(late); });
+            return index == 1 ? QByteArray() : t.genuine(request, index);
+        };
+        QVERIFY(t.connectTo(f.server.port()));
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+        ResponseBuffer r;
+        QVERIFY(!f.exchange(7, Cmd::ReadModel, r));
+        QCOMPARE(r.length, 0);
+        QTest::qWait(400);  // the late answer arrives while nobody waits
+        QVERIFY(f.exchange(7, Cmd::ReadModel, r));
+        QCOMPARE(r.frame(), TerminalFrame::buildResponse(7, 0xC8, 0, "ANS2"));
+    }
+
+    // One identification per connection, and only as the answer to the greeting.
+    void identificationOnlyAnswersTheGreeting()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        f.presence.addTerminal(QStringLiteral("9"), QStringLiteral("4"));
+        QTcpSocket peer;
+        peer.connectToHost(QStringLiteral("127.0.0.1"), f.server.port());
+        QVERIFY(peer.waitForConnected(3000));
+        peer.write(TerminalFrame::buildResponse(9, 0xB8, 0, QByteArray(6, '\0')));  // before the greeting
+        QVERIFY(waitUntil([&] { return peer.bytesAvailable() >= 10; }));
+        QTest::qWait(50);
+        QCOMPARE(f.presence.count(QStringLiteral("connected")), 0);
+        peer.write(TerminalFrame::buildResponse(7, 0xB8, 0, QByteArray(6, '\0')));
+        peer.write(TerminalFrame::buildResponse(9, 0xB8, 0, QByteArray(6, '\0')));
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("7")) != nullptr; }));
+        QTest::qWait(100);
+        QCOMPARE(f.presence.count(QStringLiteral("connected")), 1);
+        QVERIFY(!f.server.findByTerminalId(QStringLiteral("9")));
+    }
+
+    // Connections that never answer the greeting are closed after the time allowed.
+    void silentConnectionIsClosed()
+    {
+        RecordingPresence presence;
+        TerminalServer server(&presence);
+        server.setIdentifyTimeoutMs(300);
+        QVERIFY(server.start(0));
+        QTcpSocket silent;
+        silent.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(silent.waitForConnected(3000));
+        QVERIFY(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QVERIFY(waitUntil([&] { return server.connections().isEmpty(); }));
     }
 
     void busyPortIsReported()
