@@ -50,14 +50,32 @@ struct LinkTimeouts {
 };
 
 // The common face of every link: open, exchange one request for one response,
-// close. An exchange succeeds only with a complete, valid response frame in the
-// buffer; whatever arrived stays in the buffer when it fails.
+// close. An exchange succeeds only with a complete, valid response frame that
+// answers the request (its code is the request's command + 0x80) in the buffer;
+// whatever arrived stays in the buffer when it fails. Every exchange starts from
+// a clean line: input left over from an earlier answer is let go before the
+// request goes out, so no answer is ever taken for the next request's.
 class LinkTransport {
 public:
+    // How long a line must stay quiet before a resend.
+    static constexpr int SettleQuietMs = 50;
+    static constexpr int SettleLimitMs = 1000;
+
     virtual ~LinkTransport() = default;
     virtual bool open(TerminalEndpoint &terminal) = 0;
     virtual bool exchange(const QByteArray &request, ResponseBuffer &response) = 0;
     virtual void close() = 0;
+    // After a damaged answer the rest of it may still be on its way: waits until
+    // the line has been quiet for SettleQuietMs (at most SettleLimitMs) and lets
+    // go of what arrived. Links that deliver whole answers need not wait.
+    virtual void settle() {}
 };
+
+// True when a reply's code answers the request (its command + 0x80).
+inline bool answersRequest(const ResponseBuffer &reply, const QByteArray &request)
+{
+    return request.size() > 5 && reply.length > 5 &&
+           reply.responseCode() == static_cast<std::uint8_t>(static_cast<std::uint8_t>(request.at(5)) + 0x80);
+}
 
 } // namespace velora

@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 namespace velora {
 
 namespace {
@@ -98,17 +100,27 @@ bool SerialLink::open(TerminalEndpoint &terminal)
     return true;
 }
 
+void SerialLink::discardInput()
+{
+    std::uint8_t chunk[kReadChunk];
+    while (m_device && m_device->readAvailable(chunk, kReadChunk) > 0) {
+    }
+}
+
 bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
 {
     response.clear();
-    if (!m_device)
-        return false;
     if (m_log)
         m_log->writeRequest(request);
+    if (!m_device)
+        return false;
+    // Bytes still waiting belong to an earlier answer, never to this request.
+    discardInput();
     m_device->write(request);
 
     const qint64 limitMs = qint64(clampComRespTimeout(m_timeouts.comRespTimeoutSec)) * 1000;
-    FrameAssembler assembler(response, FrameAssembler::Discard::WholeChunk);
+    std::optional<FrameAssembler> assembler;
+    assembler.emplace(response, FrameAssembler::Discard::WholeChunk);
     std::uint8_t chunk[kReadChunk];
     QElapsedTimer silence;
     silence.start();
@@ -122,16 +134,36 @@ bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
             continue;
         }
         silence.restart();
-        switch (assembler.feed(chunk, n)) {
+        switch (assembler->feed(chunk, n)) {
         case FrameAssembler::Result::NeedMore:
             continue;
         case FrameAssembler::Result::Failed:
             return false;
         case FrameAssembler::Result::Accepted:
+            if (!answersRequest(response, request)) {
+                // A frame that answers some other request: not ours, wait on.
+                response.clear();
+                assembler.emplace(response, FrameAssembler::Discard::WholeChunk);
+                continue;
+            }
             if (m_log)
                 m_log->writeResponse(response.bytes.data(), response.length);
             return true;
         }
+    }
+}
+
+void SerialLink::settle()
+{
+    std::uint8_t chunk[kReadChunk];
+    QElapsedTimer quiet, total;
+    quiet.start();
+    total.start();
+    while (m_device && quiet.elapsed() < SettleQuietMs && total.elapsed() < SettleLimitMs) {
+        pumpEvents();
+        sleepMs(1);
+        if (m_device && m_device->readAvailable(chunk, kReadChunk) > 0)
+            quiet.restart();
     }
 }
 

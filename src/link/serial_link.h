@@ -22,6 +22,7 @@ public:
     bool open(TerminalEndpoint &terminal) override;
     bool exchange(const QByteArray &request, ResponseBuffer &response) override;
     void close() override;
+    void settle() override;
 
     // Sends the identity request for this terminal id to every serial port in
     // turn; the first port answering 0xB8 within a second of silence is the
@@ -32,6 +33,7 @@ public:
     static constexpr int Rs485Baud = 9600;
 
 private:
+    void discardInput();
     bool probePort(const QString &path, std::uint32_t terminalId);
 
     CommLog *m_log;

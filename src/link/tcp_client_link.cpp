@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <optional>
+
 namespace velora {
 
 TcpClientLink::TcpClientLink(CommLog *log, const LinkTimeouts &timeouts) : m_log(log), m_timeouts(timeouts) {}
@@ -50,15 +52,19 @@ bool TcpClientLink::open(TerminalEndpoint &terminal)
 bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response)
 {
     response.clear();
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        return false;
     if (m_log)
         m_log->writeRequest(request);
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    // Whatever is still buffered belongs to an earlier answer (a surplus frame,
+    // the rest of a damaged one): it must not be read as the answer to this request.
+    m_socket->readAll();
     m_socket->write(request);
     m_socket->flush();
 
     const int limitMs = readTimeoutMs();
-    FrameAssembler assembler(response, FrameAssembler::Discard::SingleBytes);
+    std::optional<FrameAssembler> assembler;
+    assembler.emplace(response, FrameAssembler::Discard::SingleBytes);
     QElapsedTimer silence;
     silence.start();
     for (;;) {
@@ -68,12 +74,20 @@ bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response
         while (m_socket->getChar(&byte)) {
             got = true;
             const auto b = static_cast<std::uint8_t>(byte);
-            const auto result = assembler.feed(&b, 1);
+            const auto result = assembler->feed(&b, 1);
             if (result == FrameAssembler::Result::NeedMore)
                 continue;
             pumpEvents();
             if (result == FrameAssembler::Result::Failed)
                 return false;
+            if (!answersRequest(response, request)) {
+                // A frame that answers some other request: not ours, wait on.
+                response.clear();
+                assembler.emplace(response, FrameAssembler::Discard::SingleBytes);
+                if (!m_socket)
+                    return false;
+                continue;
+            }
             if (m_log)
                 m_log->writeResponse(response.bytes.data(), response.length);
             return true;
@@ -91,6 +105,24 @@ bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response
         if (m_socket->bytesAvailable() == 0)
             m_socket->waitForReadyRead(2);
     }
+}
+
+void TcpClientLink::settle()
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QElapsedTimer quiet, total;
+    quiet.start();
+    total.start();
+    while (quiet.elapsed() < SettleQuietMs && total.elapsed() < SettleLimitMs) {
+        if (!m_socket->readAll().isEmpty())
+            quiet.restart();
+        pumpEvents();
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_socket->waitForReadyRead(5);
+    }
+    m_socket->readAll();
 }
 
 void TcpClientLink::close()

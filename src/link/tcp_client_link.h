@@ -24,6 +24,7 @@ public:
     bool open(TerminalEndpoint &terminal) override;
     bool exchange(const QByteArray &request, ResponseBuffer &response) override;
     void close() override;
+    void settle() override;
 
     // The read time-out; 0 returns to NET_RespTimeout × 1000 ms.
     void setReadTimeoutMs(int ms) { m_readTimeoutOverrideMs = ms; }

@@ -73,7 +73,7 @@ bool ReadRecordPage(TerminalSession &session, std::uint8_t mode, int asked, Resp
     // Byte 5 stays 0 when nothing came back at all; only a damaged answer is worth asking again.
     for (int resends = 0; !exchanged && reply.responseCode() != 0 && resends < MaxPageResends; ++resends) {
         reply.clear();
-        exchanged = session.exchange(session.frame(Cmd::ReadRecords, pageRequest(PageMode::Again, asked)), reply);
+        exchanged = session.resend(session.frame(Cmd::ReadRecords, pageRequest(PageMode::Again, asked)), reply);
     }
     return exchanged && reply.isSuccessfulReplyTo(Cmd::ReadRecords) && reply.dataLength() >= 1;
 }

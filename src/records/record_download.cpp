@@ -49,7 +49,7 @@ public:
         say(completedText(total, m_read));
         finishRetiming(true);
         markFetched(total);
-        return true;
+        return !m_markFailed;
     }
 
 private:
@@ -64,6 +64,7 @@ private:
         OperatorSurface &surface = m_session.surface();
         surface.setProgress(static_cast<int>(total), 0);
         ResponseBuffer reply;
+        QByteArray previousPage;
         for (std::uint32_t page = 0; m_read < total; ++page) {
             if (!m_session.operationRunning)
                 return false;
@@ -74,6 +75,15 @@ private:
                 say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
                 return false;
             }
+            const bool lastPage = m_read + static_cast<std::uint32_t>(asked) >= total;
+            if (const char *doubt = pageDoubt(reply, asked, lastPage, previousPage)) {
+                // Nothing is marked read: every record of this terminal stays new
+                // and the next download stores the missing ones, the rest once.
+                say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
+                say(MessageText(doubt, doubtText(doubt)));
+                return false;
+            }
+            previousPage = QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength());
             const PageStoreResult stored = m_store.StoreRecordPage(m_session, reply, asked);
             if (!stored.ok) {
                 say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
@@ -84,6 +94,32 @@ private:
             surface.setProgress(static_cast<int>(total), static_cast<int>(m_read));
         }
         return true;
+    }
+
+    // Why a page cannot be trusted to be the next one of this read, or null.
+    // Pages are only ever marked read as a whole run, so a page that may have
+    // skipped or repeated records ends the read before anything is marked.
+    static const char *pageDoubt(const ResponseBuffer &reply, int asked, bool lastPage, const QByteArray &previous)
+    {
+        const int count = reply.data()[0];
+        if (count > asked || reply.dataLength() != 1 + count * AttendanceRecord::Size)
+            return "MsgPageDamaged";
+        if (count < asked && !lastPage)
+            return "MsgPageShort";
+        if (count > 0 && previous.size() == reply.dataLength() &&
+            std::equal(previous.cbegin(), previous.cend(), reinterpret_cast<const char *>(reply.data())))
+            return "MsgPageRepeated";
+        return nullptr;
+    }
+
+    static QString doubtText(const char *key)
+    {
+        const QByteArray k(key);
+        if (k == "MsgPageShort")
+            return QStringLiteral("终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载");
+        if (k == "MsgPageRepeated")
+            return QStringLiteral("终端重复送来了同一页记录，读取已中止，记录仍为新记录，请重新下载");
+        return QStringLiteral("终端送来的记录页与其长度不符，读取已中止，记录仍为新记录，请重新下载");
     }
 
     void finishRetiming(bool recordsRead)
@@ -115,13 +151,24 @@ private:
         const std::uint32_t fresh = m_counts.newRecords;
         if (m_all) {
             // Which of all the records were the new ones is unknown when some did not arrive.
-            if (fresh > 0 && complete)
-                MarkRead(m_session, fresh);
+            if (fresh > 0 && complete && !MarkRead(m_session, fresh))
+                markFailed();
             return;
         }
         // The new records come first to last; a terminal that sent fewer than it
         // counted keeps the rest new.
-        MarkRead(m_session, std::min(fresh, m_delivered));
+        const std::uint32_t count = std::min(fresh, m_delivered);
+        if (!MarkRead(m_session, count))
+            markFailed();
+    }
+
+    // The records are stored; the terminal still counts them as new and sends
+    // them again next time, when the database refuses them as duplicates.
+    void markFailed()
+    {
+        m_session.log(MessageText("MsgMarkReadFailed",
+                                  QStringLiteral("记录已保存，但未能在考勤机上标记为已读，下次下载时将再次读取")));
+        m_markFailed = true;
     }
 
     TerminalSession &m_session;
@@ -132,6 +179,7 @@ private:
     RecordCounts m_counts;
     std::uint32_t m_read = 0;       // advanced by the records asked, as the operator is told
     std::uint32_t m_delivered = 0;  // records that arrived and are in the database
+    bool m_markFailed = false;
 };
 
 } // namespace

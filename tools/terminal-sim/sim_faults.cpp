@@ -14,6 +14,9 @@ constexpr KindName kKinds[] = {
     {"trickle", FaultKind::Trickle},      {"noise", FaultKind::NoiseFirst},
     {"silence", FaultKind::Silence},      {"drop", FaultKind::DropConnection},
     {"oversized", FaultKind::Oversized},  {"wrong-code", FaultKind::WrongCode},
+    {"burst", FaultKind::BurstFirst},     {"extra", FaultKind::ExtraAfter},
+    {"duplicate", FaultKind::Duplicate},  {"short-page", FaultKind::ShortPage},
+    {"identify", FaultKind::IdentifyAfter},
 };
 } // namespace
 
@@ -23,8 +26,9 @@ QString faultHelp()
     for (const auto &k : kKinds)
         names << QString::fromLatin1(k.name);
     return QStringLiteral("Misbehave: KIND[:CMD[:N[:PARAM]]] with KIND one of %1; CMD the command (0 any), "
-                          "N the Nth answer to it (0 every), PARAM the trickle pause in ms, noise bytes or "
-                          "announced length. Repeatable.")
+                          "N the Nth answer to it (0 every), PARAM the trickle pause in ms, noise bytes, "
+                          "announced length, extra data bytes, delay of the duplicate in ms or records left "
+                          "out of a short page. Repeatable.")
         .arg(names.join(QStringLiteral(", ")));
 }
 

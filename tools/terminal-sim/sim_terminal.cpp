@@ -121,16 +121,25 @@ SimReply SimTerminal::handle(const QByteArray &request)
         std::chrono::steady_clock::now().time_since_epoch()).count());
 
     const int occurrence = ++m_replyCounts[command];
+    auto applies = [&](const FaultRule &rule) {
+        return (rule.command == 0 || rule.command == command) && (rule.occurrence == 0 || rule.occurrence == occurrence);
+    };
+    m_withheld = 0;
+    for (const FaultRule &rule : m_faults)
+        if (rule.kind == FaultKind::ShortPage && applies(rule))
+            m_withheld = rule.param > 0 ? rule.param : -1;
     std::uint8_t returnCode = 0;
     const QByteArray data = answer(command, request.mid(RequestHeaderSize, dataLength), returnCode);
     QByteArray frame = buildResponse(m_config.terminalId, Cmd::responseTo(command), returnCode, data);
+    QByteArray before, after;
+    int copyDelayMs = -1;
     for (const auto &punch : std::as_const(m_punches))
         if (punch.first == m_requestLog.size())
             m_records.append(punch.second);
 
     int trickleMs = -1;
     for (const FaultRule &rule : m_faults) {
-        if ((rule.command != 0 && rule.command != command) || (rule.occurrence != 0 && rule.occurrence != occurrence))
+        if (!applies(rule))
             continue;
         switch (rule.kind) {
         case FaultKind::BadChecksum:
@@ -164,17 +173,44 @@ SimReply SimTerminal::handle(const QByteArray &request)
             frame[5] = static_cast<char>(Cmd::responseTo(command) ^ 0x01);
             restamp(frame);
             break;
+        case FaultKind::BurstFirst: {
+            QByteArray burst = buildResponse(m_config.terminalId, Cmd::responseTo(command), 0);
+            burst[burst.size() - 1] = static_cast<char>(burst.at(burst.size() - 1) ^ 0x5A);
+            before.append(burst);
+            break;
+        }
+        case FaultKind::ExtraAfter:
+            after.append(buildResponse(m_config.terminalId, Cmd::responseTo(command), 0,
+                                       QByteArray(std::max(1, rule.param), '\0')));
+            break;
+        case FaultKind::Duplicate:
+            copyDelayMs = std::max(0, rule.param);
+            break;
+        case FaultKind::IdentifyAfter: {
+            QByteArray identity;
+            appendU32(identity, m_config.terminalId);
+            identity.append(m_config.firmware.left(2).leftJustified(2, '\0'));
+            after.append(buildResponse(m_config.terminalId, Cmd::responseTo(Cmd::Identify), 0, identity));
+            break;
+        }
+        case FaultKind::ShortPage:
+            break;
         }
     }
+    if (copyDelayMs == 0)
+        after.append(frame);
 
     // Noise and an unsolicited frame reach the line a moment before the answer.
     const int answerDelay = reply.chunks.isEmpty() ? 0 : 30;
+    const QByteArray whole = before + frame + after;
     if (trickleMs >= 0) {
-        for (int i = 0; i < frame.size(); ++i)
-            reply.chunks.append({frame.mid(i, 1), i == 0 ? answerDelay : trickleMs});
+        for (int i = 0; i < whole.size(); ++i)
+            reply.chunks.append({whole.mid(i, 1), i == 0 ? answerDelay : trickleMs});
     } else {
-        reply.chunks.append({frame, answerDelay});
+        reply.chunks.append({whole, answerDelay});
     }
+    if (copyDelayMs > 0)
+        reply.chunks.append({frame, copyDelayMs});
     return reply;
 }
 
@@ -200,7 +236,7 @@ QByteArray SimTerminal::answer(std::uint8_t command, const QByteArray &data, std
             returnCode = 1;
             return {};
         }
-        return recordPage(d[0], d[1]);
+        return recordPage(d[0], d[1], m_withheld);
     case Cmd::ClearRecords:
         if (data.size() != 4) {
             returnCode = 1;
@@ -257,7 +293,7 @@ QByteArray SimTerminal::answer(std::uint8_t command, const QByteArray &data, std
     }
 }
 
-QByteArray SimTerminal::recordPage(std::uint8_t mode, int asked)
+QByteArray SimTerminal::recordPage(std::uint8_t mode, int asked, int withheld)
 {
     if (mode == 0x10)
         return m_lastPage;
@@ -269,9 +305,11 @@ QByteArray SimTerminal::recordPage(std::uint8_t mode, int asked)
         m_pageCursor = 0;
     }
     const int n = std::clamp(std::min(asked, kMaxPage), 0, static_cast<int>(m_pageSet.size()) - m_pageCursor);
+    // A faulty terminal may leave records out of a page yet count them as sent.
+    const int sent = withheld == 0 ? n : std::max(0, n - (withheld < 0 ? n / 2 : withheld));
     QByteArray page;
-    page.append(static_cast<char>(n));
-    for (int k = 0; k < n; ++k) {
+    page.append(static_cast<char>(sent));
+    for (int k = 0; k < sent; ++k) {
         const SimRecord &r = m_records[m_pageSet[m_pageCursor + k]];
         page.append(static_cast<char>(r.personId >> 32));
         appendU32(page, static_cast<std::uint32_t>(r.personId));

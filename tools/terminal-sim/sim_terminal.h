@@ -29,6 +29,11 @@ enum class FaultKind {
     DropConnection,   // the connection is closed instead of replying
     Oversized,        // the reply announces param data bytes (above 589) and sends them
     WrongCode,        // the reply carries another response code
+    BurstFirst,       // a frame-shaped burst with a wrong checksum right before the reply
+    ExtraAfter,       // a well-formed frame of the same code (param data bytes, default one 0) right after the reply
+    Duplicate,        // the reply goes out twice, the copy param ms after it (0: at once)
+    ShortPage,        // a record page carries param records fewer than asked (default half) yet counts them as sent
+    IdentifyAfter,    // an identification answer (0xB8) follows the reply
 };
 
 struct FaultRule {
@@ -118,7 +123,7 @@ public:
 
 private:
     QByteArray answer(std::uint8_t command, const QByteArray &data, std::uint8_t &returnCode);
-    QByteArray recordPage(std::uint8_t mode, int asked);
+    QByteArray recordPage(std::uint8_t mode, int asked, int withheld = 0);
     void clearRecords(std::uint8_t mode, std::uint32_t count);
 
     Config m_config;
@@ -134,6 +139,7 @@ private:
     QList<int> m_pageSet;
     int m_pageCursor = 0;
     QByteArray m_lastPage;
+    int m_withheld = 0;  // records the page being answered leaves out (-1: half)
 };
 
 } // namespace velora::sim

@@ -48,7 +48,7 @@ bool RealTimeMonitor::isOn() const
 bool RealTimeMonitor::start(const QDateTime &now)
 {
     TerminalSession &session = m_station.session;
-    if (session.operationRunning) {
+    if (session.busy()) {
         session.surface().infoLog(MessageText("Msg111", QStringLiteral("正在执行其他操作，本次定时下载被忽略！")));
         return false;
     }
@@ -72,10 +72,14 @@ void RealTimeMonitor::stop(const QDateTime &now)
 void RealTimeMonitor::tick()
 {
     TerminalSession &session = m_station.session;
+    // A command that holds the station (a batch, or one terminal's command
+    // waiting for its answer) keeps it; the tick comes again in a few seconds.
+    if (session.busy())
+        return;
     TcpClientLink *tcp = session.tcpLink();
     if (tcp)
         tcp->setReadTimeoutMs(kTickReadTimeoutMs);
-    if (!session.operationRunning) {
+    {
         BatchSpec spec = ReadNewRecordsBatch(m_store, m_station.settings.AutoDelRec);
         spec.askConfirmation = false;
         spec.quiet = true;

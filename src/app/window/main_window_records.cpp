@@ -389,7 +389,7 @@ void TFrmMain::scheduleTick()
 void TFrmMain::scheduledDownload()
 {
     TerminalSession &session = m_station->session;
-    if (session.operationRunning || session.monitoring || !m_store) {
+    if (session.busy() || session.monitoring || !m_store) {
         addInfoLog(MessageText("Msg111", QStringLiteral("正在执行其他操作，本次定时下载被忽略！")));
     } else {
         m_timer3->stop();

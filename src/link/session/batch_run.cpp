@@ -27,7 +27,8 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
 {
     OperatorSurface &surface = session.surface();
     TerminalList &list = session.list();
-    if (session.operationRunning)
+    // Refused before anything changes: the running command keeps its terminal and link.
+    if (session.busy())
         return false;
     QList<int> chosen;
     for (int row = 0; row < list.rowCount(); ++row)
@@ -119,7 +120,8 @@ void StopOperation(TerminalSession &session)
 
 bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bool(TerminalSession &)> &step)
 {
-    if (row < 0 || row >= session.list().rowCount())
+    // A command already holding the station keeps it; this one is ignored.
+    if (session.busy() || row < 0 || row >= session.list().rowCount())
         return false;
     session.select(row);
     if (!session.open()) {

@@ -40,6 +40,7 @@ void StopOperation(TerminalSession &session);
 
 // A command of the terminal list's menu on one row: open (Msg42 and marked
 // unreachable on failure), the step, close. The step marks the row itself.
+// Ignored (false, nothing changed) while another command or batch runs.
 bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bool(TerminalSession &)> &step);
 
 // The text of a message key, for the runner's own lines.

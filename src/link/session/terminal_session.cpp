@@ -87,6 +87,15 @@ bool TerminalSession::exchange(const QByteArray &request, ResponseBuffer &respon
     return link && link->exchange(request, response);
 }
 
+bool TerminalSession::resend(const QByteArray &request, ResponseBuffer &response)
+{
+    LinkTransport *link = transport();
+    if (!link)
+        return false;
+    link->settle();
+    return link->exchange(request, response);
+}
+
 void TerminalSession::close()
 {
     if (LinkTransport *link = transport())

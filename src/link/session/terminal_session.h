@@ -61,6 +61,9 @@ public:
     // Fails at once while a link is open (LinkInUse).
     bool open();
     bool exchange(const QByteArray &request, ResponseBuffer &response);
+    // Asks again for the answer that came back damaged: the rest of that answer
+    // (and anything behind it) is let go first, so the resend is not answered by it.
+    bool resend(const QByteArray &request, ResponseBuffer &response);
     void close();
 
     // One command of a routine: the RS485 pause, the frame for the current
@@ -70,6 +73,10 @@ public:
 
     // An InfoLog line about the current terminal: caption + message.
     void log(const QString &message);
+
+    // A terminal command or a batch holds the station: nothing else may select
+    // another terminal or open a link until it ends.
+    bool busy() const { return linkInUse || operationRunning; }
 
     Current current;
     bool linkInUse = false;

@@ -1,0 +1,208 @@
+// A record leaves a terminal's "new" list only once it is stored here: the
+// station against terminals that misbehave on the wire, over every transport.
+#include "common/event_pump.h"
+#include "link/command_codes.h"
+#include "record_station.h"
+#include "records/record_batches.h"
+#include "terminal_config/terminal_commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+using namespace velora;
+using namespace velora::sim;
+using namespace velora::test;
+
+namespace {
+
+constexpr int kRecords = 60;  // pages of 25, 25 and 10
+
+QString key(const SimRecord &r)
+{
+    const QDateTime t = QDateTime(QDate(2000, 1, 2), QTime(0, 0)).addSecs(r.timeSeconds);
+    return QStringLiteral("%1 %2").arg(r.personId).arg(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// Records the terminal no longer counts as new but the database does not hold.
+QStringList lost(const RecordStation &st, const SimTerminal &t)
+{
+    QSet<QString> stored;
+    for (const QString &row : st.stored())
+        stored.insert(row.section(QLatin1Char(' '), 0, 2));
+    QStringList out;
+    for (const SimRecord &r : t.records())
+        if (!r.isNew && !stored.contains(key(r)))
+            out << key(r);
+    return out;
+}
+
+FaultRule onPage(FaultKind kind, int page, int param = 0)
+{
+    return FaultRule{kind, Cmd::ReadRecords, page, param};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(velora::test::SimLink)
+
+class TestRecordIntegrity : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { setPumpHook({}); }
+
+    void misbehavingTerminal_data()
+    {
+        QTest::addColumn<SimLink>("link");
+        QTest::addColumn<QList<FaultRule>>("faults");
+        QTest::addColumn<QString>("why");  // the line a refused read ends with; empty: the read completes
+        const QString shortPage = QStringLiteral("终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载");
+        const struct {
+            const char *name;
+            SimLink link;
+        } links[] = {{"tcp", SimLink::Tcp}, {"pseudo-terminal", SimLink::Rs485Pty}, {"dialed in", SimLink::DialIn}};
+        for (const auto &l : links) {
+            auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(l.name, what))); };
+            row("burst before a page") << l.link << QList<FaultRule>{onPage(FaultKind::BurstFirst, 2)} << QString();
+            row("extra frame after a page") << l.link << QList<FaultRule>{onPage(FaultKind::ExtraAfter, 2)} << QString();
+            row("duplicated page") << l.link << QList<FaultRule>{onPage(FaultKind::Duplicate, 2)} << QString();
+            row("duplicated page, late copy") << l.link << QList<FaultRule>{onPage(FaultKind::Duplicate, 2, 15)}
+                                              << QStringLiteral("*");
+            // A serial line takes the copy for bytes beyond the answer: the mark is told as failed there.
+            row("duplicated mark-read answer") << l.link
+                                               << QList<FaultRule>{FaultRule{FaultKind::Duplicate, Cmd::ClearRecords, 1, 0}}
+                                               << (l.link == SimLink::Rs485Pty ? QStringLiteral("*") : QString());
+            row("short middle page") << l.link << QList<FaultRule>{onPage(FaultKind::ShortPage, 1, 15)} << shortPage;
+            // On a serial line the extra frame arrives with the answer, longer than announced: refused there.
+            row("identifies after every answer") << l.link
+                                                 << QList<FaultRule>{FaultRule{FaultKind::IdentifyAfter, 0, 0, 0}}
+                                                 << (l.link == SimLink::Rs485Pty ? QStringLiteral("*") : QString());
+            row("burst before the counts") << l.link
+                                           << QList<FaultRule>{FaultRule{FaultKind::BurstFirst, Cmd::ReadCounts, 1, 0}}
+                                           << QStringLiteral("*");
+        }
+    }
+
+    // Whatever the wire does, every record is either stored or still new on
+    // the terminal, and the next download stores each exactly once.
+    void misbehavingTerminal()
+    {
+        QFETCH(SimLink, link);
+        QFETCH(QList<FaultRule>, faults);
+        QFETCH(QString, why);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal(link);
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+        t->generateRecords(kRecords, at("2025-03-01 08:00:00"));
+        for (const FaultRule &f : faults)
+            t->addFault(f);
+        if (link == SimLink::DialIn)
+            QTRY_VERIFY(st.server.findByTerminalId(QStringLiteral("101")));
+
+        bool stepOk = false;
+        BatchSpec spec = ReadNewRecordsBatch(*st.store, false);
+        auto step = spec.step;
+        spec.step = [&](TerminalSession &s) { return stepOk = step(s); };
+        QVERIFY(st.run(spec));
+        QCOMPARE(lost(st, *t), QStringList{});
+        if (why.isEmpty()) {
+            QVERIFY2(stepOk, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));
+            QCOMPARE(t->newRecordCount(), 0);
+        } else if (why != QLatin1String("*")) {
+            QVERIFY(!stepOk);
+            QCOMPARE(st.surface.lines.last(), "1[T1]" + why);
+            QCOMPARE(t->newRecordCount(), kRecords);
+        } else if (!stepOk && !st.surface.lines.last().contains(QStringLiteral("标记为已读"))) {
+            // Refused or not, as the timing fell: a refused read marked nothing.
+            QCOMPARE(t->newRecordCount(), kRecords);
+        }
+
+        t->clearFaults();
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(t->newRecordCount(), 0);
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), kRecords);
+        QCOMPARE(lost(st, *t), QStringList{});
+    }
+
+    // One terminal's command holds the station while it waits for a slow
+    // answer: a ribbon batch, another terminal's command and a second command
+    // on the same terminal started meanwhile are ignored and change nothing.
+    void slowAnswerKeepsTheStation()
+    {
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        st.addTerminal();
+        t->generateRecords(5, at("2025-03-01 08:00:00"));
+        t->addFault({FaultKind::Trickle, Cmd::OpenDoor, 1, 20});
+        bool tried = false;
+        bool batchRan = true, otherRan = true;
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            if (tried || t->requestLog().isEmpty() || t->requestLog().last().at(5) != char(Cmd::OpenDoor))
+                return;
+            tried = true;
+            batchRan = st.run(ReadNewRecordsBatch(*st.store, false));
+            otherRan = RunSingleTerminal(*st.session, 1, [](TerminalSession &) { return true; });
+        });
+
+        QVERIFY(OpenDoorCommand(*st.session, 0));
+        QVERIFY(tried);
+        QVERIFY(!batchRan);
+        QVERIFY(!otherRan);
+        QCOMPARE(t->effects().doorOpened, 1);
+        QVERIFY(st.requests(1, Cmd::ReadRecords).isEmpty());
+        QVERIFY(!st.surface.lines.join(QString()).contains(QStringLiteral("连接不到机器")));
+        QCOMPARE(st.list.row(0).connected, QStringLiteral("1"));
+        QVERIFY(!st.session->linkInUse);
+        QCOMPARE(t->newRecordCount(), 5);
+    }
+
+    // The command line tells a refused read by its exit code and a line that says why.
+    void commandLineExitsNonZero()
+    {
+        RecordStation st;  // only for its free port and a simulated terminal on 127.0.0.1
+        SimTerminal terminal;
+        terminal.config().terminalId = 7;
+        terminal.generateRecords(kRecords, at("2025-03-01 08:00:00"));
+        terminal.addFault(onPage(FaultKind::ShortPage, 1, 15));
+        SimTcpServer server(terminal);
+        QVERIFY(server.listen(static_cast<quint16>(st.timeouts.netPort), QStringLiteral("127.0.0.1")));
+
+        QTemporaryDir dir;
+        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(st.timeouts.netPort).toUtf8());
+        settings.close();
+        auto cli = [&](const QStringList &args, QString *out) {
+            QProcess p;
+            p.start(QStringLiteral(VELORA_CLI_PATH), QStringList{QStringLiteral("--app-dir"), dir.path()} + args);
+            if (!p.waitForStarted())
+                return -1;
+            QElapsedTimer waited;
+            waited.start();
+            while (p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+                QTest::qWait(10);  // the simulated terminal answers from this event loop
+            *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QString out;
+        QCOMPARE(cli({"terminal", "add", "--number", "1", "--id", "7", "--name", "T1", "--link", "1", "--address",
+                      "127.0.0.1"},
+                     &out),
+                 0);
+        QCOMPARE(cli({"records", "download"}, &out), 1);
+        QVERIFY2(out.contains(QStringLiteral("终端送来的记录少于所请求的数量")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("读取成功")), qPrintable(out));
+        QCOMPARE(terminal.newRecordCount(), kRecords);
+
+        terminal.clearFaults();
+        QCOMPARE(cli({"records", "download"}, &out), 0);
+        QCOMPARE(terminal.newRecordCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordIntegrity)
+#include "test_record_integrity.moc"
