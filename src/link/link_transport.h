@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace velora {
 
@@ -69,6 +70,9 @@ public:
     // the line has been quiet for SettleQuietMs (at most SettleLimitMs) and lets
     // go of what arrived. Links that deliver whole answers need not wait.
     virtual void settle() {}
+    // Asked while the link waits for a device that cannot be hurried (a USB
+    // drive); true ends the wait and fails the exchange.
+    virtual void setStopCheck(std::function<bool()> stopRequested) { (void)stopRequested; }
 };
 
 // True when a reply's code answers the request (its command + 0x80).

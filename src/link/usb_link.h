@@ -35,7 +35,7 @@ public:
 
     // Asked while waiting for the drive; true ends the wait and fails the open
     // or exchange. An empty function (the default) never stops.
-    void setStopCheck(std::function<bool()> stopRequested);
+    void setStopCheck(std::function<bool()> stopRequested) override;
 
     // The vendor command blocks, all bytes not set are 0.
     static ScsiDevice::CommandBlock probeCommand();                          // in, 2 bytes

@@ -59,6 +59,7 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
     int done = 0;
     surface.setProgress(spec.progressPerTerminal ? terminals : 0, 0);
     session.operationRunning = true;
+    session.stopRequested = false;
     surface.setStopEnabled(spec.stoppable);
     if (!spec.startText.isEmpty()) {
         surface.setStatusText(spec.startText);
@@ -110,10 +111,11 @@ bool BatchRun(TerminalSession &session, const BatchSpec &spec)
 
 void StopOperation(TerminalSession &session)
 {
-    if (!session.operationRunning)
+    if (!session.busy())
         return;
     if (session.surface().confirm(MessageText("Msg109", QStringLiteral("确定要结束当前的操作吗？")), false)) {
         session.operationRunning = false;
+        session.stopRequested = true;
         session.surface().setStopEnabled(false);
     }
 }
@@ -124,13 +126,18 @@ bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bo
     if (session.busy() || row < 0 || row >= session.list().rowCount())
         return false;
     session.select(row);
+    session.stopRequested = false;
+    // A terminal on a slow link (a USB drive) can be let go of with Stop.
+    session.surface().setStopEnabled(true);
+    bool ok = false;
     if (!session.open()) {
         session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
         unreachable(session);
-        return false;
+    } else {
+        ok = step(session);
+        session.close();
     }
-    const bool ok = step(session);
-    session.close();
+    session.surface().setStopEnabled(false);
     return ok;
 }
 

@@ -30,6 +30,8 @@ TerminalSession::TerminalSession(TerminalList &list, OperatorSurface &surface, c
                                  LinkSet links)
     : m_list(list), m_surface(surface), m_timeouts(timeouts), m_links(std::move(links))
 {
+    if (m_links.usb)
+        m_links.usb->setStopCheck([this] { return stopRequested; });
 }
 
 TerminalSession::~TerminalSession() = default;

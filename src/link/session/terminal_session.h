@@ -81,6 +81,7 @@ public:
     Current current;
     bool linkInUse = false;
     bool operationRunning = false;  // OperationRunning
+    bool stopRequested = false;     // Stop was pressed during the running command
     bool monitoring = false;        // real-time monitoring is on
 
     TerminalList &list() { return m_list; }
