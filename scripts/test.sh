@@ -15,3 +15,6 @@ fi
 
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 600
+
+# The fuzz entries, each for a bounded time (FUZZ_SECONDS, default 45 s).
+bash "$OLDPWD/scripts/fuzz.sh"

@@ -1,0 +1,145 @@
+// A language file as the station loads it: the language made current with its
+// options (code page, font, captions), sections read at once for relabelling,
+// single lookups, item lists, the value limit and line-break escapes, and the
+// GB2312/Big5 conversion over the file's bytes.
+//
+// The first input byte chooses the system ANSI code page; the rest is the file.
+
+#include "app/localisation/apply_language.h"
+#include "app/localisation/gb_big5.h"
+#include "app/localisation/lang_text.h"
+#include "app/localisation/lang_value.h"
+#include "app/localisation/language_list.h"
+#include "app/localisation/language_state.h"
+#include "common/code_page.h"
+#include "store/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <iconv.h>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace velora;
+
+namespace {
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_language_file: %s\n", what);
+        std::abort();
+    }
+}
+
+// The files live in memory where the system offers it: the reader opens the
+// file for every key, and a written key is synced to disk.
+const QTemporaryDir &folder()
+{
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/velora-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/velora-fuzz-XXXXXX"));
+    return dir;
+}
+
+// Every text a lookup yields for a stored value fits the limit (a line-break
+// escape only shortens it).
+void checkText(const QString &text, const QString &defaultText)
+{
+    if (text != defaultText)
+        check(text.size() <= LanguageValueLimit, "a language text longer than the limit");
+}
+
+bool wellFormed(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+// Keeps the conversion modules of the code pages loaded for the whole run: the
+// system would otherwise load and unload one for every conversion, which is
+// most of the time spent per input.
+void pinCodePages(std::initializer_list<int> codePages)
+{
+    static auto *pinned = new std::vector<iconv_t>;  // never freed, so never reported as lost
+    for (int codePage : codePages) {
+        const QByteArray name = CodePage::iconvName(codePage);
+        if (!name.isEmpty())
+            pinned->push_back(iconv_open("UTF-16LE", name.constData()));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1 || !folder().isValid())
+        return 0;
+    static const int codePages[] = {936, 950, 1252, 65001};
+    static const bool pinned = (pinCodePages({936, 950, 1252}), true);
+    (void)pinned;
+    CodePage::setSystemAnsi(codePages[data[0] % 4]);
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+
+    const QString name = QStringLiteral("Fuzz");
+    {
+        QFile f(folder().filePath(name + QStringLiteral(".ini")));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return 0;
+    }
+    check(LanguageList(folder().path()).contains(name), "the language file is not listed");
+
+    QStringList rejected;
+    const bool applied = ApplyLanguage(folder().path(), name, &rejected);
+    check(applied == rejected.isEmpty(), "the result of applying disagrees with the rejected keys");
+    const LanguageState state = CurrentLanguage();
+    check(state.name == name && state.codePage != 0, "the language applied is not current");
+    checkText(state.infoCaption, BuiltInLanguage::infoCaption());
+    checkText(state.confirmCaption, BuiltInLanguage::confirmCaption());
+
+    // Every key of the first sections, at once and one by one.
+    const QString defaultText = QStringLiteral("默认");
+    const IniFile file(CurrentLanguageFile());
+    QStringList sections{QStringLiteral("LanguageOptions"), QStringLiteral("Message")};
+    for (const QString &line : IniFile::decode(bytes).split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.indexOf(QLatin1Char(']')) > 0)
+            sections << t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
+        if (sections.size() >= 5)
+            break;
+    }
+    for (const QString &sectionName : sections) {
+        const LanguageSection section(sectionName);
+        int keys = 0;
+        for (const auto &[key, value] : file.section(sectionName)) {
+            const QString atOnce = section.text(key, defaultText);
+            check(atOnce == LangText(sectionName, key, defaultText), "a section read at once differs from a lookup");
+            checkText(atOnce, defaultText);
+            if (value.size() > LanguageValueLimit && atOnce != defaultText && wellFormed(value))
+                check(!atOnce.back().isHighSurrogate(), "a long language text cut inside a character");
+            const QStringList items = section.items(key.section(QLatin1Char('.'), 0, 0), {QStringLiteral("a")});
+            for (const QString &item : items)
+                check(!item.contains(QLatin1Char('\n')) && !item.contains(QLatin1Char('\r')), "an item with a line break");
+            if (++keys == 6)
+                break;
+        }
+    }
+
+    // The captions read again, and the name conversion over the raw bytes.
+    ReloadMessageCaptions();
+    check(GbToBig5(bytes).size() <= bytes.size(), "the GB-to-Big5 conversion grew the text");
+    check(Big5ToGb(bytes).size() <= bytes.size(), "the Big5-to-GB conversion grew the text");
+
+    ApplyBuiltInLanguage(folder().path());
+    CodePage::setSystemAnsi(CodePage::DefaultSystemAnsi);
+    return 0;
+}
