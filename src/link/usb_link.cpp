@@ -207,6 +207,9 @@ bool UsbLink::exchange(const QByteArray &request, ResponseBuffer &response)
     const int length = dataLength + TerminalFrame::ResponseHeaderSize + TerminalFrame::ChecksumSize;
     if (!TerminalFrame::checksumOk(response.bytes.data(), length) || response.responseCode() == Cmd::UnsolicitedEvent)
         return false;
+    // A frame that answers another request is not this exchange's answer.
+    if (request.size() <= 5 || response.responseCode() != Cmd::responseTo(static_cast<std::uint8_t>(request.at(5))))
+        return false;
     response.length = length;
     if (m_log)
         m_log->writeResponse(response.bytes.data(), length);

@@ -161,6 +161,7 @@ private slots:
         QTest::newRow("silence") << int(FaultKind::Silence) << 0;
         QTest::newRow("oversized") << int(FaultKind::Oversized) << 700;
         QTest::newRow("never answers") << int(FaultKind::DropConnection) << 0;
+        QTest::newRow("answer to another request") << int(FaultKind::WrongCode) << 0;
     }
 
     void faults()
