@@ -18,9 +18,9 @@
 //     statement on the same file. Best of several runs each.
 
 #include "link/command_codes.h"
-#include "link/session/operator_surface.h"
+#include "session/operator_surface.h"
 #include "quiet_surface.h"
-#include "link/session/terminal_session.h"
+#include "session/terminal_session.h"
 #include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
 #include "platform/serial_port_map.h"

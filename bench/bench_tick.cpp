@@ -4,7 +4,7 @@
 
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
-#include "link/session/operator_surface.h"
+#include "session/operator_surface.h"
 #include "quiet_surface.h"
 #include "records/record_store.h"
 #include "sim_terminal.h"

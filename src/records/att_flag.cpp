@@ -1,6 +1,6 @@
 #include "records/att_flag.h"
 
-#include "app/localisation/lang_text.h"
+#include "text/lang_text.h"
 
 namespace velora {
 

@@ -7,39 +7,39 @@ namespace velora {
 
 namespace {
 
-BatchSpec readBatch(RecordStore &store, RecordRead read, bool autoDelRec)
+BatchPlan readBatch(RecordStore &store, RecordRead read, bool autoDelRec)
 {
-    BatchSpec spec;
-    spec.perTerminalText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
-    spec.endText = MessageText("Msg63", QStringLiteral("读取考勤记录完成"));
-    spec.progressPerTerminal = false;
-    spec.prepare = PrepareRecordRead;
-    spec.step = [&store, read, autoDelRec](TerminalSession &session) {
+    BatchPlan plan;
+    plan.perTerminalText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+    plan.endText = MessageText("Msg63", QStringLiteral("读取考勤记录完成"));
+    plan.progressPerTerminal = false;
+    plan.prepare = PrepareRecordRead;
+    plan.step = [&store, read, autoDelRec](TerminalSession &session) {
         return ReadTerminalRecords(session, store, read, autoDelRec);
     };
-    return spec;
+    return plan;
 }
 
 } // namespace
 
-BatchSpec ReadNewRecordsBatch(RecordStore &store, bool autoDelRec)
+BatchPlan ReadNewRecordsBatch(RecordStore &store, bool autoDelRec)
 {
     return readBatch(store, RecordRead::New, autoDelRec);
 }
 
-BatchSpec ReadAllRecordsBatch(RecordStore &store, bool autoDelRec)
+BatchPlan ReadAllRecordsBatch(RecordStore &store, bool autoDelRec)
 {
     return readBatch(store, RecordRead::All, autoDelRec);
 }
 
-BatchSpec ClearRecordsBatch()
+BatchPlan ClearRecordsBatch()
 {
-    BatchSpec spec;
-    spec.startText = MessageText("Msg118", QStringLiteral("清除考勤记录..."));
-    spec.endText = MessageText("Msg122", QStringLiteral("清除考勤记录完成"));
-    spec.cancelIsDefault = true;
-    spec.step = ClearAllRecords;
-    return spec;
+    BatchPlan plan;
+    plan.startText = MessageText("Msg118", QStringLiteral("清除考勤记录..."));
+    plan.endText = MessageText("Msg122", QStringLiteral("清除考勤记录完成"));
+    plan.cancelIsDefault = true;
+    plan.step = ClearAllRecords;
+    return plan;
 }
 
 } // namespace velora

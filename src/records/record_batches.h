@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 
 namespace velora {
 
@@ -10,10 +10,10 @@ class RecordStore;
 // velora-cli and the timers alike. The store must outlive the operation.
 
 // S_ReadNewRec ("读取  新记录").
-BatchSpec ReadNewRecordsBatch(RecordStore &store, bool autoDelRec);
+BatchPlan ReadNewRecordsBatch(RecordStore &store, bool autoDelRec);
 // S_ReadRec ("读取   全部记录").
-BatchSpec ReadAllRecordsBatch(RecordStore &store, bool autoDelRec);
+BatchPlan ReadAllRecordsBatch(RecordStore &store, bool autoDelRec);
 // S_DelRec ("清除记录"): Cancel is the default answer.
-BatchSpec ClearRecordsBatch();
+BatchPlan ClearRecordsBatch();
 
 } // namespace velora

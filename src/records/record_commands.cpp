@@ -1,8 +1,8 @@
 #include "records/record_commands.h"
 
 #include "link/command_codes.h"
-#include "link/session/batch_run.h"
-#include "link/session/terminal_session.h"
+#include "session/batch_run.h"
+#include "session/terminal_session.h"
 
 namespace velora {
 

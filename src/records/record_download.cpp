@@ -1,9 +1,9 @@
 #include "records/record_download.h"
 
 #include "common/event_pump.h"
-#include "link/session/batch_run.h"
-#include "link/session/operator_surface.h"
-#include "link/session/terminal_session.h"
+#include "session/batch_run.h"
+#include "session/operator_surface.h"
+#include "session/terminal_session.h"
 #include "records/record_commands.h"
 #include "records/record_store.h"
 #include "records/retiming.h"

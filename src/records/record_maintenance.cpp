@@ -1,8 +1,8 @@
 #include "records/record_maintenance.h"
 
 #include "common/event_pump.h"
-#include "link/session/operator_surface.h"
-#include "link/session/terminal_session.h"
+#include "session/operator_surface.h"
+#include "session/terminal_session.h"
 #include "records/record_commands.h"
 #include "records/record_download.h"
 #include "records/record_store.h"
@@ -89,16 +89,16 @@ bool RestoreRecords(TerminalSession &session, const TDM &dm)
     return true;
 }
 
-BatchSpec RestoreRecordsBatch(const TDM &dm)
+BatchPlan RestoreRecordsBatch(const TDM &dm)
 {
-    BatchSpec spec;
-    spec.startText = MessageText("Msg671111", QStringLiteral("恢复记录..."));
-    spec.perTerminalText = MessageText("Msg681111", QStringLiteral("恢复记录："));
-    spec.perTerminalTextFirst = true;
-    spec.endText = MessageText("Msg691111", QStringLiteral("恢复记录完成"));
-    spec.progressPerTerminal = false;
-    spec.step = [&dm](TerminalSession &session) { return RestoreRecords(session, dm); };
-    return spec;
+    BatchPlan plan;
+    plan.startText = MessageText("Msg671111", QStringLiteral("恢复记录..."));
+    plan.perTerminalText = MessageText("Msg681111", QStringLiteral("恢复记录："));
+    plan.perTerminalTextFirst = true;
+    plan.endText = MessageText("Msg691111", QStringLiteral("恢复记录完成"));
+    plan.progressPerTerminal = false;
+    plan.step = [&dm](TerminalSession &session) { return RestoreRecords(session, dm); };
+    return plan;
 }
 
 } // namespace velora

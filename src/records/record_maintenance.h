@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 
 namespace velora {
 
@@ -18,7 +18,7 @@ bool TestRecords(TerminalSession &session, RecordStore &store);
 // Button2 ("恢复记录"): every stored record, of all terminals, written back to
 // each ticked terminal in the newer time format; the first refused record ends
 // the upload to that terminal.
-BatchSpec RestoreRecordsBatch(const TDM &dm);
+BatchPlan RestoreRecordsBatch(const TDM &dm);
 bool RestoreRecords(TerminalSession &session, const TDM &dm);
 
 } // namespace velora

@@ -1,6 +1,6 @@
 #include "records/record_store.h"
 
-#include "link/session/terminal_session.h"
+#include "session/terminal_session.h"
 #include "records/record_commands.h"
 #include "records/record_time.h"
 #include "store/db/db_values.h"

@@ -1,7 +1,7 @@
 #include "records/retiming.h"
 
-#include "link/session/operator_surface.h"
-#include "link/session/terminal_session.h"
+#include "session/operator_surface.h"
+#include "session/terminal_session.h"
 #include "store/db/db_values.h"
 #include "store/db/tdm.h"
 

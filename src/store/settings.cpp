@@ -1,6 +1,6 @@
 #include "store/settings.h"
 
-#include "store/ini_file.h"
+#include "common/ini_file.h"
 
 #include "common/code_page.h"
 #include "store/app_dir.h"

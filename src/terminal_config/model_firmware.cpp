@@ -1,8 +1,8 @@
 #include "terminal_config/model_firmware.h"
 
 #include "link/command_codes.h"
-#include "link/session/batch_run.h"
-#include "link/session/terminal_session.h"
+#include "session/batch_run.h"
+#include "session/terminal_session.h"
 #include "store/device_family.h"
 #include "store/terminal_list.h"
 

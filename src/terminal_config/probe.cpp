@@ -1,7 +1,7 @@
 #include "terminal_config/probe.h"
 
-#include "link/session/batch_run.h"
-#include "link/session/terminal_session.h"
+#include "session/batch_run.h"
+#include "session/terminal_session.h"
 #include "store/terminal_list.h"
 #include "terminal_config/model_firmware.h"
 

@@ -2,8 +2,8 @@
 
 #include "link/command_codes.h"
 #include "link/serial_link.h"
-#include "link/session/operator_surface.h"
-#include "link/session/terminal_session.h"
+#include "session/operator_surface.h"
+#include "session/terminal_session.h"
 #include "store/device_family.h"
 #include "store/terminal_list.h"
 #include "terminal_config/model_firmware.h"
@@ -66,29 +66,29 @@ bool ClearAdministrators(TerminalSession &session)
                          QStringLiteral("清除管理员成功"));
 }
 
-BatchSpec SyncTimeSpec(const Clock &clock)
+BatchPlan SyncTimeBatch(const Clock &clock)
 {
-    BatchSpec spec;
-    spec.startText = MessageText("Msg41", QStringLiteral("同步考勤机时间..."));
-    spec.endText = MessageText("Msg43", QStringLiteral("同步考勤机完成"));
-    spec.stoppable = false;
-    spec.prepare = [](TerminalSession &s) {
+    BatchPlan plan;
+    plan.startText = MessageText("Msg41", QStringLiteral("同步考勤机时间..."));
+    plan.endText = MessageText("Msg43", QStringLiteral("同步考勤机完成"));
+    plan.stoppable = false;
+    plan.prepare = [](TerminalSession &s) {
         // The model is read afresh: the family is derived from it afterwards.
         s.list().setModel(s.current.row, QString());
         return GetTerminalModel(s);
     };
-    spec.step = [&clock](TerminalSession &s) { return SetClock(s, clock); };
-    return spec;
+    plan.step = [&clock](TerminalSession &s) { return SetClock(s, clock); };
+    return plan;
 }
 
-BatchSpec InitSpec()
+BatchPlan InitialiseBatch()
 {
-    BatchSpec spec;
-    spec.startText = MessageText("Msg44", QStringLiteral("初始化考勤机..."));
-    spec.endText = MessageText("Msg45", QStringLiteral("初始化考勤机完成"));
-    spec.cancelIsDefault = true;
-    spec.step = [](TerminalSession &s) { return InitialiseTerminal(s); };
-    return spec;
+    BatchPlan plan;
+    plan.startText = MessageText("Msg44", QStringLiteral("初始化考勤机..."));
+    plan.endText = MessageText("Msg45", QStringLiteral("初始化考勤机完成"));
+    plan.cancelIsDefault = true;
+    plan.step = [](TerminalSession &s) { return InitialiseTerminal(s); };
+    return plan;
 }
 
 bool OpenDoorCommand(TerminalSession &session, int row)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,9 +22,9 @@ QByteArray ClockData(const QDateTime &localTime);
 
 // S_SyncTime: every ticked terminal, its model read afresh, no Stop. The
 // caller derives the device family again afterwards.
-BatchSpec SyncTimeSpec(const Clock &clock = Clock::system());
+BatchPlan SyncTimeBatch(const Clock &clock = Clock::system());
 // S_Init: Cancel is the default answer; Stop works.
-BatchSpec InitSpec();
+BatchPlan InitialiseBatch();
 
 // S_OpenDoor on one row: only models that can open their door remotely get
 // the command; others get the Msg99 line with the model.

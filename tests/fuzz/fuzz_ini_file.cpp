@@ -7,7 +7,7 @@
 
 #include "common/code_page.h"
 #include "store/db_connection.h"
-#include "store/ini_file.h"
+#include "common/ini_file.h"
 #include "store/settings.h"
 
 #include <QDir>

@@ -5,14 +5,14 @@
 //
 // The first input byte chooses the system ANSI code page; the rest is the file.
 
-#include "app/localisation/apply_language.h"
-#include "app/localisation/gb_big5.h"
-#include "app/localisation/lang_text.h"
-#include "app/localisation/lang_value.h"
-#include "app/localisation/language_list.h"
-#include "app/localisation/language_state.h"
+#include "text/apply_language.h"
+#include "text/gb_big5.h"
+#include "text/lang_text.h"
+#include "text/lang_value.h"
+#include "text/language_list.h"
+#include "text/language_state.h"
 #include "common/code_page.h"
-#include "store/ini_file.h"
+#include "common/ini_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/link_transport.h"
-#include "link/session/batch_run.h"
-#include "link/session/terminal_session.h"
+#include "session/batch_run.h"
+#include "session/terminal_session.h"
 #include "link/terminal_server.h"
 #include "platform/serial_port_map.h"
 #include "recording_surface.h"
@@ -53,7 +53,7 @@ public:
     // The terminal's FingerClient row with its RecStatus; the store reloads its snapshot.
     bool registerTerminal(int n, int recStatus);
 
-    bool run(const BatchSpec &spec) { return BatchRun(*session, spec); }
+    bool run(const BatchPlan &plan) { return BatchRun(*session, plan); }
 
     // Checkinout rows as "Userid CheckTime CheckType Sensorid WorkType AttFlag", by Userid and time.
     QStringList stored(const QString &where = QString(), const QVariantList &values = {}) const;

@@ -103,10 +103,10 @@ private slots:
             QTRY_VERIFY(st.server.findByTerminalId(QStringLiteral("101")));
 
         bool stepOk = false;
-        BatchSpec spec = ReadNewRecordsBatch(*st.store, false);
-        auto step = spec.step;
-        spec.step = [&](TerminalSession &s) { return stepOk = step(s); };
-        QVERIFY(st.run(spec));
+        BatchPlan plan = ReadNewRecordsBatch(*st.store, false);
+        auto step = plan.step;
+        plan.step = [&](TerminalSession &s) { return stepOk = step(s); };
+        QVERIFY(st.run(plan));
         QCOMPARE(lost(st, *t), QStringList{});
         if (why.isEmpty()) {
             QVERIFY2(stepOk, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));

@@ -1,7 +1,7 @@
 #include "common/code_page.h"
 #include "store/app_dir.h"
 #include "store/db_connection.h"
-#include "store/ini_file.h"
+#include "common/ini_file.h"
 #include "store/settings.h"
 
 #include <QFile>

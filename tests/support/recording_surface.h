@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/session/operator_surface.h"
+#include "session/operator_surface.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/command_codes.h"
-#include "link/session/terminal_session.h"
+#include "session/terminal_session.h"
 #include "link/terminal_server.h"
 #include "platform/serial_port_map.h"
 #include "recording_surface.h"

@@ -1,5 +1,5 @@
 #include "common/clock.h"
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 #include "sim_fleet.h"
 #include "test_support.h"
 #include "terminal_config/terminal_commands.h"
@@ -25,19 +25,19 @@ private slots:
         ManualClock clock(QDateTime(QDate(2012, 2, 29), QTime(23, 59, 58)));
         f.list.setModel(0, QStringLiteral("OLD"));
         bool stopOffered = true;
-        BatchSpec spec = SyncTimeSpec(clock);
-        const auto step = spec.step;
-        spec.step = [&](TerminalSession &s) {
+        BatchPlan plan = SyncTimeBatch(clock);
+        const auto step = plan.step;
+        plan.step = [&](TerminalSession &s) {
             stopOffered = f.surface.stopEnabled;
             return step(s);
         };
-        QVERIFY(BatchRun(*f.session, spec));
+        QVERIFY(BatchRun(*f.session, plan));
         QVERIFY(!stopOffered);
         QCOMPARE(f.terminals[0]->effects().clock, bytes("0C 02 1D 17 3B 3A"));
         QCOMPARE(f.list.row(0).model, QStringLiteral("R16+"));
         QCOMPARE(f.surface.lines, (QStringList{"同步考勤机时间...", "1[T1]同步时间成功", "2[T2]连接不到机器"}));
         QCOMPARE(f.surface.status, QStringLiteral("同步考勤机完成"));
-        QVERIFY(BatchRun(*f.session, SyncTimeSpec(clock)));
+        QVERIFY(BatchRun(*f.session, SyncTimeBatch(clock)));
         QCOMPARE(f.requests(0, Cmd::ReadModel), 2);
     }
 
@@ -45,11 +45,11 @@ private slots:
     {
         SimFleet f(2, {1});
         f.surface.answer = false;
-        QVERIFY(!BatchRun(*f.session, InitSpec()));
+        QVERIFY(!BatchRun(*f.session, InitialiseBatch()));
         QVERIFY(f.surface.lastCancelDefault);
         QCOMPARE(f.terminals[0]->effects().initialised, 0);
         f.surface.answer = true;
-        QVERIFY(BatchRun(*f.session, InitSpec()));
+        QVERIFY(BatchRun(*f.session, InitialiseBatch()));
         QCOMPARE(f.terminals[0]->effects().initialised, 1);
         QCOMPARE(f.surface.lines, (QStringList{"初始化考勤机...", "1[T1]初始化成功", "2[T2]连接不到机器"}));
         QCOMPARE(f.surface.status, QStringLiteral("初始化考勤机完成"));

@@ -1,8 +1,8 @@
 #include "app/cli/cli.h"
 
 #include "app/cli/cli_context.h"
-#include "app/localisation/apply_language.h"
-#include "app/localisation/language_list.h"
+#include "text/apply_language.h"
+#include "text/language_list.h"
 
 #include <QCoreApplication>
 

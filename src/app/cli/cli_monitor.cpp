@@ -3,7 +3,7 @@
 #include "app/core/download_schedule.h"
 #include "app/core/real_time_monitor.h"
 #include "common/event_pump.h"
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 #include "records/record_batches.h"
 #include "records/record_store.h"
 
@@ -107,12 +107,12 @@ int serve(const Context &c)
         // Terminals registered meanwhile take part too.
         station.loadTerminalList();
         store.reloadTerminalStatus();
-        BatchSpec spec = ReadNewRecordsBatch(store, station.settings.AutoDelRec);
-        spec.askConfirmation = false;
-        spec.everyTerminal = true;
-        spec.logEndText = true;
-        spec.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
-        BatchRun(station.session, spec);
+        BatchPlan plan = ReadNewRecordsBatch(store, station.settings.AutoDelRec);
+        plan.askConfirmation = false;
+        plan.everyTerminal = true;
+        plan.logEndText = true;
+        plan.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        BatchRun(station.session, plan);
         schedule.ScheduleNext(DownloadTimes::load(station.tdm), QDateTime::currentDateTime());
     }
     station.server.stop();

@@ -1,7 +1,7 @@
 #include "app/cli/cli_context.h"
 
 #include "link/command_codes.h"
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 
 namespace velora::cli {
 

@@ -1,6 +1,6 @@
 #include "app/cli/cli_context.h"
 
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 #include "records/record_batches.h"
 #include "records/record_query.h"
 #include "records/record_store.h"
@@ -13,8 +13,8 @@ int recordsDownload(const Context &c)
         return ExitFailed;
     RecordStore store(c.station.tdm, c.station.statusCache);
     const bool autoDel = c.station.settings.AutoDelRec;
-    BatchSpec spec = c.isSet("all") ? ReadAllRecordsBatch(store, autoDel) : ReadNewRecordsBatch(store, autoDel);
-    if (!BatchRun(c.station.session, spec))
+    BatchPlan plan = c.isSet("all") ? ReadAllRecordsBatch(store, autoDel) : ReadNewRecordsBatch(store, autoDel);
+    if (!BatchRun(c.station.session, plan))
         return ExitFailed;
     return c.stepsResult();
 }

@@ -1,6 +1,6 @@
 #include "app/cli/cli_context.h"
 
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 #include "store/terminal_registry.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "app/cli/cli_context.h"
 
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 #include "terminal_config/terminal_commands.h"
 
 namespace velora::cli {
@@ -34,7 +34,7 @@ int syncTime(const Context &c)
 {
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!BatchRun(c.station.session, SyncTimeSpec()))
+    if (!BatchRun(c.station.session, SyncTimeBatch()))
         return ExitFailed;
     return c.stepsResult();
 }
@@ -47,7 +47,7 @@ int initTerminals(const Context &c)
         return c.usage(QStringLiteral("init erases the terminals' data: add --yes"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!BatchRun(c.station.session, InitSpec()))
+    if (!BatchRun(c.station.session, InitialiseBatch()))
         return ExitFailed;
     return c.stepsResult();
 }

@@ -1,6 +1,6 @@
 #include "app/core/download_schedule.h"
 
-#include "app/localisation/lang_text.h"
+#include "text/lang_text.h"
 #include "store/db/tdm.h"
 
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
 #include "app/core/real_time_monitor.h"
 
 #include "app/core/station.h"
-#include "app/localisation/lang_text.h"
+#include "text/lang_text.h"
 #include "link/command_codes.h"
-#include "link/session/batch_run.h"
-#include "link/session/operator_surface.h"
+#include "session/batch_run.h"
+#include "session/operator_surface.h"
 #include "link/tcp_client_link.h"
 #include "records/att_flag.h"
 #include "records/record_batches.h"
@@ -80,11 +80,11 @@ void RealTimeMonitor::tick()
     if (tcp)
         tcp->setReadTimeoutMs(kTickReadTimeoutMs);
     {
-        BatchSpec spec = ReadNewRecordsBatch(m_store, m_station.settings.AutoDelRec);
-        spec.askConfirmation = false;
-        spec.quiet = true;
-        spec.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
-        spec.afterStep = [](TerminalSession &s, bool) {
+        BatchPlan plan = ReadNewRecordsBatch(m_store, m_station.settings.AutoDelRec);
+        plan.askConfirmation = false;
+        plan.quiet = true;
+        plan.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        plan.afterStep = [](TerminalSession &s, bool) {
             if (!ModelHasCapability(s.current.model, CapStatusQuery))
                 return;
             switch (PollStatus(s)) {
@@ -100,7 +100,7 @@ void RealTimeMonitor::tick()
                 break;
             }
         };
-        BatchRun(session, spec);
+        BatchRun(session, plan);
     }
     if (tcp)
         tcp->setReadTimeoutMs(0);

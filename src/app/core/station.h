@@ -2,7 +2,7 @@
 
 #include "link/comm_log.h"
 #include "link/link_transport.h"
-#include "link/session/terminal_session.h"
+#include "session/terminal_session.h"
 #include "link/terminal_server.h"
 #include "store/app_dir.h"
 #include "store/db/status_cache.h"

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     if (!instance.acquire())
         return 0;
 
-    velora::TFrmMain window(appDir);
+    velora::MainWindow window(appDir);
     if (!window.startUp())
         return 0;
     window.show();

@@ -1,9 +1,9 @@
 #include "app/window/login_dialog.h"
 
-#include "app/localisation/lang_text.h"
-#include "app/widgets/dialog_buttons.h"
-#include "app/widgets/localize_form.h"
-#include "app/widgets/message_box.h"
+#include "text/lang_text.h"
+#include "ui/dialog_buttons.h"
+#include "ui/localize_form.h"
+#include "ui/message_box.h"
 #include "store/admin_password.h"
 
 #include <QGuiApplication>
@@ -22,7 +22,7 @@ constexpr int kTries = 3;
 constexpr int kDragBand = 30;
 } // namespace
 
-TFrmLogin::TFrmLogin(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent)
+LoginDialog::LoginDialog(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_stored(std::move(storedPassword))
 {
     setObjectName(QStringLiteral("FrmLogin"));
@@ -63,7 +63,7 @@ TFrmLogin::TFrmLogin(QString storedPassword, const QColor &background, const QCo
     layout->addLayout(buttons.row);
 }
 
-void TFrmLogin::showEvent(QShowEvent *event)
+void LoginDialog::showEvent(QShowEvent *event)
 {
     LocalizeForm(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -72,7 +72,7 @@ void TFrmLogin::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-TFrmLogin::Outcome TFrmLogin::submit(const QString &typed)
+LoginDialog::Outcome LoginDialog::submit(const QString &typed)
 {
     if (AdminPassword::verify(m_stored, typed)) {
         m_success = true;
@@ -94,7 +94,7 @@ TFrmLogin::Outcome TFrmLogin::submit(const QString &typed)
     return Outcome::Exhausted;
 }
 
-void TFrmLogin::mousePressEvent(QMouseEvent *event)
+void LoginDialog::mousePressEvent(QMouseEvent *event)
 {
     // The window has no frame: the title band moves it.
     if (event->button() == Qt::LeftButton && event->position().y() < kDragBand) {
@@ -104,7 +104,7 @@ void TFrmLogin::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
-void TFrmLogin::mouseMoveEvent(QMouseEvent *event)
+void LoginDialog::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragging && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);

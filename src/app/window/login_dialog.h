@@ -9,12 +9,12 @@ namespace velora {
 
 // "系统登录": asks the administrator password at start-up. Three wrong
 // passwords end the program; so does closing the dialog without success.
-class TFrmLogin : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Outcome { Success, TryAgain, Exhausted };
 
-    TFrmLogin(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent = nullptr);
+    LoginDialog(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent = nullptr);
 
     // Checks a typed password; shows the message of a failure.
     Outcome submit(const QString &typed);

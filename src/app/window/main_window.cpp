@@ -1,12 +1,12 @@
 #include "app/window/main_window.h"
 
-#include "app/localisation/apply_language.h"
-#include "app/localisation/gb_big5.h"
-#include "app/localisation/lang_text.h"
-#include "app/localisation/language_list.h"
-#include "app/widgets/apply_language_window.h"
-#include "app/widgets/localize_main_form.h"
-#include "app/widgets/message_box.h"
+#include "text/apply_language.h"
+#include "text/gb_big5.h"
+#include "text/lang_text.h"
+#include "text/language_list.h"
+#include "ui/apply_language_window.h"
+#include "ui/localize_main_form.h"
+#include "ui/message_box.h"
 #include "app/window/login_dialog.h"
 #include "app/window/password_dialog.h"
 #include "app/window/ribbon.h"
@@ -16,14 +16,14 @@
 #include "records/record_store.h"
 #include "app/window/terminal_list_view.h"
 #include "link/comm_log.h"
-#include "link/session/batch_run.h"
-#include "link/session/terminal_session.h"
+#include "session/batch_run.h"
+#include "session/terminal_session.h"
 #include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
 #include "store/db/schema_upgrade.h"
 #include "store/admin_password.h"
 #include "store/device_family.h"
-#include "store/ini_file.h"
+#include "common/ini_file.h"
 #include "store/terminal_list.h"
 #include "store/terminal_registry.h"
 #include "store/widgets/terminal_dialog.h"
@@ -69,25 +69,25 @@ struct SchemeColours {
     QColor text;  // the ribbon's third font colour
 };
 
-SchemeColours coloursOf(TFrmMain::Scheme scheme)
+SchemeColours coloursOf(MainWindow::Scheme scheme)
 {
     switch (scheme) {
-    case TFrmMain::Scheme::Black:
+    case MainWindow::Scheme::Black:
         return {QColor(68, 68, 70), QColor(51, 50, 52), QColor(235, 235, 235)};
-    case TFrmMain::Scheme::Silver:
+    case MainWindow::Scheme::Silver:
         return {QColor(221, 224, 227), QColor(181, 186, 190), QColor(30, 30, 30)};
-    case TFrmMain::Scheme::Blue:
+    case MainWindow::Scheme::Blue:
     default:
         return {QColor(221, 233, 250), QColor(194, 217, 251), QColor(21, 66, 139)};
     }
 }
 
-QString schemeName(TFrmMain::Scheme scheme)
+QString schemeName(MainWindow::Scheme scheme)
 {
     switch (scheme) {
-    case TFrmMain::Scheme::Black:
+    case MainWindow::Scheme::Black:
         return QStringLiteral("Black");
-    case TFrmMain::Scheme::Silver:
+    case MainWindow::Scheme::Silver:
         return QStringLiteral("Silver");
     default:
         return QStringLiteral("Blue");
@@ -96,7 +96,7 @@ QString schemeName(TFrmMain::Scheme scheme)
 
 } // namespace
 
-TFrmMain::TFrmMain(const AppDir &appDir, QWidget *parent)
+MainWindow::MainWindow(const AppDir &appDir, QWidget *parent)
     : QMainWindow(parent), m_appDir(appDir), m_station(std::make_unique<Station>(appDir, *this))
 {
     // Exchanges never fail for the log's sake, but the operator should know it stopped.
@@ -126,22 +126,22 @@ TFrmMain::TFrmMain(const AppDir &appDir, QWidget *parent)
     column->addWidget(split, 1);
     setCentralWidget(central);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(3000);
-    m_timer3 = new QTimer(this);
-    m_timer3->setObjectName(QStringLiteral("Timer3"));
-    m_timer3->setInterval(1000);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setObjectName(QStringLiteral("Timer1"));
+    m_pollTimer->setInterval(3000);
+    m_scheduleTimer = new QTimer(this);
+    m_scheduleTimer->setObjectName(QStringLiteral("Timer3"));
+    m_scheduleTimer->setInterval(1000);
     buildRecordCommands();
     setScheme(Scheme::Blue);
 }
 
-TFrmMain::~TFrmMain()
+MainWindow::~MainWindow()
 {
     m_station->server.stop();
 }
 
-void TFrmMain::buildRibbon()
+void MainWindow::buildRibbon()
 {
     m_ribbon = new Ribbon(this);
     auto *terminalTab = m_ribbon->addPage(QStringLiteral("RibbonTab1"), QStringLiteral("考勤机管理"));
@@ -153,14 +153,14 @@ void TFrmMain::buildRibbon()
     QStyle *st = style();
     auto *registry = terminalTab->addGroup(QStringLiteral("RibbonGroup1"), QStringLiteral("终端管理"));
     connect(registry->addLargeButton(QStringLiteral("S_AddC"), QStringLiteral("增加终端"), st->standardIcon(QStyle::SP_FileDialogNewFolder)),
-            &QToolButton::clicked, this, &TFrmMain::addTerminal);
+            &QToolButton::clicked, this, &MainWindow::addTerminal);
     connect(registry->addLargeButton(QStringLiteral("S_ModifyC"), QStringLiteral("修改终端"), st->standardIcon(QStyle::SP_FileDialogDetailedView)),
-            &QToolButton::clicked, this, &TFrmMain::modifyTerminal);
+            &QToolButton::clicked, this, &MainWindow::modifyTerminal);
     connect(registry->addLargeButton(QStringLiteral("S_DelC"), QStringLiteral("删除终端"), st->standardIcon(QStyle::SP_TrashIcon)),
-            &QToolButton::clicked, this, &TFrmMain::deleteTerminals);
+            &QToolButton::clicked, this, &MainWindow::deleteTerminals);
 
     QMenu *menu = m_ribbon->applicationMenu();
-    QAction *password = menu->addAction(QStringLiteral("设置管理密码"), this, &TFrmMain::changePassword);
+    QAction *password = menu->addAction(QStringLiteral("设置管理密码"), this, &MainWindow::changePassword);
     password->setObjectName(QStringLiteral("S_OP"));
     password->setProperty("localizeKind", QStringLiteral("caption"));
     menu->addSeparator();
@@ -192,11 +192,11 @@ void TFrmMain::buildRibbon()
     languageLabel->setBuddy(m_language);
     m_ribbon->addQuickAccess(languageLabel);
     m_ribbon->addQuickAccess(m_language);
-    connect(m_language, &QComboBox::currentIndexChanged, this, &TFrmMain::languageChosen);
-    connect(m_ribbon, &QTabWidget::currentChanged, this, &TFrmMain::tabChanged);
+    connect(m_language, &QComboBox::currentIndexChanged, this, &MainWindow::languageChosen);
+    connect(m_ribbon, &QTabWidget::currentChanged, this, &MainWindow::tabChanged);
 }
 
-void TFrmMain::buildBand()
+void MainWindow::buildBand()
 {
     auto *band = m_band = new QSplitter(Qt::Horizontal, this);
     band->setObjectName(QStringLiteral("BandSplitter"));
@@ -224,8 +224,8 @@ void TFrmMain::buildBand()
     m_terminalView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_terminalView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_terminalView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(m_terminalView, &QTreeView::clicked, this, &TFrmMain::rowClicked);
-    connect(m_terminalView, &QWidget::customContextMenuRequested, this, &TFrmMain::terminalMenu);
+    connect(m_terminalView, &QTreeView::clicked, this, &MainWindow::rowClicked);
+    connect(m_terminalView, &QWidget::customContextMenuRequested, this, &MainWindow::terminalMenu);
     connect(m_terminalView, &QTreeView::doubleClicked, this, [this] {
         // Double-clicking a terminal opens its door, on families that have doors.
         if (m_station->settings.DeviceType != 0 && m_station->settings.DeviceType != 1)
@@ -235,7 +235,7 @@ void TFrmMain::buildBand()
     band->setSizes({150, 950});
 }
 
-void TFrmMain::buildWorkArea()
+void MainWindow::buildWorkArea()
 {
     m_work = new QStackedWidget(this);
     m_work->setObjectName(QStringLiteral("WorkArea"));
@@ -262,7 +262,7 @@ void TFrmMain::buildWorkArea()
     m_work->addWidget(m_recordGrid);
 }
 
-void TFrmMain::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     m_statusText = new QLabel(this);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
@@ -288,7 +288,7 @@ void TFrmMain::buildStatusBar()
     statusBar()->addWidget(m_stopPanel, 1);
 }
 
-void TFrmMain::setScheme(Scheme scheme)
+void MainWindow::setScheme(Scheme scheme)
 {
     m_scheme = scheme;
     const SchemeColours c = coloursOf(scheme);
@@ -308,60 +308,60 @@ void TFrmMain::setScheme(Scheme scheme)
     statusBar()->update();
 }
 
-void TFrmMain::addInfoLog(const QString &text)
+void MainWindow::addInfoLog(const QString &text)
 {
     m_infoLog->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd HH:mm:ss]")) + text);
 }
 
-void TFrmMain::infoLogPlain(const QString &text)
+void MainWindow::infoLogPlain(const QString &text)
 {
     m_infoLog->appendPlainText(text);
 }
 
-void TFrmMain::setStatusText(const QString &text)
+void MainWindow::setStatusText(const QString &text)
 {
     m_statusText->setText(text);
 }
 
-QString TFrmMain::statusText() const
+QString MainWindow::statusText() const
 {
     return m_statusText->text();
 }
 
-void TFrmMain::setProgress(int maximum, int position)
+void MainWindow::setProgress(int maximum, int position)
 {
     m_progress->setRange(0, std::max(1, maximum));
     m_progress->setValue(std::clamp(position, 0, std::max(1, maximum)));
 }
 
-bool TFrmMain::confirm(const QString &text, bool cancelIsDefault)
+bool MainWindow::confirm(const QString &text, bool cancelIsDefault)
 {
     return AskOkCancel(this, text, cancelIsDefault);
 }
 
-void TFrmMain::notice(const QString &text)
+void MainWindow::notice(const QString &text)
 {
     ShowNotice(this, text);
 }
 
-void TFrmMain::setCommandsEnabled(bool enabled)
+void MainWindow::setCommandsEnabled(bool enabled)
 {
     m_ribbon->setEnabled(enabled);
     m_terminalView->setEnabled(enabled);
     m_groupTree->setEnabled(enabled);
 }
 
-void TFrmMain::setStopEnabled(bool enabled)
+void MainWindow::setStopEnabled(bool enabled)
 {
     m_stop->setEnabled(enabled);
 }
 
-TFrmMain::View TFrmMain::frontView() const
+MainWindow::View MainWindow::frontView() const
 {
     return static_cast<View>(m_work->currentIndex());
 }
 
-void TFrmMain::tabChanged(int index)
+void MainWindow::tabChanged(int index)
 {
     // Monitoring runs only while its tab is shown.
     if (index != MonitorTab)
@@ -370,31 +370,31 @@ void TFrmMain::tabChanged(int index)
     case MonitorTab:
         m_work->setCurrentWidget(m_realTimeGrid);
         if (m_monitor && m_monitor->isOn())
-            m_timer1->start();
+            m_pollTimer->start();
         break;
     case PersonTab:
         m_work->setCurrentWidget(m_personPanel);
-        m_timer1->stop();
+        m_pollTimer->stop();
         break;
     case RecordTab:
         m_work->setCurrentWidget(m_recordGrid);
-        m_timer1->stop();
+        m_pollTimer->stop();
         break;
     default:
         m_work->setCurrentWidget(m_infoLog);
-        m_timer1->stop();
+        m_pollTimer->stop();
         break;
     }
 }
 
-void TFrmMain::fillLanguageList()
+void MainWindow::fillLanguageList()
 {
     const QSignalBlocker block(m_language);
     m_language->clear();
     m_language->addItems(LanguageList(m_appDir.path()));
 }
 
-void TFrmMain::languageChosen(int index)
+void MainWindow::languageChosen(int index)
 {
     if (index < 0)
         return;
@@ -403,7 +403,7 @@ void TFrmMain::languageChosen(int index)
         ShowNotice(this, QStringLiteral("%1: %2").arg(m_language->itemText(index), rejected.join(QStringLiteral(", "))));
 }
 
-void TFrmMain::applyLoadedSettings()
+void MainWindow::applyLoadedSettings()
 {
     if (m_station->settings.Style == QLatin1String("Black"))
         setScheme(Scheme::Black);
@@ -430,17 +430,17 @@ void TFrmMain::applyLoadedSettings()
     }
 }
 
-bool TFrmMain::login()
+bool MainWindow::login()
 {
     if (!AdminPassword::isSet(m_station->settings.AdminPwd))
         return true;
     const SchemeColours c = coloursOf(m_scheme);
-    TFrmLogin dialog(m_station->settings.AdminPwd, c.stopPanel, c.text, this);
+    LoginDialog dialog(m_station->settings.AdminPwd, c.stopPanel, c.text, this);
     dialog.exec();
     return dialog.succeeded();
 }
 
-bool TFrmMain::startUp()
+bool MainWindow::startUp()
 {
     fillLanguageList();
     m_station->loadSettings();
@@ -476,7 +476,7 @@ bool TFrmMain::startUp()
     return true;
 }
 
-void TFrmMain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!m_firstShow)
@@ -490,7 +490,7 @@ void TFrmMain::showEvent(QShowEvent *event)
     }
 }
 
-void TFrmMain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!AskOkCancel(this, LangText(kResource, QStringLiteral("ExitSystem"), QStringLiteral("确定要退出通讯软件吗？")))) {
         event->ignore();
@@ -500,10 +500,10 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFrmMain::shutDown()
+void MainWindow::shutDown()
 {
     stopMonitoring();
-    m_timer3->stop();
+    m_scheduleTimer->stop();
     if (m_voice)
         m_voice->stop();
     IniFile file(m_appDir.settingsFile());
@@ -517,12 +517,12 @@ void TFrmMain::shutDown()
     m_station->server.stop();
 }
 
-void TFrmMain::LoadTerminalList(std::optional<int> group)
+void MainWindow::LoadTerminalList(std::optional<int> group)
 {
     m_station->loadTerminalList(group);
 }
 
-void TFrmMain::DetectDeviceFamily()
+void MainWindow::DetectDeviceFamily()
 {
     const int family = velora::DetectDeviceFamily(m_station->list.models());
     if (family == m_station->settings.DeviceType)
@@ -532,7 +532,7 @@ void TFrmMain::DetectDeviceFamily()
     ApplyFamilyVisibility();
 }
 
-void TFrmMain::ApplyFamilyVisibility()
+void MainWindow::ApplyFamilyVisibility()
 {
     const FamilyVisibility v = FamilyVisibility::forFamily(m_station->settings.DeviceType);
     for (const QString &name : FamilyVisibility::familyCommands()) {
@@ -544,7 +544,7 @@ void TFrmMain::ApplyFamilyVisibility()
     m_ribbon->setPageVisible(m_ribbon->page(QStringLiteral("RibbonTab5")), !v.hiddenTabs.contains(QStringLiteral("U 盘管理")));
 }
 
-QString TFrmMain::terminalHint(int row) const
+QString MainWindow::terminalHint(int row) const
 {
     if (row < 0 || row >= m_station->list.rowCount())
         return {};
@@ -570,18 +570,18 @@ QString TFrmMain::terminalHint(int row) const
     return lines.join(QLatin1Char('\n'));
 }
 
-void TFrmMain::rowClicked()
+void MainWindow::rowClicked()
 {
     const QModelIndex current = m_terminalView->currentIndex();
     m_terminalView->setToolTip(current.isValid() ? terminalHint(current.row()) : QString());
 }
 
-void TFrmMain::addTerminal()
+void MainWindow::addTerminal()
 {
     if (!m_station->databaseConnected)
         return;
     TerminalRegistry registry(m_station->tdm.database());
-    TFrmNew dialog(TFrmNew::Mode::Add, registry, this);
+    TerminalDialog dialog(TerminalDialog::Mode::Add, registry, this);
     dialog.setForm(registry.proposal());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -605,7 +605,7 @@ void TFrmMain::addTerminal()
         DetectDeviceFamily();
 }
 
-void TFrmMain::modifyTerminal()
+void MainWindow::modifyTerminal()
 {
     const QList<int> ticked = m_station->list.tickedRows();
     if (ticked.size() != 1) {
@@ -615,7 +615,7 @@ void TFrmMain::modifyTerminal()
     if (!m_station->databaseConnected)
         return;
     TerminalRegistry registry(m_station->tdm.database());
-    TFrmNew dialog(TFrmNew::Mode::Modify, registry, this);
+    TerminalDialog dialog(TerminalDialog::Mode::Modify, registry, this);
     const int rowIndex = ticked.first();
     dialog.setForm(TerminalRegistry::formFor(m_station->list.row(rowIndex)));
     if (dialog.exec() != QDialog::Accepted)
@@ -635,7 +635,7 @@ void TFrmMain::modifyTerminal()
     m_station->list.updateRow(rowIndex, row);
 }
 
-void TFrmMain::deleteTerminals()
+void MainWindow::deleteTerminals()
 {
     const QList<int> ticked = m_station->list.tickedRows();
     if (ticked.isEmpty()) {
@@ -659,9 +659,9 @@ void TFrmMain::deleteTerminals()
     }
 }
 
-void TFrmMain::changePassword()
+void MainWindow::changePassword()
 {
-    TFrmSetPwd dialog(m_station->settings.AdminPwd, this);
+    PasswordDialog dialog(m_station->settings.AdminPwd, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_station->settings.AdminPwd = dialog.newStored();

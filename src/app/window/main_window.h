@@ -2,7 +2,7 @@
 
 #include "app/core/download_schedule.h"
 #include "app/core/station.h"
-#include "link/session/operator_surface.h"
+#include "session/operator_surface.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -31,7 +31,7 @@ class RecordQueryModel;
 class RecordStore;
 class Ribbon;
 class VoiceWorker;
-struct BatchSpec;
+struct BatchPlan;
 class RibbonPage;
 class TDM;
 class TerminalList;
@@ -42,15 +42,15 @@ class TerminalSession;
 // the work area (message pane, real-time grid, person panel, record grid) and
 // the status bar with progress and Stop. It owns everything that lives for the
 // whole run.
-class TFrmMain : public QMainWindow, public OperatorSurface {
+class MainWindow : public QMainWindow, public OperatorSurface {
     Q_OBJECT
 public:
     enum class Scheme { Blue, Black, Silver };
     enum class View { Messages, RealTime, Persons, Records };
     enum TabIndex { TerminalTab = 0, MonitorTab, PersonTab, RecordTab, UsbDiskTab };
 
-    explicit TFrmMain(const AppDir &appDir, QWidget *parent = nullptr);
-    ~TFrmMain() override;
+    explicit MainWindow(const AppDir &appDir, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up after the window exists: settings, language, folders, login,
     // database, terminal list, server. False when the login failed and the
@@ -112,8 +112,8 @@ public:
     RealTimeMonitor *monitor() { return m_monitor.get(); }
     RecordQueryModel &recordModel() { return *m_recordModel; }
     const DownloadSchedule &schedule() const { return m_schedule; }
-    QTimer &pollTimer() { return *m_timer1; }
-    QTimer &scheduleTimer() { return *m_timer3; }
+    QTimer &pollTimer() { return *m_pollTimer; }
+    QTimer &scheduleTimer() { return *m_scheduleTimer; }
     int popupCount() const;
 
     Station &station() { return *m_station; }
@@ -139,7 +139,7 @@ private:
     void buildRecordCommands();
     void buildMonitorTab();
     void buildRecordTab();
-    void runBatch(const BatchSpec &spec);
+    void runBatch(const BatchPlan &plan);
     void updateMonitorFields();
     void setUpRealTimeGrid();
     void terminalMenu(const QPoint &at);
@@ -175,8 +175,8 @@ private:
     QProgressBar *m_progress;
     QPushButton *m_stop;
     QWidget *m_stopPanel;
-    QTimer *m_timer1;
-    QTimer *m_timer3;
+    QTimer *m_pollTimer;
+    QTimer *m_scheduleTimer;
 
     std::unique_ptr<RecordStore> m_store;
     std::unique_ptr<RealTimeMonitor> m_monitor;

@@ -3,13 +3,13 @@
 
 #include "app/core/real_time_monitor.h"
 #include "app/core/voice_worker.h"
-#include "app/localisation/lang_text.h"
-#include "app/widgets/message_box.h"
-#include "app/window/auto_down_dialog.h"
+#include "text/lang_text.h"
+#include "ui/message_box.h"
+#include "app/window/download_schedule_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/popup_notice.h"
 #include "app/window/ribbon.h"
-#include "link/session/batch_run.h"
+#include "session/batch_run.h"
 #include "records/record_batches.h"
 #include "records/record_query.h"
 #include "records/record_store.h"
@@ -79,37 +79,37 @@ QLineEdit *readOnlyField(const char *name, RibbonGroup *group, const QString &ca
 
 } // namespace
 
-void TFrmMain::buildRecordCommands()
+void MainWindow::buildRecordCommands()
 {
     QStyle *st = style();
     auto *terminalTab = m_ribbon->page(QStringLiteral("RibbonTab1"));
     auto *group = terminalTab->addGroup(QStringLiteral("RibbonGroup2"), QStringLiteral("考勤机管理"));
     connect(group->addLargeButton(QStringLiteral("S_SyncTime"), QStringLiteral("同步时间"), st->standardIcon(QStyle::SP_BrowserReload)),
-            &QToolButton::clicked, this, &TFrmMain::syncTime);
+            &QToolButton::clicked, this, &MainWindow::syncTime);
     connect(group->addLargeButton(QStringLiteral("S_Init"), QStringLiteral("初始化设备"), st->standardIcon(QStyle::SP_DialogResetButton)),
-            &QToolButton::clicked, this, &TFrmMain::initTerminals);
+            &QToolButton::clicked, this, &MainWindow::initTerminals);
     connect(group->addLargeButton(QStringLiteral("S_ReadNewRec"), QStringLiteral("读取  新记录"), st->standardIcon(QStyle::SP_ArrowDown)),
-            &QToolButton::clicked, this, &TFrmMain::readNewRecords);
+            &QToolButton::clicked, this, &MainWindow::readNewRecords);
     connect(group->addLargeButton(QStringLiteral("S_ReadRec"), QStringLiteral("读取   全部记录"), st->standardIcon(QStyle::SP_DriveHDIcon)),
-            &QToolButton::clicked, this, &TFrmMain::readAllRecords);
+            &QToolButton::clicked, this, &MainWindow::readAllRecords);
     connect(group->addLargeButton(QStringLiteral("S_DelRec"), QStringLiteral("清除记录"), st->standardIcon(QStyle::SP_DialogDiscardButton)),
-            &QToolButton::clicked, this, &TFrmMain::clearRecords);
+            &QToolButton::clicked, this, &MainWindow::clearRecords);
     buildMonitorTab();
     buildRecordTab();
 
     QAction *autoDown = new QAction(QStringLiteral("定时下载记录"), this);
     autoDown->setObjectName(QStringLiteral("S_AutoDown"));
     autoDown->setProperty("localizeKind", QStringLiteral("caption"));
-    connect(autoDown, &QAction::triggered, this, &TFrmMain::autoDownSettings);
+    connect(autoDown, &QAction::triggered, this, &MainWindow::autoDownSettings);
     QMenu *menu = m_ribbon->applicationMenu();
     menu->insertAction(menu->actions().value(0), autoDown);
 
-    connect(m_timer1, &QTimer::timeout, this, &TFrmMain::monitorTick);
-    connect(m_timer3, &QTimer::timeout, this, &TFrmMain::scheduleTick);
+    connect(m_pollTimer, &QTimer::timeout, this, &MainWindow::monitorTick);
+    connect(m_scheduleTimer, &QTimer::timeout, this, &MainWindow::scheduleTick);
     m_popups = new PopupNotifier(this);
 }
 
-void TFrmMain::buildMonitorTab()
+void MainWindow::buildMonitorTab()
 {
     QStyle *st = style();
     auto *page = m_ribbon->page(QStringLiteral("RibbonTab2"));
@@ -120,8 +120,8 @@ void TFrmMain::buildMonitorTab()
     m_endButton->setCheckable(true);
     m_endButton->setChecked(true);
     m_endButton->setEnabled(false);
-    connect(m_startButton, &QToolButton::clicked, this, &TFrmMain::startMonitoring);
-    connect(m_endButton, &QToolButton::clicked, this, &TFrmMain::stopMonitoring);
+    connect(m_startButton, &QToolButton::clicked, this, &MainWindow::startMonitoring);
+    connect(m_endButton, &QToolButton::clicked, this, &MainWindow::stopMonitoring);
 
     auto *info = page->addGroup(QStringLiteral("RibbonGroup4"), QStringLiteral("实时监控记录信息"));
     const char *names[6] = {"E_Start", "E_End", "E_UserCount", "E_IN", "E_Out", "E_Other"};
@@ -141,7 +141,7 @@ void TFrmMain::buildMonitorTab()
     info->addWidget(grid);
 }
 
-void TFrmMain::buildRecordTab()
+void MainWindow::buildRecordTab()
 {
     QStyle *st = style();
     auto *page = m_ribbon->page(QStringLiteral("RibbonTab4"));
@@ -167,7 +167,7 @@ void TFrmMain::buildRecordTab()
     m_from = dateField("E_From", QStringLiteral("开始日期"));
     m_to = dateField("E_To", QStringLiteral("结束日期"));
     connect(query->addLargeButton(QStringLiteral("S_Search"), QStringLiteral("查询记录"), st->standardIcon(QStyle::SP_FileDialogContentsView)),
-            &QToolButton::clicked, this, &TFrmMain::searchRecords);
+            &QToolButton::clicked, this, &MainWindow::searchRecords);
     auto *exportGroup = page->addGroup(QStringLiteral("RibbonGroup6"), QStringLiteral("导出记录"));
     m_exportButton = exportGroup->addLargeButton(QStringLiteral("S_Export"), QStringLiteral("导出记录"), st->standardIcon(QStyle::SP_DialogSaveButton));
     m_exportButton->setEnabled(false);
@@ -179,7 +179,7 @@ void TFrmMain::buildRecordTab()
     m_recordGrid->verticalHeader()->setDefaultSectionSize(20);
 }
 
-void TFrmMain::setUpRealTimeGrid()
+void MainWindow::setUpRealTimeGrid()
 {
     auto *columns = new RealTimeColumns(m_realTimeGrid);
     MemTable &records = m_station->tdm.MemRecord();
@@ -205,67 +205,67 @@ void TFrmMain::setUpRealTimeGrid()
             columns->sort(i, Qt::AscendingOrder);
 }
 
-int TFrmMain::popupCount() const
+int MainWindow::popupCount() const
 {
     return m_popups->openCount();
 }
 
-void TFrmMain::runBatch(const BatchSpec &spec)
+void MainWindow::runBatch(const BatchPlan &plan)
 {
     if (!m_store)
         return;
-    BatchRun(m_station->session, spec);
+    BatchRun(m_station->session, plan);
 }
 
-void TFrmMain::readNewRecords()
+void MainWindow::readNewRecords()
 {
     if (m_store)
         runBatch(ReadNewRecordsBatch(*m_store, m_station->settings.AutoDelRec));
 }
 
-void TFrmMain::readAllRecords()
+void MainWindow::readAllRecords()
 {
     if (m_store)
         runBatch(ReadAllRecordsBatch(*m_store, m_station->settings.AutoDelRec));
 }
 
-void TFrmMain::clearRecords()
+void MainWindow::clearRecords()
 {
     runBatch(ClearRecordsBatch());
 }
 
-void TFrmMain::syncTime()
+void MainWindow::syncTime()
 {
     if (!m_store)
         return;
-    if (BatchRun(m_station->session, SyncTimeSpec()))
+    if (BatchRun(m_station->session, SyncTimeBatch()))
         DetectDeviceFamily();
 }
 
-void TFrmMain::initTerminals()
+void MainWindow::initTerminals()
 {
-    runBatch(InitSpec());
+    runBatch(InitialiseBatch());
 }
 
-int TFrmMain::selectedRow() const
+int MainWindow::selectedRow() const
 {
     const QModelIndex current = m_terminalView->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-void TFrmMain::openDoor()
+void MainWindow::openDoor()
 {
     if (selectedRow() >= 0)
         OpenDoorCommand(m_station->session, selectedRow());
 }
 
-void TFrmMain::clearAdministrators()
+void MainWindow::clearAdministrators()
 {
     if (selectedRow() >= 0)
         ClearAdministratorsCommand(m_station->session, selectedRow());
 }
 
-void TFrmMain::terminalMenu(const QPoint &at)
+void MainWindow::terminalMenu(const QPoint &at)
 {
     const QModelIndex index = m_terminalView->indexAt(at);
     if (index.isValid())
@@ -298,7 +298,7 @@ void TFrmMain::terminalMenu(const QPoint &at)
         clearAdministrators();
 }
 
-void TFrmMain::searchRecords()
+void MainWindow::searchRecords()
 {
     if (!m_station->databaseConnected)
         return;
@@ -308,7 +308,7 @@ void TFrmMain::searchRecords()
     m_exportButton->setEnabled(false);  // the export arrives with its own command
 }
 
-void TFrmMain::startMonitoring()
+void MainWindow::startMonitoring()
 {
     if (!m_monitor || !m_monitor->start()) {
         m_startButton->setChecked(false);
@@ -319,10 +319,10 @@ void TFrmMain::startMonitoring()
     m_endButton->setEnabled(true);
     m_endButton->setChecked(false);
     updateMonitorFields();
-    m_timer1->start();
+    m_pollTimer->start();
 }
 
-void TFrmMain::stopMonitoring()
+void MainWindow::stopMonitoring()
 {
     if (!m_monitor || !m_monitor->isOn())
         return;
@@ -331,23 +331,23 @@ void TFrmMain::stopMonitoring()
     m_startButton->setChecked(false);
     m_endButton->setEnabled(false);
     m_endButton->setChecked(true);
-    m_timer1->stop();
+    m_pollTimer->stop();
     updateMonitorFields();
 }
 
-void TFrmMain::monitorTick()
+void MainWindow::monitorTick()
 {
-    m_timer1->stop();
+    m_pollTimer->stop();
     if (!m_monitor)
         return;
     m_monitor->tick();
     updateMonitorFields();
     // The next tick comes a full interval after this one ended.
     if (m_monitor->isOn() && m_ribbon->currentIndex() == MonitorTab)
-        m_timer1->start();
+        m_pollTimer->start();
 }
 
-void TFrmMain::updateMonitorFields()
+void MainWindow::updateMonitorFields()
 {
     if (!m_monitor)
         return;
@@ -361,44 +361,44 @@ void TFrmMain::updateMonitorFields()
     m_monitorFields[5]->setText(QString::number(c.other));
 }
 
-void TFrmMain::autoDownSettings()
+void MainWindow::autoDownSettings()
 {
     if (!m_station->databaseConnected)
         return;
-    TFrmAutoDown dialog(m_station->tdm, this);
+    DownloadScheduleDialog dialog(m_station->tdm, this);
     if (dialog.exec() == QDialog::Accepted)
         scheduleNext();
 }
 
-void TFrmMain::scheduleNext()
+void MainWindow::scheduleNext()
 {
-    m_timer3->stop();
+    m_scheduleTimer->stop();
     if (!m_station->databaseConnected)
         return;
     m_schedule.ScheduleNext(DownloadTimes::load(m_station->tdm), QDateTime::currentDateTime());
     if (m_schedule.armed())
-        m_timer3->start();
+        m_scheduleTimer->start();
 }
 
-void TFrmMain::scheduleTick()
+void MainWindow::scheduleTick()
 {
     if (m_schedule.due(QDateTime::currentDateTime()))
         scheduledDownload();
 }
 
-void TFrmMain::scheduledDownload()
+void MainWindow::scheduledDownload()
 {
     TerminalSession &session = m_station->session;
     if (session.busy() || session.monitoring || !m_store) {
         addInfoLog(MessageText("Msg111", QStringLiteral("正在执行其他操作，本次定时下载被忽略！")));
     } else {
-        m_timer3->stop();
-        BatchSpec spec = ReadNewRecordsBatch(*m_store, m_station->settings.AutoDelRec);
-        spec.askConfirmation = false;
-        spec.everyTerminal = true;
-        spec.logEndText = true;
-        spec.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
-        BatchRun(session, spec);
+        m_scheduleTimer->stop();
+        BatchPlan plan = ReadNewRecordsBatch(*m_store, m_station->settings.AutoDelRec);
+        plan.askConfirmation = false;
+        plan.everyTerminal = true;
+        plan.logEndText = true;
+        plan.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        BatchRun(session, plan);
     }
     scheduleNext();
 }

@@ -1,9 +1,9 @@
 #include "app/window/password_dialog.h"
 
-#include "app/localisation/lang_text.h"
-#include "app/widgets/dialog_buttons.h"
-#include "app/widgets/localize_form.h"
-#include "app/widgets/message_box.h"
+#include "text/lang_text.h"
+#include "ui/dialog_buttons.h"
+#include "ui/localize_form.h"
+#include "ui/message_box.h"
 #include "store/admin_password.h"
 
 #include <QFormLayout>
@@ -33,7 +33,7 @@ QLabel *label(const char *name, const QString &text, QWidget *buddy, QWidget *pa
 }
 } // namespace
 
-TFrmSetPwd::TFrmSetPwd(QString storedPassword, QWidget *parent) : QDialog(parent), m_stored(std::move(storedPassword))
+PasswordDialog::PasswordDialog(QString storedPassword, QWidget *parent) : QDialog(parent), m_stored(std::move(storedPassword))
 {
     setObjectName(QStringLiteral("FrmSetPwd"));
     setWindowTitle(QStringLiteral("修改管理密码"));
@@ -51,20 +51,20 @@ TFrmSetPwd::TFrmSetPwd(QString storedPassword, QWidget *parent) : QDialog(parent
     layout->addLayout(buttons.row);
 }
 
-void TFrmSetPwd::showEvent(QShowEvent *event)
+void PasswordDialog::showEvent(QShowEvent *event)
 {
     LocalizeForm(this);
     QDialog::showEvent(event);
 }
 
-void TFrmSetPwd::setFields(const QString &old, const QString &fresh, const QString &repeated)
+void PasswordDialog::setFields(const QString &old, const QString &fresh, const QString &repeated)
 {
     m_old->setText(old);
     m_new->setText(fresh);
     m_repeat->setText(repeated);
 }
 
-bool TFrmSetPwd::confirm()
+bool PasswordDialog::confirm()
 {
     const QString message = QStringLiteral("Message");
     if (!AdminPassword::verify(m_stored, m_old->text())) {

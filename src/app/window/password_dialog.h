@@ -8,10 +8,10 @@ namespace velora {
 
 // "修改管理密码": the old password, the new one twice. An empty new password
 // switches the login off.
-class TFrmSetPwd : public QDialog {
+class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrmSetPwd(QString storedPassword, QWidget *parent = nullptr);
+    PasswordDialog(QString storedPassword, QWidget *parent = nullptr);
 
     // OK: checks the fields; on success the new stored value is newStored().
     bool confirm();

@@ -229,9 +229,9 @@ QSqlQuery TDM::QryRecStatus() const
     return run(QString::fromLatin1(QryRecStatusSql));
 }
 
-QSqlQuery TDM::QryMachine() const
+QSqlQuery TDM::TerminalPermissions() const
 {
-    return run(QString::fromLatin1(QryMachineSql));
+    return run(QString::fromLatin1(TerminalPermissionsSql));
 }
 
 } // namespace velora

@@ -26,7 +26,7 @@ public:
     static constexpr const char *QryRecordSql = "Select * from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2";
     static constexpr const char *QryStatusSql = "Select * from Status order by Statusid";
     static constexpr const char *QryRecStatusSql = "Select Clientid,ClientName,RecStatus,Clientnumber from FingerClient";
-    static constexpr const char *QryMachineSql = "Select * from UserPower order by Userid,clientnumber";
+    static constexpr const char *TerminalPermissionsSql = "Select * from UserPower order by Userid,clientnumber";
 
     TDM();
     ~TDM();
@@ -63,7 +63,7 @@ public:
     QSqlQuery QryRecord(const QString &rq1, const QString &rq2) const;
     QSqlQuery QryStatus() const;
     QSqlQuery QryRecStatus() const;
-    QSqlQuery QryMachine() const;
+    QSqlQuery TerminalPermissions() const;
 
     MemTable &MemUser() { return *m_memUser; }
     MemTable &MemRecord() { return *m_memRecord; }

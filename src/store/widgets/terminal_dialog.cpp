@@ -1,10 +1,10 @@
 #include "store/widgets/terminal_dialog.h"
 
-#include "app/localisation/lang_text.h"
-#include "app/localisation/language_state.h"
-#include "app/widgets/dialog_buttons.h"
-#include "app/widgets/localize_form.h"
-#include "app/widgets/message_box.h"
+#include "text/lang_text.h"
+#include "text/language_state.h"
+#include "ui/dialog_buttons.h"
+#include "ui/localize_form.h"
+#include "ui/message_box.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -41,7 +41,7 @@ QLineEdit *edit(const char *name, QWidget *parent)
 }
 } // namespace
 
-TFrmNew::TFrmNew(Mode mode, TerminalRegistry &registry, QWidget *parent)
+TerminalDialog::TerminalDialog(Mode mode, TerminalRegistry &registry, QWidget *parent)
     : QDialog(parent), m_mode(mode), m_registry(registry)
 {
     setObjectName(QStringLiteral("FrmNew"));
@@ -105,7 +105,7 @@ TFrmNew::TFrmNew(Mode mode, TerminalRegistry &registry, QWidget *parent)
 
     const DialogButtons footer = MakeDialogButtons(this, QStringLiteral("确定"), QStringLiteral("取消"));
     m_ok = footer.ok;
-    connect(m_ok, &QPushButton::clicked, this, &TFrmNew::confirm);
+    connect(m_ok, &QPushButton::clicked, this, &TerminalDialog::confirm);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -115,7 +115,7 @@ TFrmNew::TFrmNew(Mode mode, TerminalRegistry &registry, QWidget *parent)
     localizeItems();
 }
 
-void TFrmNew::localizeItems()
+void TerminalDialog::localizeItems()
 {
     const int group = m_group->currentIndex();
     const int status = m_status->currentIndex();
@@ -129,7 +129,7 @@ void TFrmNew::localizeItems()
     m_status->setCurrentIndex(std::max(0, status));
 }
 
-void TFrmNew::showEvent(QShowEvent *event)
+void TerminalDialog::showEvent(QShowEvent *event)
 {
     LocalizeForm(this);
     const LanguageState language = CurrentLanguage();
@@ -142,7 +142,7 @@ void TFrmNew::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TFrmNew::setForm(const TerminalForm &form)
+void TerminalDialog::setForm(const TerminalForm &form)
 {
     m_number->setText(form.number);
     m_id->setText(form.id);
@@ -155,7 +155,7 @@ void TFrmNew::setForm(const TerminalForm &form)
     linkModeChanged();
 }
 
-TerminalForm TFrmNew::form() const
+TerminalForm TerminalDialog::form() const
 {
     TerminalForm f;
     f.number = m_number->text().trimmed();
@@ -171,7 +171,7 @@ TerminalForm TFrmNew::form() const
     return f;
 }
 
-void TFrmNew::linkModeChanged()
+void TerminalDialog::linkModeChanged()
 {
     m_ip->setEnabled(m_links[1]->isChecked());
     m_com->setEnabled(m_links[2]->isChecked());
@@ -183,7 +183,7 @@ void TFrmNew::linkModeChanged()
     }
 }
 
-void TFrmNew::confirm()
+void TerminalDialog::confirm()
 {
     const TerminalForm f = form();
     const auto result = m_mode == Mode::Add ? m_registry.add(f) : m_registry.modify(f);

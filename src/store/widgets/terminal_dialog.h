@@ -13,12 +13,12 @@ class QRadioButton;
 namespace velora {
 
 // "终端管理": adds a terminal, or changes one (its number stays).
-class TFrmNew : public QDialog {
+class TerminalDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Mode { Add, Modify };
 
-    TFrmNew(Mode mode, TerminalRegistry &registry, QWidget *parent = nullptr);
+    TerminalDialog(Mode mode, TerminalRegistry &registry, QWidget *parent = nullptr);
 
     void setForm(const TerminalForm &form);
     TerminalForm form() const;

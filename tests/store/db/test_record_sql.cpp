@@ -203,7 +203,7 @@ private slots:
         QVERIFY(m_dm->QryUser(QStringLiteral("Select * from Userinfo where Deptid in(:a,:b)"), {1, 2}).isActive());
         QVERIFY(m_dm->QryStatus().isActive());
         QVERIFY(m_dm->QryRecStatus().isActive());
-        QVERIFY(m_dm->QryMachine().isActive());
+        QVERIFY(m_dm->TerminalPermissions().isActive());
         QVERIFY(m_dm->QryRecord(QStringLiteral("2012-05-01"), QStringLiteral("2012-05-02")).isActive());
         QCOMPARE(m_dm->QryRecStatus().record().indexOf(QStringLiteral("RecStatus")), 2);
     }

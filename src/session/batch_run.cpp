@@ -1,0 +1,144 @@
+#include "session/batch_run.h"
+
+#include "text/lang_text.h"
+#include "common/event_pump.h"
+#include "session/operator_surface.h"
+#include "session/terminal_session.h"
+#include "store/terminal_list.h"
+
+namespace velora {
+
+QString MessageText(const char *key, const QString &defaultText)
+{
+    return LangText(QStringLiteral("Message"), QString::fromLatin1(key), defaultText);
+}
+
+namespace {
+
+void unreachable(TerminalSession &session)
+{
+    session.list().markReachable(session.current.row, false);
+    session.close();
+}
+
+} // namespace
+
+bool BatchRun(TerminalSession &session, const BatchPlan &plan)
+{
+    OperatorSurface &surface = session.surface();
+    TerminalList &list = session.list();
+    // Refused before anything changes: the running command keeps its terminal and link.
+    if (session.busy())
+        return false;
+    QList<int> chosen;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (plan.everyTerminal || list.row(row).ticked)
+            chosen << row;
+    if (chosen.isEmpty()) {
+        // Only an operator who asked for the operation hears that nothing was ticked.
+        if (plan.askConfirmation)
+            surface.notice(MessageText("Msg40", QStringLiteral("尚未选择考勤机！")));
+        return false;
+    }
+    if (plan.askConfirmation) {
+        QString names = QStringLiteral("\r\n");
+        for (int row : chosen)
+            names += list.row(row).caption() + QStringLiteral("\r\n");
+        const QString question =
+            MessageText("Msg00", QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？")).replace(QStringLiteral("%s"), names);
+        if (!surface.confirm(question, plan.cancelIsDefault))
+            return false;
+    }
+    auto log = [&](const QString &text) {
+        if (!plan.quiet)
+            surface.infoLog(text);
+    };
+
+    surface.setCommandsEnabled(false);
+    const int terminals = static_cast<int>(chosen.size());
+    int done = 0;
+    surface.setProgress(plan.progressPerTerminal ? terminals : 0, 0);
+    session.operationRunning = true;
+    session.stopRequested = false;
+    surface.setStopEnabled(plan.stoppable);
+    if (!plan.startText.isEmpty()) {
+        surface.setStatusText(plan.startText);
+        log(plan.startText);
+    }
+
+    for (int row = 0; row < list.rowCount() && session.operationRunning; ++row) {
+        pumpEvents();
+        if (row >= list.rowCount() || !(plan.everyTerminal || list.row(row).ticked))
+            continue;
+        session.select(row);
+        if (!plan.perTerminalText.isEmpty()) {
+            const QString text = plan.perTerminalTextFirst ? plan.perTerminalText + session.current.caption
+                                                           : session.current.caption + plan.perTerminalText;
+            surface.setStatusText(text);
+            log(text);
+        }
+        if (!session.open()) {
+            if (!plan.quiet)
+                session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+            unreachable(session);
+        } else if (plan.prepare && !plan.prepare(session)) {
+            unreachable(session);
+        } else {
+            const bool ok = plan.step ? plan.step(session) : true;
+            // A step cut short by Stop leaves the terminal as reachable as it was found.
+            list.markReachable(row, ok || !session.operationRunning);
+            if (plan.afterStep)
+                plan.afterStep(session, ok);
+            session.close();
+        }
+        if (plan.progressPerTerminal)
+            surface.setProgress(terminals, ++done);
+    }
+
+    QString finalText = plan.endText;
+    if (!session.operationRunning) {
+        finalText = MessageText("Msg110", QStringLiteral("结束当前操作"));
+        log(finalText);
+    } else if (plan.logEndText) {
+        log(finalText);
+    }
+    surface.setStatusText(finalText);
+    session.operationRunning = false;
+    surface.setStopEnabled(false);
+    surface.setCommandsEnabled(true);
+    return true;
+}
+
+void StopOperation(TerminalSession &session)
+{
+    if (!session.busy())
+        return;
+    if (session.surface().confirm(MessageText("Msg109", QStringLiteral("确定要结束当前的操作吗？")), false)) {
+        session.operationRunning = false;
+        session.stopRequested = true;
+        session.surface().setStopEnabled(false);
+    }
+}
+
+bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bool(TerminalSession &)> &step)
+{
+    // A command already holding the station keeps it; this one is ignored.
+    if (session.busy() || row < 0 || row >= session.list().rowCount())
+        return false;
+    session.select(row);
+    session.stopRequested = false;
+    // A terminal on a slow link (a USB drive) can be let go of with Stop.
+    session.surface().setStopEnabled(true);
+    bool ok = false;
+    if (!session.open()) {
+        session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+        unreachable(session);
+    } else {
+        ok = step(session);
+        session.close();
+    }
+    session.surface().setStopEnabled(false);
+    return ok;
+}
+
+} // namespace velora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace velora {
+
+class TerminalSession;
+
+// One operation over every ticked terminal.
+struct BatchPlan {
+    QString startText;        // status bar and InfoLog at the start; empty: none
+    QString endText;          // status bar at the end unless stopped
+    QString perTerminalText;  // status bar and InfoLog per terminal; empty: none
+    bool perTerminalTextFirst = false;  // text before the caption (person commands)
+    bool cancelIsDefault = false;       // the confirmation defaults to Cancel
+    bool stoppable = true;              // the Stop button works
+    bool progressPerTerminal = true;    // false: the step sets its own maximum (paged reads)
+    bool askConfirmation = true;        // timers run without asking
+    bool everyTerminal = false;         // ticked or not (scheduled download)
+    bool quiet = false;                 // no message-pane lines of the runner's own (polling tick)
+    bool logEndText = false;            // the end text also goes to the message pane
+    // The model and firmware steps an operation needs; a failure marks the
+    // terminal unreachable without a line of its own.
+    std::function<bool(TerminalSession &)> prepare;
+    // The terminal step; it writes its own lines.
+    std::function<bool(TerminalSession &)> step;
+    // After the terminal was marked by the step's outcome, before its link
+    // closes (the real-time status poll).
+    std::function<void(TerminalSession &, bool stepSucceeded)> afterStep;
+};
+
+// Asks, then runs the step on each ticked terminal in list order. False when
+// nothing ran (no terminal ticked: Msg40; the operator cancelled; busy).
+bool BatchRun(TerminalSession &session, const BatchPlan &plan);
+
+// The Stop button: asks Msg109 and, on OK, ends the running operation after its
+// current exchange.
+void StopOperation(TerminalSession &session);
+
+// A command of the terminal list's menu on one row: open (Msg42 and marked
+// unreachable on failure), the step, close. The step marks the row itself.
+// Ignored (false, nothing changed) while another command or batch runs.
+bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bool(TerminalSession &)> &step);
+
+// The text of a message key, for the runner's own lines.
+QString MessageText(const char *key, const QString &defaultText);
+
+} // namespace velora

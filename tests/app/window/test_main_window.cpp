@@ -1,0 +1,440 @@
+#include "ui/message_box.h"
+#include "app/window/download_schedule_dialog.h"
+#include "app/window/login_dialog.h"
+#include "app/window/main_window.h"
+#include "app/window/password_dialog.h"
+#include "app/window/ribbon.h"
+#include "link/terminal_server.h"
+#include "store/admin_password.h"
+#include "store/db/tdm.h"
+#include "common/ini_file.h"
+#include "store/terminal_list.h"
+#include "store/terminal_registry.h"
+#include "store/widgets/terminal_dialog.h"
+#include "app/core/real_time_monitor.h"
+#include "records/record_query.h"
+#include "store/db/mem_table.h"
+#include "sim_transports.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QDateEdit>
+#include <QTcpServer>
+#include <QTimer>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace velora;
+
+namespace {
+
+// Answers message boxes and remembers what they said.
+struct Boxes {
+    QStringList texts;
+    bool answer = true;
+    Boxes()
+    {
+        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
+            texts << text;
+            return answer;
+        });
+    }
+    ~Boxes() { SetMessageBoxHook({}); }
+};
+
+// Screenshots go next to the test program, for a person to look at.
+void saveShot(QWidget &w, const QString &name)
+{
+    w.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
+}
+
+// A port nothing listens on, made the station's NETPort.
+quint16 useFreePort(const QString &appDir)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    IniFile(QDir(appDir).filePath("ZADeriz.dat")).setValue("SYSCONTROL", "NETPort", QString::number(port));
+    return port;
+}
+
+TerminalForm terminal(const QString &number, const QString &id, int mode)
+{
+    TerminalForm f;
+    f.number = number;
+    f.id = id;
+    f.name = QStringLiteral("门口%1").arg(number);
+    f.linkMode = mode;
+    f.ip = QStringLiteral("192.168.1.%1").arg(number);
+    f.comIndex = 2;
+    f.group = number.toInt() % 5;
+    return f;
+}
+
+// A started window beside a simulated network terminal at 127.0.0.2 on the
+// station's port, holding some records.
+struct StationWithTerminal {
+    QTemporaryDir dir;
+    quint16 port = useFreePort(dir.path());
+    sim::SimTerminal device;
+    sim::SimTcpServer simServer{device};
+    MainWindow window{AppDir(dir.path())};
+
+    explicit StationWithTerminal(int records)
+    {
+        device.generateRecords(records, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        // Listening before the window starts: the window's own server then finds the port busy.
+        QVERIFY(simServer.listen(port, "127.0.0.2"));
+        QVERIFY(window.startUp());
+    }
+
+    // Registers the terminal as number 1 and loads the list.
+    bool registerTerminal()
+    {
+        TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
+        form.ip = QStringLiteral("127.0.0.2");
+        if (TerminalRegistry(window.database().database()).add(form) != TerminalRegistry::Result::Saved)
+            return false;
+        window.LoadTerminalList();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithAnEmptyStation()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QVERIFY(window.databaseConnected());
+        QCOMPARE(window.terminalList().rowCount(), 0);
+        QVERIFY(window.windowTitle().endsWith(" V3.9.8"));
+        for (const char *sub : {"Log", "Template", "AttPic"})
+            QVERIFY(QDir(dir.filePath(sub)).exists());
+        QCOMPARE(window.statusCache().Size, 16);
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveShot(window, "main_window_empty");
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void fiveTerminalsTabsAndFamily()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.database().database());
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(registry.add(terminal(QString::number(i), QString::number(100 + i), i - 1)), TerminalRegistry::Result::Saved);
+        window.LoadTerminalList();
+        QCOMPARE(window.terminalList().rowCount(), 5);
+        QCOMPARE(window.terminalList().row(0).caption(), QStringLiteral("1[门口1]"));
+        window.terminalList().markReachable(1, true);
+        window.terminalList().setModel(1, QStringLiteral("R16+"));
+        window.addInfoLog(QStringLiteral("2[门口2]读取考勤记录完成"));
+        QVERIFY(window.infoLog().toPlainText().contains(QRegularExpression("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]")));
+
+        // The hint of a network terminal names its address and state.
+        QCOMPARE(window.terminalHint(1), QStringLiteral("机器编号：2\n机器名称：门口2\n机器序列号：102\n连接方式：网络\nIP地址：192.168.1.2\n连接状态：正常"));
+        QCOMPARE(window.terminalHint(2).split('\n').at(3), QStringLiteral("连接方式：RS485"));
+        QCOMPARE(window.terminalHint(2).split('\n').at(4), QStringLiteral("串口号：3"));
+
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveShot(window, "main_window_five_terminals");
+
+        // Each tab brings its view to the front.
+        window.ribbon().setCurrentIndex(MainWindow::RecordTab);
+        QCOMPARE(window.frontView(), MainWindow::View::Records);
+        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
+        QCOMPARE(window.frontView(), MainWindow::View::RealTime);
+        window.ribbon().setCurrentIndex(MainWindow::UsbDiskTab);
+        QCOMPARE(window.frontView(), MainWindow::View::Messages);
+
+        // Group 3 only: terminal 3.
+        window.LoadTerminalList(3);
+        QCOMPARE(window.terminalList().rowCount(), 1);
+        QCOMPARE(window.terminalList().row(0).clientNumber, QStringLiteral("3"));
+
+        // A family 8 terminal hides the USB disk tab; family 3 shows it again.
+        window.LoadTerminalList();
+        window.terminalList().setModel(0, QStringLiteral("R86"));
+        for (int i = 1; i < 5; ++i)
+            window.terminalList().removeRowAt(1);
+        window.DetectDeviceFamily();
+        QCOMPARE(window.settings().DeviceType, 8);
+        QVERIFY(!window.ribbon().isTabVisible(MainWindow::UsbDiskTab));
+        QCOMPARE(IniFile(dir.filePath("ZADeriz.dat")).intValue("System", "DeviceType", 0), 8);
+        window.LoadTerminalList();
+        window.DetectDeviceFamily();
+        QCOMPARE(window.settings().DeviceType, 3);
+        QVERIFY(window.ribbon().isTabVisible(MainWindow::UsbDiskTab));
+    }
+
+    void deleteNeedsATickAndAConfirmation()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.database().database());
+        for (int i = 1; i <= 3; ++i)
+            registry.add(terminal(QString::number(i), QString::number(i), 1));
+        QVERIFY(window.database().run("Insert into UserPower (Userid, ClientNumber, PowerFlag) values (?, ?, ?)", {"7", "2", 0}).isActive());
+        QVERIFY(window.database().run("Insert into Checkinout (Userid, CheckTime, CheckType, Sensorid) values (?, ?, ?, ?)",
+                                      {"7", QDateTime(QDate(2026, 1, 5), QTime(8, 0)), "I", "2"}).isActive());
+        window.LoadTerminalList();
+
+        for (int i = 0; i < 3; ++i)
+            window.terminalList().setTicked(i, false);
+        window.deleteTerminals();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("尚未选择考勤机！"));
+        window.modifyTerminal();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("请只选择一个考勤机！"));
+
+        window.terminalList().setTicked(1, true);
+        boxes.answer = false;
+        window.deleteTerminals();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("本操作将处理所有选择的机器：\r\n2[门口2]\r\n确定要继续吗？"));
+        QCOMPARE(window.terminalList().rowCount(), 3);
+        boxes.answer = true;
+        window.deleteTerminals();
+        QCOMPARE(window.terminalList().rowCount(), 2);
+        QCOMPARE(window.terminalList().findByNumber("2"), -1);
+        QSqlQuery power = window.database().run("Select count(*) from UserPower");
+        QVERIFY(power.next());
+        QCOMPARE(power.value(0).toInt(), 0);
+        QSqlQuery records = window.database().run("Select count(*) from Checkinout");
+        QVERIFY(records.next());
+        QCOMPARE(records.value(0).toInt(), 1);
+    }
+
+    void terminalDialogRules()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.database().database());
+        QCOMPARE(registry.proposal().number, QStringLiteral("1"));
+        for (const char *n : {"9", "10", "11"})
+            registry.add(terminal(QString::fromLatin1(n), QString::fromLatin1(n), 1));
+        // The last terminal by number is 11, not "9".
+        QCOMPARE(registry.proposal().number, QStringLiteral("12"));
+        QCOMPARE(registry.proposal().id, QStringLiteral("12"));
+
+        TerminalDialog dialog(TerminalDialog::Mode::Add, registry);
+        dialog.setForm(registry.proposal());
+        dialog.findChild<QLineEdit *>("E_Name")->clear();
+        dialog.confirm();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！"));
+        dialog.findChild<QLineEdit *>("E_Name")->setText(QStringLiteral("仓库"));
+        dialog.findChild<QLineEdit *>("E_SID")->setText(QStringLiteral("10"));
+        dialog.confirm();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("机器编号或机器序号已经存在！"));
+        QVERIFY(!dialog.findChild<QLineEdit *>("E_IP")->isEnabled());
+        dialog.findChild<QRadioButton *>("RB3")->setChecked(true);
+        QVERIFY(dialog.findChild<QComboBox *>("E_Com2")->isEnabled());
+        dialog.findChild<QComboBox *>("E_Com2")->setCurrentIndex(2);
+        dialog.findChild<QLineEdit *>("E_SID")->setText(QStringLiteral("12"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        saveShot(dialog, "terminal_dialog");
+        dialog.confirm();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const auto row = registry.loadRow("12");
+        QVERIFY(row);
+        QCOMPARE(row->linkMode, QStringLiteral("2"));
+        QCOMPARE(row->address, QStringLiteral("3"));
+        QCOMPARE(row->baudrate, QStringLiteral("1"));
+
+        // Modify: a terminal keeps its own id; another terminal's id is refused.
+        TerminalForm same = TerminalRegistry::formFor(*row);
+        QCOMPARE(registry.modify(same), TerminalRegistry::Result::Saved);
+        same.id = QStringLiteral("9");
+        QCOMPARE(registry.modify(same), TerminalRegistry::Result::Duplicate);
+        // Switched to USB, the terminal keeps its old address in the database.
+        same.id = QStringLiteral("12");
+        same.linkMode = 3;
+        QCOMPARE(registry.modify(same), TerminalRegistry::Result::Saved);
+        QCOMPARE(registry.loadRow("12")->address, QStringLiteral("3"));
+        QCOMPARE(registry.loadRow("12")->linkMode, QStringLiteral("3"));
+    }
+
+    void realTimeTabWhileRecordsArrive()
+    {
+        Boxes boxes;
+        StationWithTerminal station(8);
+        QVERIFY(station.registerTerminal());
+        MainWindow &window = station.window;
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
+        window.startMonitoring();
+        QVERIFY(window.monitor()->isOn());
+        QVERIFY(window.pollTimer().isActive());
+        window.monitorTick();
+        QCOMPARE(window.database().MemRecord().rowCount(), 8);
+        QCOMPARE(window.findChild<QLineEdit *>("E_IN")->text(), QStringLiteral("4"));
+        QCOMPARE(window.findChild<QLineEdit *>("E_Out")->text(), QStringLiteral("4"));
+        QVERIFY(window.findChild<QLineEdit *>("E_End")->text().isEmpty());
+        // As many popups as fit beside each other along the panel's edge.
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.popupCount(), std::min(8, (work.width() + 2) / 252));
+        QVERIFY(window.pollTimer().isActive());
+        saveShot(window, "main_window_real_time");
+
+        // Leaving the tab ends monitoring; coming back does not restart it.
+        window.ribbon().setCurrentIndex(MainWindow::RecordTab);
+        QVERIFY(!window.monitor()->isOn());
+        QVERIFY(!window.pollTimer().isActive());
+        QVERIFY(!window.findChild<QLineEdit *>("E_End")->text().isEmpty());
+        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
+        QVERIFY(!window.monitor()->isOn());
+
+        // The record query over the day shows the eight records.
+        window.ribbon().setCurrentIndex(MainWindow::RecordTab);
+        window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 2));
+        window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 2));
+        window.searchRecords();
+        QCOMPARE(window.recordModel().rowCount(), 8);
+        QVERIFY(!window.findChild<QToolButton *>("S_Export")->isEnabled());
+        saveShot(window, "main_window_record_query");
+    }
+
+    void scheduledDownloadSettingsAndRun()
+    {
+        Boxes boxes;
+        StationWithTerminal station(3);
+        MainWindow &window = station.window;
+        sim::SimTerminal &device = station.device;
+
+        DownloadScheduleDialog dialog(window.database());
+        dialog.setEnabledBox(true);
+        QVERIFY(!dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("需要输入定时下载的时间！"));
+        for (int h : {18, 8, 12, 20, 22})
+            dialog.addTime(QTime(h, 0));
+        dialog.addTime(QTime(23, 0));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("最多只能设置5个时间！"));
+        dialog.clearTimes();
+        dialog.addTime(QTime(18, 0));
+        dialog.addTime(QTime(18, 0));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("该时间已经存在！"));
+        dialog.addTime(QTime(8, 0));
+        QCOMPARE(dialog.times().text, QStringLiteral("18:00;08:00"));
+        QVERIFY(dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("定时下载设置完成！"));
+        window.scheduleNext();
+        QVERIFY(window.scheduleTimer().isActive());
+        const DownloadTimes stored = DownloadTimes::load(window.database());
+        QVERIFY(stored.enabled);
+        QCOMPARE(stored.text, QStringLiteral("18:00;08:00"));
+
+        // The scheduled download takes unticked terminals too.
+        QVERIFY(station.registerTerminal());
+        window.terminalList().setTicked(0, false);
+        // While monitoring runs the time is skipped.
+        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
+        window.startMonitoring();
+        window.scheduledDownload();
+        QVERIFY(window.infoLog().toPlainText().endsWith("正在执行其他操作，本次定时下载被忽略！"));
+        QCOMPARE(device.newRecordCount(), 3);
+        window.stopMonitoring();
+        window.scheduledDownload();
+        QCOMPARE(device.newRecordCount(), 0);
+        QVERIFY(window.infoLog().toPlainText().endsWith("读取考勤记录完成"));
+        QCOMPARE(window.statusText(), QStringLiteral("读取考勤记录完成"));
+    }
+
+    void loginGivesThreeTries()
+    {
+        Boxes boxes;
+        LoginDialog login(AdminPassword::hash(QStringLiteral("secret")), Qt::white, Qt::black);
+        QCOMPARE(login.submit("wrong"), LoginDialog::Outcome::TryAgain);
+        QVERIFY(boxes.texts.last().contains("还有 2 次机会，\r\n请重新输入"));
+        QCOMPARE(login.submit("Secret"), LoginDialog::Outcome::TryAgain);
+        QVERIFY(boxes.texts.last().contains("还有 1 次机会"));
+        QCOMPARE(login.submit("nope"), LoginDialog::Outcome::Exhausted);
+        QCOMPARE(boxes.texts.last(), QStringLiteral("管理员密码输入错误，系统终止运行！"));
+        QVERIFY(!login.succeeded());
+
+        LoginDialog second(AdminPassword::hash(QStringLiteral("secret")), Qt::white, Qt::black);
+        QCOMPARE(second.submit("secret"), LoginDialog::Outcome::Success);
+        QVERIFY(second.succeeded());
+    }
+
+    void passwordChange()
+    {
+        Boxes boxes;
+        const QString stored = AdminPassword::hash(QStringLiteral("old"));
+        PasswordDialog dialog(stored);
+        dialog.setFields("bad", "new", "new");
+        QVERIFY(!dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("旧密码输入不正确，请重新输入！"));
+        dialog.setFields("old", "new", "neww");
+        QVERIFY(!dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("输入的新密码和确认密码不一致，请重新输入！"));
+        dialog.setFields("old", "new", "new");
+        QVERIFY(dialog.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("管理员密码修改成功！"));
+        QVERIFY(AdminPassword::verify(dialog.newStored(), "new"));
+
+        PasswordDialog off(dialog.newStored());
+        off.setFields("new", "", "");
+        QVERIFY(off.confirm());
+        QVERIFY(off.newStored().isEmpty());
+    }
+
+    void databaseFailureStillOpensTheWindow()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "DBConnection", "Driver=QSQLITE;Database=/nonexistent/dir/x.db");
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QVERIFY(!window.databaseConnected());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("数据库连接失败，请重新配置数据库！"));
+        QVERIFY(!window.server().isListening());
+    }
+
+    void exitAsksAndSavesTheWindowSettings()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        window.setScheme(MainWindow::Scheme::Silver);
+        window.show();
+        boxes.answer = false;
+        QVERIFY(!window.close());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("确定要退出通讯软件吗？"));
+        boxes.answer = true;
+        QVERIFY(window.close());
+        IniFile ini(dir.filePath("ZADeriz.dat"));
+        QCOMPARE(ini.value("System", "Style", ""), QStringLiteral("Silver"));
+        QVERIFY(!ini.value("System", "LastRunTime", "").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
