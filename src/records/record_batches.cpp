@@ -1,4 +1,5 @@
 #include "records/record_batches.h"
+#include "text/messages.h"
 
 #include "records/record_commands.h"
 #include "records/record_download.h"
@@ -10,8 +11,8 @@ namespace {
 BatchPlan readBatch(RecordStore &store, RecordRead read, bool autoDelRec)
 {
     BatchPlan plan;
-    plan.perTerminalText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
-    plan.endText = MessageText("Msg63", QStringLiteral("读取考勤记录完成"));
+    plan.perTerminalText = MessageText(Msg::ReadingRecords);
+    plan.endText = MessageText(Msg::ReadRecordsFinished);
     plan.progressPerTerminal = false;
     plan.prepare = PrepareRecordRead;
     plan.step = [&store, read, autoDelRec](TerminalSession &session) {
@@ -35,8 +36,8 @@ BatchPlan ReadAllRecordsBatch(RecordStore &store, bool autoDelRec)
 BatchPlan ClearRecordsBatch()
 {
     BatchPlan plan;
-    plan.startText = MessageText("Msg118", QStringLiteral("清除考勤记录..."));
-    plan.endText = MessageText("Msg122", QStringLiteral("清除考勤记录完成"));
+    plan.startText = MessageText(Msg::ClearingRecords);
+    plan.endText = MessageText(Msg::ClearRecordsFinished);
     plan.cancelIsDefault = true;
     plan.step = ClearAllRecords;
     return plan;

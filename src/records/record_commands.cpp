@@ -1,4 +1,5 @@
 #include "records/record_commands.h"
+#include "text/messages.h"
 
 #include "link/command_codes.h"
 #include "session/batch_run.h"
@@ -38,7 +39,7 @@ std::optional<RecordCounts> ReadCounts(TerminalSession &session)
     if (!session.request(Cmd::ReadCounts, {}, r) || !r.isSuccessfulReplyTo(Cmd::ReadCounts) ||
         r.dataLength() < RecordCounts::Size) {
         if (!session.monitoring)
-            session.log(MessageText("Msg119", QStringLiteral("读取考勤机上的记录数信息失败")));
+            session.log(MessageText(Msg::ReadCountsFailed));
         return std::nullopt;
     }
     return RecordCounts::decode(r.data());
@@ -52,11 +53,11 @@ bool MarkRead(TerminalSession &session, std::uint32_t count)
 bool ClearAllRecords(TerminalSession &session)
 {
     if (!clearRecords(session, 0, 0)) {
-        session.log(MessageText("Msg117", QStringLiteral("清除考勤记录失败")));
+        session.log(MessageText(Msg::ClearRecordsFailed));
         return false;
     }
     if (!session.monitoring)
-        session.log(MessageText("Msg116", QStringLiteral("清除考勤记录成功")));
+        session.log(MessageText(Msg::ClearRecordsDone));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "records/record_download.h"
+#include "text/messages.h"
 
 #include "common/event_pump.h"
 #include "session/batch_run.h"
@@ -18,7 +19,7 @@ namespace {
 
 QString completedText(std::uint32_t total, std::uint32_t read)
 {
-    return MessageText("Msg16", QStringLiteral("读取考勤记录完成，记录总数：%d ，读取成功：%d "))
+    return MessageText(Msg::ReadRecordsCompleted)
         .replace(QStringLiteral("%d"), QString::number(total))
         .replace(QStringLiteral("%d"), QString::number(read));
 }
@@ -40,7 +41,7 @@ public:
         m_counts = *counts;
         const std::uint32_t total = m_all ? m_counts.allRecords : m_counts.newRecords;
         if (total == 0) {
-            say(m_all ? MessageText("Msg48", QStringLiteral("没有记录")) : MessageText("Msg47", QStringLiteral("没有新记录")));
+            say(m_all ? MessageText(Msg::NoRecords) : MessageText(Msg::NoNewRecords));
             finishRetiming(false);
             return true;
         }
@@ -72,21 +73,21 @@ private:
             const std::uint8_t mode = page > 0 ? PageMode::Next : m_all ? PageMode::FirstOfAll : PageMode::FirstOfNew;
             const int asked = static_cast<int>(std::min<std::uint32_t>(RecordsPerPage, total - m_read));
             if (!ReadRecordPage(m_session, mode, asked, reply)) {
-                say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
+                say(MessageText(Msg::ReadRecordsFailed));
                 return false;
             }
             const bool lastPage = m_read + static_cast<std::uint32_t>(asked) >= total;
-            if (const char *doubt = pageDoubt(reply, asked, lastPage, previousPage)) {
+            if (const MessageKey *doubt = pageDoubt(reply, asked, lastPage, previousPage)) {
                 // Nothing is marked read: every record of this terminal stays new
                 // and the next download stores the missing ones, the rest once.
-                say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
-                say(MessageText(doubt, doubtText(doubt)));
+                say(MessageText(Msg::ReadRecordsFailed));
+                say(MessageText(*doubt));
                 return false;
             }
             previousPage = QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength());
             const PageStoreResult stored = m_store.StoreRecordPage(m_session, reply, asked);
             if (!stored.ok) {
-                say(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
+                say(MessageText(Msg::ReadRecordsFailed));
                 return false;
             }
             m_delivered += static_cast<std::uint32_t>(stored.records);
@@ -99,27 +100,17 @@ private:
     // Why a page cannot be trusted to be the next one of this read, or null.
     // Pages are only ever marked read as a whole run, so a page that may have
     // skipped or repeated records ends the read before anything is marked.
-    static const char *pageDoubt(const ResponseBuffer &reply, int asked, bool lastPage, const QByteArray &previous)
+    static const MessageKey *pageDoubt(const ResponseBuffer &reply, int asked, bool lastPage, const QByteArray &previous)
     {
         const int count = reply.data()[0];
         if (count > asked || reply.dataLength() != 1 + count * AttendanceRecord::Size)
-            return "MsgPageDamaged";
+            return &Msg::PageDamaged;
         if (count < asked && !lastPage)
-            return "MsgPageShort";
+            return &Msg::PageShort;
         if (count > 0 && previous.size() == reply.dataLength() &&
             std::equal(previous.cbegin(), previous.cend(), reinterpret_cast<const char *>(reply.data())))
-            return "MsgPageRepeated";
+            return &Msg::PageRepeated;
         return nullptr;
-    }
-
-    static QString doubtText(const char *key)
-    {
-        const QByteArray k(key);
-        if (k == "MsgPageShort")
-            return QStringLiteral("终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载");
-        if (k == "MsgPageRepeated")
-            return QStringLiteral("终端重复送来了同一页记录，读取已中止，记录仍为新记录，请重新下载");
-        return QStringLiteral("终端送来的记录页与其长度不符，读取已中止，记录仍为新记录，请重新下载");
     }
 
     void finishRetiming(bool recordsRead)
@@ -166,8 +157,7 @@ private:
     // them again next time, when the database refuses them as duplicates.
     void markFailed()
     {
-        m_session.log(MessageText("MsgMarkReadFailed",
-                                  QStringLiteral("记录已保存，但未能在考勤机上标记为已读，下次下载时将再次读取")));
+        m_session.log(MessageText(Msg::MarkReadFailed));
         m_markFailed = true;
     }
 

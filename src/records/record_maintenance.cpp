@@ -1,4 +1,5 @@
 #include "records/record_maintenance.h"
+#include "text/messages.h"
 
 #include "common/event_pump.h"
 #include "session/operator_surface.h"
@@ -27,7 +28,7 @@ bool readTestPage(TerminalSession &session, RecordStore &store)
         return false;
     if (counts->newRecords == 0) {
         if (!session.monitoring)
-            session.log(MessageText("Msg47", QStringLiteral("没有新记录")));
+            session.log(MessageText(Msg::NoNewRecords));
         return true;
     }
     ResponseBuffer reply;
@@ -35,7 +36,7 @@ bool readTestPage(TerminalSession &session, RecordStore &store)
     if (!ReadRecordPage(session, PageMode::FirstOfNew, RecordsPerPage, reply) ||
         !(stored = store.StoreRecordPage(session, reply, RecordsPerPage)).ok) {
         if (!session.monitoring)
-            session.log(MessageText("Msg15", QStringLiteral("读取考勤记录失败")));
+            session.log(MessageText(Msg::ReadRecordsFailed));
         return false;
     }
     MarkRead(session, static_cast<std::uint32_t>(stored.records));
@@ -92,10 +93,10 @@ bool RestoreRecords(TerminalSession &session, const TDM &dm)
 BatchPlan RestoreRecordsBatch(const TDM &dm)
 {
     BatchPlan plan;
-    plan.startText = MessageText("Msg671111", QStringLiteral("恢复记录..."));
-    plan.perTerminalText = MessageText("Msg681111", QStringLiteral("恢复记录："));
+    plan.startText = MessageText(Msg::RestoringRecords);
+    plan.perTerminalText = MessageText(Msg::RestoringRecordsOn);
     plan.perTerminalTextFirst = true;
-    plan.endText = MessageText("Msg691111", QStringLiteral("恢复记录完成"));
+    plan.endText = MessageText(Msg::RestoreRecordsFinished);
     plan.progressPerTerminal = false;
     plan.step = [&dm](TerminalSession &session) { return RestoreRecords(session, dm); };
     return plan;

@@ -1,17 +1,12 @@
 #include "session/batch_run.h"
+#include "text/messages.h"
 
-#include "text/lang_text.h"
 #include "common/event_pump.h"
 #include "session/operator_surface.h"
 #include "session/terminal_session.h"
 #include "store/terminal_list.h"
 
 namespace velora {
-
-QString MessageText(const char *key, const QString &defaultText)
-{
-    return LangText(QStringLiteral("Message"), QString::fromLatin1(key), defaultText);
-}
 
 namespace {
 
@@ -37,7 +32,7 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
     if (chosen.isEmpty()) {
         // Only an operator who asked for the operation hears that nothing was ticked.
         if (plan.askConfirmation)
-            surface.notice(MessageText("Msg40", QStringLiteral("尚未选择考勤机！")));
+            surface.notice(MessageText(Msg::NoTerminalTicked));
         return false;
     }
     if (plan.askConfirmation) {
@@ -45,7 +40,7 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
         for (int row : chosen)
             names += list.row(row).caption() + QStringLiteral("\r\n");
         const QString question =
-            MessageText("Msg00", QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？")).replace(QStringLiteral("%s"), names);
+            MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), names);
         if (!surface.confirm(question, plan.cancelIsDefault))
             return false;
     }
@@ -79,7 +74,7 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
         }
         if (!session.open()) {
             if (!plan.quiet)
-                session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+                session.log(MessageText(Msg::CannotConnect));
             unreachable(session);
         } else if (plan.prepare && !plan.prepare(session)) {
             unreachable(session);
@@ -97,7 +92,7 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
 
     QString finalText = plan.endText;
     if (!session.operationRunning) {
-        finalText = MessageText("Msg110", QStringLiteral("结束当前操作"));
+        finalText = MessageText(Msg::OperationStopped);
         log(finalText);
     } else if (plan.logEndText) {
         log(finalText);
@@ -113,7 +108,7 @@ void StopOperation(TerminalSession &session)
 {
     if (!session.busy())
         return;
-    if (session.surface().confirm(MessageText("Msg109", QStringLiteral("确定要结束当前的操作吗？")), false)) {
+    if (session.surface().confirm(MessageText(Msg::ConfirmStop), false)) {
         session.operationRunning = false;
         session.stopRequested = true;
         session.surface().setStopEnabled(false);
@@ -131,7 +126,7 @@ bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bo
     session.surface().setStopEnabled(true);
     bool ok = false;
     if (!session.open()) {
-        session.log(MessageText("Msg42", QStringLiteral("连接不到机器")));
+        session.log(MessageText(Msg::CannotConnect));
         unreachable(session);
     } else {
         ok = step(session);

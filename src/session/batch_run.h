@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/messages.h"
+
 #include <QString>
 #include <functional>
 
@@ -42,8 +44,5 @@ void StopOperation(TerminalSession &session);
 // unreachable on failure), the step, close. The step marks the row itself.
 // Ignored (false, nothing changed) while another command or batch runs.
 bool RunSingleTerminal(TerminalSession &session, int row, const std::function<bool(TerminalSession &)> &step);
-
-// The text of a message key, for the runner's own lines.
-QString MessageText(const char *key, const QString &defaultText);
 
 } // namespace velora

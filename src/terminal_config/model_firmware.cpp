@@ -1,4 +1,5 @@
 #include "terminal_config/model_firmware.h"
+#include "text/messages.h"
 
 #include "link/command_codes.h"
 #include "session/batch_run.h"
@@ -17,7 +18,7 @@ bool ReadModel(TerminalSession &session, QString *model)
 {
     ResponseBuffer r;
     if (!session.request(Cmd::ReadModel, {}, r) || !r.isSuccessfulReplyTo(Cmd::ReadModel)) {
-        session.log(MessageText("Msg165", QStringLiteral("获取终端型号失败")));
+        session.log(MessageText(Msg::ReadModelFailed));
         return false;
     }
     QString text;
@@ -63,7 +64,7 @@ bool ReadBasicParameters(TerminalSession &session, QByteArray *reply)
     ResponseBuffer r;
     if (!session.request(Cmd::ReadBasicParameters, {}, r) || !r.isSuccessfulReplyTo(Cmd::ReadBasicParameters) ||
         r.dataLength() < kParametersLength) {
-        session.log(MessageText("Msg46", QStringLiteral("获取终端参数失败")));
+        session.log(MessageText(Msg::ReadParametersFailed));
         return false;
     }
     const QByteArray bytes(reinterpret_cast<const char *>(r.data()), kParametersLength);

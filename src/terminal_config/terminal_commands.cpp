@@ -1,4 +1,5 @@
 #include "terminal_config/terminal_commands.h"
+#include "text/messages.h"
 
 #include "link/command_codes.h"
 #include "link/serial_link.h"
@@ -12,12 +13,12 @@ namespace velora {
 
 namespace {
 
-bool simpleCommand(TerminalSession &session, std::uint8_t command, const QByteArray &data, const char *failKey,
-                   const QString &failText, const char *okKey, const QString &okText)
+bool simpleCommand(TerminalSession &session, std::uint8_t command, const QByteArray &data, const MessageKey &failed,
+                   const MessageKey &done)
 {
     ResponseBuffer r;
     const bool ok = session.request(command, data, r) && r.isSuccessfulReplyTo(command);
-    session.log(ok ? MessageText(okKey, okText) : MessageText(failKey, failText));
+    session.log(MessageText(ok ? done : failed));
     return ok;
 }
 
@@ -44,33 +45,31 @@ bool SetClock(TerminalSession &session, const Clock &clock)
     ResponseBuffer r;
     const bool ok = session.exchange(session.frame(Cmd::SetClock, ClockData(clock.now())), r) &&
                     r.isSuccessfulReplyTo(Cmd::SetClock);
-    session.log(ok ? MessageText("Msg2", QStringLiteral("同步时间成功")) : MessageText("Msg1", QStringLiteral("同步时间失败")));
+    session.log(ok ? MessageText(Msg::SyncTimeDone) : MessageText(Msg::SyncTimeFailed));
     return ok;
 }
 
 bool InitialiseTerminal(TerminalSession &session)
 {
-    return simpleCommand(session, Cmd::InitialiseTerminal, {}, "Msg3", QStringLiteral("初始化失败"), "Msg4",
-                         QStringLiteral("初始化成功"));
+    return simpleCommand(session, Cmd::InitialiseTerminal, {}, Msg::InitialiseFailed, Msg::InitialiseDone);
 }
 
 bool OpenDoor(TerminalSession &session)
 {
-    return simpleCommand(session, Cmd::OpenDoor, {}, "Msg5", QStringLiteral("软件开门失败"), "Msg6",
-                         QStringLiteral("软件开门成功"));
+    return simpleCommand(session, Cmd::OpenDoor, {}, Msg::OpenDoorFailed, Msg::OpenDoorDone);
 }
 
 bool ClearAdministrators(TerminalSession &session)
 {
-    return simpleCommand(session, Cmd::ClearAdministrators, {}, "Msg163", QStringLiteral("清除管理员失败"), "Msg164",
-                         QStringLiteral("清除管理员成功"));
+    return simpleCommand(session, Cmd::ClearAdministrators, {}, Msg::ClearAdministratorsFailed,
+                         Msg::ClearAdministratorsDone);
 }
 
 BatchPlan SyncTimeBatch(const Clock &clock)
 {
     BatchPlan plan;
-    plan.startText = MessageText("Msg41", QStringLiteral("同步考勤机时间..."));
-    plan.endText = MessageText("Msg43", QStringLiteral("同步考勤机完成"));
+    plan.startText = MessageText(Msg::SyncingTime);
+    plan.endText = MessageText(Msg::SyncTimeFinished);
     plan.stoppable = false;
     plan.prepare = [](TerminalSession &s) {
         // The model is read afresh: the family is derived from it afterwards.
@@ -84,8 +83,8 @@ BatchPlan SyncTimeBatch(const Clock &clock)
 BatchPlan InitialiseBatch()
 {
     BatchPlan plan;
-    plan.startText = MessageText("Msg44", QStringLiteral("初始化考勤机..."));
-    plan.endText = MessageText("Msg45", QStringLiteral("初始化考勤机完成"));
+    plan.startText = MessageText(Msg::Initialising);
+    plan.endText = MessageText(Msg::InitialiseFinished);
     plan.cancelIsDefault = true;
     plan.step = [](TerminalSession &s) { return InitialiseTerminal(s); };
     return plan;
@@ -101,7 +100,7 @@ bool OpenDoorCommand(TerminalSession &session, int row)
             return false;
         }
         if (!ModelHasCapability(s.current.model, CapRemoteDoor)) {
-            s.log(MessageText("Msg99", QStringLiteral("该机型无此功能")) + s.current.model);
+            s.log(MessageText(Msg::NotOnThisModel) + s.current.model);
             return false;
         }
         const bool ok = OpenDoor(s);
@@ -114,7 +113,7 @@ bool ClearAdministratorsCommand(TerminalSession &session, int row)
 {
     if (row < 0 || row >= session.list().rowCount())
         return false;
-    if (!session.surface().confirm(MessageText("Msg162", QStringLiteral("确定要清除设备上的管理员吗？")), true))
+    if (!session.surface().confirm(MessageText(Msg::ConfirmClearAdministrators), true))
         return false;
     return RunSingleTerminal(session, row, [](TerminalSession &s) {
         const bool ok = ClearAdministrators(s);

@@ -1,4 +1,5 @@
 #include "app/cli/cli_context.h"
+#include "text/messages.h"
 
 #include "app/core/download_schedule.h"
 #include "app/core/real_time_monitor.h"
@@ -111,7 +112,7 @@ int serve(const Context &c)
         plan.askConfirmation = false;
         plan.everyTerminal = true;
         plan.logEndText = true;
-        plan.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        plan.startText = MessageText(Msg::ReadingRecords);
         BatchRun(station.session, plan);
         schedule.ScheduleNext(DownloadTimes::load(station.tdm), QDateTime::currentDateTime());
     }

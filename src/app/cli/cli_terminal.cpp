@@ -1,4 +1,5 @@
 #include "app/cli/cli_context.h"
+#include "text/messages.h"
 
 #include "session/batch_run.h"
 #include "store/terminal_registry.h"
@@ -67,10 +68,10 @@ int terminalAdd(const Context &c)
     case TerminalRegistry::Result::Saved:
         return ExitOk;
     case TerminalRegistry::Result::Incomplete:
-        c.err << MessageText("Msg85", QStringLiteral("终端信息输入不完整！")) << Qt::endl;
+        c.err << MessageText(Msg::TerminalIncomplete) << Qt::endl;
         return ExitFailed;
     case TerminalRegistry::Result::Duplicate:
-        c.err << MessageText("Msg86", QStringLiteral("机器编号或机器序号已经存在！")) << Qt::endl;
+        c.err << MessageText(Msg::TerminalExists) << Qt::endl;
         return ExitFailed;
     case TerminalRegistry::Result::DatabaseError:
         c.err << registry.lastError() << Qt::endl;

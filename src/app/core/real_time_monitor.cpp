@@ -1,4 +1,5 @@
 #include "app/core/real_time_monitor.h"
+#include "text/messages.h"
 
 #include "app/core/station.h"
 #include "text/lang_text.h"
@@ -49,7 +50,7 @@ bool RealTimeMonitor::start(const QDateTime &now)
 {
     TerminalSession &session = m_station.session;
     if (session.busy()) {
-        session.surface().infoLog(MessageText("Msg111", QStringLiteral("正在执行其他操作，本次定时下载被忽略！")));
+        session.surface().infoLog(MessageText(Msg::OtherOperationRunning));
         return false;
     }
     m_counters = Counters{};
@@ -83,7 +84,7 @@ void RealTimeMonitor::tick()
         BatchPlan plan = ReadNewRecordsBatch(m_store, m_station.settings.AutoDelRec);
         plan.askConfirmation = false;
         plan.quiet = true;
-        plan.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        plan.startText = MessageText(Msg::ReadingRecords);
         plan.afterStep = [](TerminalSession &s, bool) {
             if (!ModelHasCapability(s.current.model, CapStatusQuery))
                 return;

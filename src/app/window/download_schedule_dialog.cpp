@@ -1,4 +1,5 @@
 #include "app/window/download_schedule_dialog.h"
+#include "text/messages.h"
 
 #include "text/lang_text.h"
 #include "ui/dialog_buttons.h"
@@ -92,12 +93,12 @@ void DownloadScheduleDialog::addTime(const QTime &time)
 {
     const QString text = m_times->text();
     if (text.size() >= kFullLength) {
-        ShowNotice(this, LangText(kMessage, QStringLiteral("Msg105"), QStringLiteral("最多只能设置5个时间！")));
+        ShowNotice(this, MessageText(Msg::AtMostFiveTimes));
         return;
     }
     const QString entry = time.toString(QStringLiteral("HH:mm"));
     if (text.contains(entry)) {
-        ShowNotice(this, LangText(kMessage, QStringLiteral("Msg106"), QStringLiteral("该时间已经存在！")));
+        ShowNotice(this, MessageText(Msg::TimeExists));
         return;
     }
     m_times->setText(text.isEmpty() ? entry : text + QLatin1Char(';') + entry);
@@ -111,14 +112,14 @@ void DownloadScheduleDialog::clearTimes()
 bool DownloadScheduleDialog::confirm()
 {
     if (m_enabled->isChecked() && m_times->text().isEmpty()) {
-        ShowNotice(this, LangText(kMessage, QStringLiteral("Msg107"), QStringLiteral("需要输入定时下载的时间！")));
+        ShowNotice(this, MessageText(Msg::TimeRequired));
         return false;
     }
     if (!times().save(m_db)) {
         ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")));
         return false;
     }
-    ShowNotice(this, LangText(kMessage, QStringLiteral("Msg108"), QStringLiteral("定时下载设置完成！")));
+    ShowNotice(this, MessageText(Msg::ScheduleSaved));
     accept();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "app/window/main_window.h"
+#include "text/messages.h"
 
 #include "text/apply_language.h"
 #include "text/gb_big5.h"
@@ -609,7 +610,7 @@ void MainWindow::modifyTerminal()
 {
     const QList<int> ticked = m_station->list.tickedRows();
     if (ticked.size() != 1) {
-        ShowNotice(this, LangText(kMessage, QStringLiteral("Msg52"), QStringLiteral("请只选择一个考勤机！")));
+        ShowNotice(this, MessageText(Msg::TickOneTerminalOnly));
         return;
     }
     if (!m_station->databaseConnected)
@@ -639,13 +640,13 @@ void MainWindow::deleteTerminals()
 {
     const QList<int> ticked = m_station->list.tickedRows();
     if (ticked.isEmpty()) {
-        ShowNotice(this, LangText(kMessage, QStringLiteral("Msg40"), QStringLiteral("尚未选择考勤机！")));
+        ShowNotice(this, MessageText(Msg::NoTerminalTicked));
         return;
     }
     QString list = QStringLiteral("\r\n");
     for (int row : ticked)
         list += m_station->list.row(row).caption() + QStringLiteral("\r\n");
-    const QString question = LangText(kMessage, QStringLiteral("Msg00"), QStringLiteral("本操作将处理所有选择的机器：%s确定要继续吗？"))
+    const QString question = MessageText(Msg::ConfirmBatch)
                                  .replace(QStringLiteral("%s"), list);
     if (!AskOkCancel(this, question) || !m_station->databaseConnected)
         return;

@@ -2,6 +2,7 @@
 // and scheduled download.
 
 #include "app/core/real_time_monitor.h"
+#include "text/messages.h"
 #include "app/core/voice_worker.h"
 #include "text/lang_text.h"
 #include "ui/message_box.h"
@@ -390,14 +391,14 @@ void MainWindow::scheduledDownload()
 {
     TerminalSession &session = m_station->session;
     if (session.busy() || session.monitoring || !m_store) {
-        addInfoLog(MessageText("Msg111", QStringLiteral("正在执行其他操作，本次定时下载被忽略！")));
+        addInfoLog(MessageText(Msg::OtherOperationRunning));
     } else {
         m_scheduleTimer->stop();
         BatchPlan plan = ReadNewRecordsBatch(*m_store, m_station->settings.AutoDelRec);
         plan.askConfirmation = false;
         plan.everyTerminal = true;
         plan.logEndText = true;
-        plan.startText = MessageText("Msg61", QStringLiteral("读取考勤记录..."));
+        plan.startText = MessageText(Msg::ReadingRecords);
         BatchRun(session, plan);
     }
     scheduleNext();

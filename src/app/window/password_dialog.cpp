@@ -1,4 +1,5 @@
 #include "app/window/password_dialog.h"
+#include "text/messages.h"
 
 #include "text/lang_text.h"
 #include "ui/dialog_buttons.h"
@@ -68,17 +69,17 @@ bool PasswordDialog::confirm()
 {
     const QString message = QStringLiteral("Message");
     if (!AdminPassword::verify(m_stored, m_old->text())) {
-        ShowNotice(this, LangText(message, QStringLiteral("Msg87"), QStringLiteral("旧密码输入不正确，请重新输入！")));
+        ShowNotice(this, MessageText(Msg::WrongOldPassword));
         m_old->setFocus();
         return false;
     }
     if (m_new->text() != m_repeat->text()) {
-        ShowNotice(this, LangText(message, QStringLiteral("Msg88"), QStringLiteral("输入的新密码和确认密码不一致，请重新输入！")));
+        ShowNotice(this, MessageText(Msg::PasswordsDiffer));
         m_new->setFocus();
         return false;
     }
     m_newStored = AdminPassword::hash(m_new->text());
-    ShowNotice(this, LangText(message, QStringLiteral("Msg89"), QStringLiteral("管理员密码修改成功！")));
+    ShowNotice(this, MessageText(Msg::PasswordChanged));
     accept();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "store/widgets/terminal_dialog.h"
+#include "text/messages.h"
 
 #include "text/lang_text.h"
 #include "text/language_state.h"
@@ -189,11 +190,11 @@ void TerminalDialog::confirm()
     const auto result = m_mode == Mode::Add ? m_registry.add(f) : m_registry.modify(f);
     switch (result) {
     case TerminalRegistry::Result::Incomplete:
-        ShowNotice(this, LangText(QStringLiteral("Message"), QStringLiteral("Msg85"), QStringLiteral("终端信息输入不完整！")));
+        ShowNotice(this, MessageText(Msg::TerminalIncomplete));
         m_number->setFocus();
         return;
     case TerminalRegistry::Result::Duplicate:
-        ShowNotice(this, LangText(QStringLiteral("Message"), QStringLiteral("Msg86"), QStringLiteral("机器编号或机器序号已经存在！")));
+        ShowNotice(this, MessageText(Msg::TerminalExists));
         (m_mode == Mode::Add ? m_number : m_id)->setFocus();
         return;
     case TerminalRegistry::Result::DatabaseError:

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+namespace velora {
+
+// A text of the section [Message] of the language files: the key the files
+// know it by, and the built-in text used when the file lacks it.
+struct MessageKey {
+    const char *key;
+    const char16_t *builtIn;
+};
+
+// The messages by what they say; the keys are those of the language files.
+namespace Msg {
+inline constexpr MessageKey ConfirmBatch{"Msg00", u"本操作将处理所有选择的机器：%s确定要继续吗？"};
+inline constexpr MessageKey SyncTimeFailed{"Msg1", u"同步时间失败"};
+inline constexpr MessageKey SyncTimeDone{"Msg2", u"同步时间成功"};
+inline constexpr MessageKey InitialiseFailed{"Msg3", u"初始化失败"};
+inline constexpr MessageKey InitialiseDone{"Msg4", u"初始化成功"};
+inline constexpr MessageKey OpenDoorFailed{"Msg5", u"软件开门失败"};
+inline constexpr MessageKey OpenDoorDone{"Msg6", u"软件开门成功"};
+inline constexpr MessageKey ReadRecordsFailed{"Msg15", u"读取考勤记录失败"};
+inline constexpr MessageKey ReadRecordsCompleted{"Msg16", u"读取考勤记录完成，记录总数：%d ，读取成功：%d "};
+inline constexpr MessageKey NoTerminalTicked{"Msg40", u"尚未选择考勤机！"};
+inline constexpr MessageKey SyncingTime{"Msg41", u"同步考勤机时间..."};
+inline constexpr MessageKey CannotConnect{"Msg42", u"连接不到机器"};
+inline constexpr MessageKey SyncTimeFinished{"Msg43", u"同步考勤机完成"};
+inline constexpr MessageKey Initialising{"Msg44", u"初始化考勤机..."};
+inline constexpr MessageKey InitialiseFinished{"Msg45", u"初始化考勤机完成"};
+inline constexpr MessageKey ReadParametersFailed{"Msg46", u"获取终端参数失败"};
+inline constexpr MessageKey NoNewRecords{"Msg47", u"没有新记录"};
+inline constexpr MessageKey NoRecords{"Msg48", u"没有记录"};
+inline constexpr MessageKey TickOneTerminalOnly{"Msg52", u"请只选择一个考勤机！"};
+inline constexpr MessageKey ReadingRecords{"Msg61", u"读取考勤记录..."};
+inline constexpr MessageKey ReadRecordsFinished{"Msg63", u"读取考勤记录完成"};
+inline constexpr MessageKey TerminalIncomplete{"Msg85", u"终端信息输入不完整！"};
+inline constexpr MessageKey TerminalExists{"Msg86", u"机器编号或机器序号已经存在！"};
+inline constexpr MessageKey WrongOldPassword{"Msg87", u"旧密码输入不正确，请重新输入！"};
+inline constexpr MessageKey PasswordsDiffer{"Msg88", u"输入的新密码和确认密码不一致，请重新输入！"};
+inline constexpr MessageKey PasswordChanged{"Msg89", u"管理员密码修改成功！"};
+inline constexpr MessageKey NotOnThisModel{"Msg99", u"该机型无此功能"};
+inline constexpr MessageKey AtMostFiveTimes{"Msg105", u"最多只能设置5个时间！"};
+inline constexpr MessageKey TimeExists{"Msg106", u"该时间已经存在！"};
+inline constexpr MessageKey TimeRequired{"Msg107", u"需要输入定时下载的时间！"};
+inline constexpr MessageKey ScheduleSaved{"Msg108", u"定时下载设置完成！"};
+inline constexpr MessageKey ConfirmStop{"Msg109", u"确定要结束当前的操作吗？"};
+inline constexpr MessageKey OperationStopped{"Msg110", u"结束当前操作"};
+inline constexpr MessageKey OtherOperationRunning{"Msg111", u"正在执行其他操作，本次定时下载被忽略！"};
+inline constexpr MessageKey ClearRecordsDone{"Msg116", u"清除考勤记录成功"};
+inline constexpr MessageKey ClearRecordsFailed{"Msg117", u"清除考勤记录失败"};
+inline constexpr MessageKey ClearingRecords{"Msg118", u"清除考勤记录..."};
+inline constexpr MessageKey ReadCountsFailed{"Msg119", u"读取考勤机上的记录数信息失败"};
+inline constexpr MessageKey ClearRecordsFinished{"Msg122", u"清除考勤记录完成"};
+inline constexpr MessageKey ClearAdministratorsFailed{"Msg163", u"清除管理员失败"};
+inline constexpr MessageKey ClearAdministratorsDone{"Msg164", u"清除管理员成功"};
+inline constexpr MessageKey ConfirmClearAdministrators{"Msg162", u"确定要清除设备上的管理员吗？"};
+inline constexpr MessageKey ReadModelFailed{"Msg165", u"获取终端型号失败"};
+inline constexpr MessageKey RestoringRecords{"Msg671111", u"恢复记录..."};
+inline constexpr MessageKey RestoringRecordsOn{"Msg681111", u"恢复记录："};
+inline constexpr MessageKey RestoreRecordsFinished{"Msg691111", u"恢复记录完成"};
+inline constexpr MessageKey MarkReadFailed{"MsgMarkReadFailed", u"记录已保存，但未能在考勤机上标记为已读，下次下载时将再次读取"};
+inline constexpr MessageKey PageDamaged{"MsgPageDamaged", u"终端送来的记录页与其长度不符，读取已中止，记录仍为新记录，请重新下载"};
+inline constexpr MessageKey PageRepeated{"MsgPageRepeated", u"终端重复送来了同一页记录，读取已中止，记录仍为新记录，请重新下载"};
+inline constexpr MessageKey PageShort{"MsgPageShort", u"终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载"};
+} // namespace Msg
+
+// The current language's text of a message.
+QString MessageText(const MessageKey &message);
+
+} // namespace velora
