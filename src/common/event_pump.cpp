@@ -32,6 +32,21 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock)
+{
+    const Stopwatch waited(clock);
+    for (;;) {
+        if (done())
+            return true;
+        if (limitMs >= 0 && waited.elapsedMs() >= limitMs)
+            return false;
+        pumpEvents();
+        if (done())
+            return true;
+        sleepMs(1);
+    }
+}
+
 void setPumpHook(std::function<void()> h)
 {
     hook() = std::move(h);

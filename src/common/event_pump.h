@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/clock.h"
+
 #include <functional>
 
 namespace velora {
@@ -12,6 +14,11 @@ void pumpEvents();
 
 // Sleeps the calling thread for the given milliseconds.
 void sleepMs(int ms);
+
+// The one wait of the station: pumps events (and sleeps a little between
+// rounds) until done() is true or limitMs have passed on the clock's monotonic
+// face. True when done() came true. A negative limit waits without end.
+bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock = Clock::system());
 
 // Replaces what pumpEvents does (the window may want to process only some
 // events); an empty function restores the default.
