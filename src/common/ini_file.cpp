@@ -3,6 +3,7 @@
 #include "common/code_page.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -56,15 +57,31 @@ QString IniFile::decode(const QByteArray &bytes)
     return CodePage::decode(bytes, CodePage::systemAnsi());
 }
 
-QStringList IniFile::readLines(QString *lineEnding) const
+QStringList IniFile::readLines(QString *lineEnding, QString *error) const
 {
     if (lineEnding)
         *lineEnding = QStringLiteral("\r\n");
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
+    if (QFileInfo(m_path).isDir()) {
+        if (error)
+            *error = QStringLiteral("it is a folder");
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
     const QByteArray bytes = file.readAll();
     QString text = decode(bytes);
+    // No INI text holds a NUL: such a file is binary, or UTF-16 without its byte-order mark.
+    if (text.contains(QChar(0))) {
+        if (error)
+            *error = QStringLiteral("it is not a text file (binary, or UTF-16 without a byte-order mark)");
+        return {};
+    }
     if (lineEnding)
         *lineEnding = text.contains(QLatin1Char('\n')) && !text.contains(QLatin1String("\r\n")) ? QStringLiteral("\n")
                                                                                           : QStringLiteral("\r\n");
@@ -75,11 +92,16 @@ QStringList IniFile::readLines(QString *lineEnding) const
     return lines;
 }
 
-QList<QPair<QString, QString>> IniFile::section(const QString &sectionName) const
+IniDocument IniFile::load(QString *error) const
+{
+    return IniDocument(readLines(nullptr, error));
+}
+
+QList<QPair<QString, QString>> IniDocument::section(const QString &sectionName) const
 {
     QList<QPair<QString, QString>> pairs;
     bool inside = false;
-    for (const QString &line : readLines()) {
+    for (const QString &line : m_lines) {
         QString name, key, value;
         if (isSectionLine(line.trimmed(), &name))
             inside = sameName(name, sectionName);
@@ -89,20 +111,25 @@ QList<QPair<QString, QString>> IniFile::section(const QString &sectionName) cons
     return pairs;
 }
 
-std::optional<QString> IniFile::value(const QString &sectionName, const QString &key) const
+std::optional<QString> IniDocument::value(const QString &sectionName, const QString &key) const
 {
-    for (const auto &[k, v] : section(sectionName))
-        if (sameName(k, key))
+    bool inside = false;
+    for (const QString &line : m_lines) {
+        QString name, k, v;
+        if (isSectionLine(line.trimmed(), &name))
+            inside = sameName(name, sectionName);
+        else if (inside && splitKeyLine(line, &k, &v) && sameName(k, key))
             return v;
+    }
     return std::nullopt;
 }
 
-QString IniFile::value(const QString &sectionName, const QString &key, const QString &defaultValue) const
+QString IniDocument::value(const QString &sectionName, const QString &key, const QString &defaultValue) const
 {
     return value(sectionName, key).value_or(defaultValue);
 }
 
-int IniFile::intValue(const QString &sectionName, const QString &key, int defaultValue) const
+int IniDocument::intValue(const QString &sectionName, const QString &key, int defaultValue) const
 {
     const auto text = value(sectionName, key);
     if (!text)
@@ -112,7 +139,7 @@ int IniFile::intValue(const QString &sectionName, const QString &key, int defaul
     return ok ? n : defaultValue;
 }
 
-bool IniFile::boolValue(const QString &sectionName, const QString &key, bool defaultValue) const
+bool IniDocument::boolValue(const QString &sectionName, const QString &key, bool defaultValue) const
 {
     const auto text = value(sectionName, key);
     if (!text)
@@ -122,10 +149,52 @@ bool IniFile::boolValue(const QString &sectionName, const QString &key, bool def
     return ok ? n != 0 : defaultValue;
 }
 
-bool IniFile::setValue(const QString &sectionName, const QString &key, const QString &value)
+QList<QPair<QString, QString>> IniFile::section(const QString &sectionName) const
 {
-    QString eol;
-    QStringList lines = readLines(&eol);
+    return load().section(sectionName);
+}
+
+std::optional<QString> IniFile::value(const QString &sectionName, const QString &key) const
+{
+    return load().value(sectionName, key);
+}
+
+QString IniFile::value(const QString &sectionName, const QString &key, const QString &defaultValue) const
+{
+    return load().value(sectionName, key, defaultValue);
+}
+
+int IniFile::intValue(const QString &sectionName, const QString &key, int defaultValue) const
+{
+    return load().intValue(sectionName, key, defaultValue);
+}
+
+bool IniFile::boolValue(const QString &sectionName, const QString &key, bool defaultValue) const
+{
+    return load().boolValue(sectionName, key, defaultValue);
+}
+
+bool IniFile::writeLines(const QStringList &lines, const QString &eol, QString *error)
+{
+    QSaveFile file(m_path);
+    const QByteArray bytes = (lines.join(eol) + eol).toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool IniFile::setValue(const QString &sectionName, const QString &key, const QString &value, QString *error)
+{
+    QString eol, readError;
+    QStringList lines = readLines(&eol, &readError);
+    if (!readError.isEmpty()) {
+        // Writing now would replace every other setting with this one key.
+        if (error)
+            *error = readError;
+        return false;
+    }
     const QString newLine = key + QLatin1Char('=') + value;
 
     int sectionStart = -1;
@@ -159,14 +228,33 @@ bool IniFile::setValue(const QString &sectionName, const QString &key, const QSt
             lines.append(newLine);
         }
     }
+    return writeLines(lines, eol, error);
+}
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+bool IniFile::editValues(const QString &sectionName, const QString &key,
+                         const std::function<QString(const QString &)> &edit, QString *error)
+{
+    QString eol, readError;
+    QStringList lines = readLines(&eol, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = readError;
         return false;
-    const QByteArray bytes = (lines.join(eol) + eol).toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    }
+    bool inside = false, changed = false;
+    for (QString &line : lines) {
+        QString name, k, v;
+        if (isSectionLine(line.trimmed(), &name)) {
+            inside = sameName(name, sectionName);
+        } else if (inside && splitKeyLine(line, &k, &v) && sameName(k, key)) {
+            const QString edited = edit(v);
+            if (edited != v) {
+                line = k + QLatin1Char('=') + edited;
+                changed = true;
+            }
+        }
+    }
+    return !changed || writeLines(lines, eol, error);
 }
 
 } // namespace velora

@@ -27,6 +27,10 @@ struct DbConnection {
     static DbConnection defaultFor(const QString &appDirPath);
     // The text to store; never contains a password.
     QString toString() const;
+    // The stored text with every password part taken out (Password=, Pwd=,
+    // sslpassword=, Jet OLEDB:Database Password=, and what follows a password
+    // that held a ';') and everything else kept as written.
+    static QString withoutPassword(const QString &text, bool *removed = nullptr);
 };
 
 } // namespace velora

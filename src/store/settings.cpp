@@ -15,6 +15,11 @@ const QString kControl = QStringLiteral("SYSCONTROL");
 
 Settings Settings::load(const IniFile &file)
 {
+    return load(file.load());
+}
+
+Settings Settings::load(const IniDocument &file)
+{
     Settings s;
     // Read first: it decides how the rest of a file in a legacy code page reads.
     s.AnsiCodePage = file.intValue(kSystem, QStringLiteral("AnsiCodePage"), s.AnsiCodePage);
@@ -33,9 +38,17 @@ Settings Settings::load(const IniFile &file)
     s.AutoDelRec = file.boolValue(kControl, QStringLiteral("AutoDelRec"), s.AutoDelRec);
     s.COM_RespTimeout = clampComRespTimeout(file.intValue(kControl, QStringLiteral("COM_RespTimeout"), s.COM_RespTimeout));
     s.NET_RespTimeout = clampNetRespTimeout(file.intValue(kControl, QStringLiteral("NET_RespTimeout"), s.NET_RespTimeout));
-    s.NETPort = file.intValue(kControl, QStringLiteral("NETPort"), s.NETPort);
+    const QString port = file.value(kControl, QStringLiteral("NETPort"), QString::number(s.NETPort));
+    bool numeric = false;
+    const int portNumber = port.toInt(&numeric);
+    if (numeric && portNumber >= 1 && portNumber <= 65535)
+        s.NETPort = portNumber;
+    else
+        s.problems << QStringLiteral("NETPort=%1 in the settings is not a port number (1 to 65535): the station uses %2.")
+                          .arg(port)
+                          .arg(s.NETPort);
     s.DeviceType = file.intValue(kSystem, QStringLiteral("DeviceType"), s.DeviceType);
-    s.DBConnection = file.value(kControl, QStringLiteral("DBConnection"), QString());
+    s.DBConnection = DbConnection::withoutPassword(file.value(kControl, QStringLiteral("DBConnection"), QString()));
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
     return s;
 }
@@ -43,13 +56,34 @@ Settings Settings::load(const IniFile &file)
 Settings Settings::load(const AppDir &appDir)
 {
     IniFile file(appDir.settingsFile());
-    Settings s = load(file);
-    const DbConnection db = DbConnection::parse(s.DBConnection, appDir.path());
-    if (db.droppedPassword) {
-        s.DBConnection = db.toString();
-        file.setValue(kControl, QStringLiteral("DBConnection"), s.DBConnection);
-        s.scrubbedDbPassword = true;
+    QString error;
+    const IniDocument document = file.load(&error);
+    Settings s = load(document);
+    if (!error.isEmpty()) {
+        s.problems.prepend(QStringLiteral("The settings file %1 could not be read (%2): the station goes on with the "
+                                          "default settings. Fix or remove the file.")
+                               .arg(file.path(), error));
+        return s;
     }
+    // A password stays nowhere in the file: every DBConnection of every
+    // [SYSCONTROL] section loses it, the rest of the text kept as written.
+    bool found = false;
+    for (const auto &[key, value] : document.section(kControl))
+        if (key.compare(QLatin1String("DBConnection"), Qt::CaseInsensitive) == 0) {
+            bool removed = false;
+            DbConnection::withoutPassword(value, &removed);
+            found = found || removed;
+        }
+    if (!found)
+        return s;
+    QString writeError;
+    if (file.editValues(kControl, QStringLiteral("DBConnection"),
+                        [](const QString &v) { return DbConnection::withoutPassword(v); }, &writeError))
+        s.scrubbedDbPassword = true;
+    else
+        s.problems << QStringLiteral("DBConnection in %1 holds a database password that could not be removed (%2): "
+                                     "remove it by hand; the database client reads it from ~/.pgpass or PGPASSWORD.")
+                          .arg(file.path(), writeError);
     return s;
 }
 

@@ -4,10 +4,12 @@
 #include "platform/serial_port_map.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace velora {
 
 class AppDir;
+class IniDocument;
 class IniFile;
 struct DbConnection;
 
@@ -37,6 +39,7 @@ struct Settings {
     SerialPortMap serialPorts;
 
     // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
+    static Settings load(const IniDocument &file);
     static Settings load(const IniFile &file);
     // Reads ZADeriz.dat of the station folder. A database password found in
     // DBConnection is removed from the file at once (scrubbedDbPassword tells
@@ -46,6 +49,9 @@ struct Settings {
     DbConnection dbConnection(const AppDir &appDir) const;
 
     bool scrubbedDbPassword = false;
+    // What the operator should hear about the settings file: unreadable, a
+    // value out of range, a password that could not be removed.
+    QStringList problems;
     LinkTimeouts linkTimeouts() const;
 };
 

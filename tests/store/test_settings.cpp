@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 #include "store/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -194,6 +195,112 @@ private slots:
         QVERIFY(!readFile(app.settingsFile()).contains("s3cret"));
         QCOMPARE(s.dbConnection(app).user, QStringLiteral("station"));
         QVERIFY(!Settings::load(app).scrubbedDbPassword);
+    }
+
+    // Every password leaves the file; everything else stays as written.
+    void passwordLeavesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("relative database kept relative")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Database=velora.sqlite3;Password=s3cret\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Database=velora.sqlite3\n");
+        QTest::newRow("second section")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;User=a\n[Other]\nx=1\n[SYSCONTROL]\n"
+                          "DBConnection=Driver=QPSQL;Password=s3cret;User=b\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;User=a\n[Other]\nx=1\n[SYSCONTROL]\n"
+                          "DBConnection=Driver=QPSQL;User=b\n");
+        QTest::newRow("duplicate key")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;User=a\nDBConnection=Pwd=s3cret;Host=h\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;User=a\nDBConnection=Host=h\n");
+        QTest::newRow("semicolon inside")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;Password=s3c;ret=x;User=station\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;User=station\n");
+        QTest::newRow("quoted with semicolon")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;Password={s3c;ret};User=station\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;User=station\n");
+        QTest::newRow("older provider")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Rid2003.mdb;"
+                          "Jet OLEDB:Database Password=s3cret\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Rid2003.mdb\n");
+        QTest::newRow("ssl key password")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;sslpassword=s3cret;sslmode=require\n")
+            << QByteArray("[SYSCONTROL]\nDBConnection=Driver=QPSQL;sslmode=require\n");
+    }
+
+    void passwordLeavesTheFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const AppDir app(dir.path());
+        writeFile(app.settingsFile(), file);
+        const Settings s = Settings::load(app);
+        QVERIFY(s.scrubbedDbPassword);
+        QVERIFY2(s.problems.isEmpty(), qPrintable(s.problems.join('\n')));
+        QCOMPARE(readFile(app.settingsFile()), expected);
+        QVERIFY(!s.DBConnection.contains("s3c"));
+        const DbConnection db = s.dbConnection(app);
+        for (auto it = db.options.cbegin(); it != db.options.cend(); ++it)
+            QVERIFY2(!it.value().contains("s3c") && !it.key().contains("ret"), qPrintable(it.key()));
+    }
+
+    // A file that cannot be read is named, the defaults are used, and the file is never written over.
+    void unreadableFileIsTold_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("UTF-16 without byte-order mark") << 0;
+        QTest::newRow("binary") << 1;
+        QTest::newRow("a folder in its place") << 2;
+    }
+
+    void unreadableFileIsTold()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const AppDir app(dir.path());
+        QByteArray bytes;
+        if (kind == 0) {
+            const QString text = QStringLiteral("[SYSCONTROL]\r\nNETPort=6000\r\nDBConnection=Password=s3cret\r\n");
+            bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        } else if (kind == 1) {
+            bytes = QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00\x00[SYSCONTROL]\nNETPort=6000\n", 28);
+        }
+        if (kind == 2)
+            QVERIFY(QDir(dir.path()).mkdir("ZADeriz.dat"));
+        else
+            writeFile(app.settingsFile(), bytes);
+        const Settings s = Settings::load(app);
+        QCOMPARE(s.NETPort, 5010);
+        QCOMPARE(s.problems.size(), 1);
+        QVERIFY(s.problems.first().contains(app.settingsFile()));
+        QVERIFY(!IniFile(app.settingsFile()).setValue("System", "DeviceType", "3"));
+        if (kind != 2)
+            QCOMPARE(readFile(app.settingsFile()), bytes);
+    }
+
+    void portOutOfRangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("port");
+        QTest::newRow("in range") << "6000" << 6000;
+        QTest::newRow("too large") << "99999" << 5010;
+        QTest::newRow("zero") << "0" << 5010;
+        QTest::newRow("not a number") << "50x" << 5010;
+    }
+
+    void portOutOfRangeIsRefused()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, port);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ZADeriz.dat");
+        writeFile(path, "[SYSCONTROL]\nNETPort=" + value.toUtf8() + "\n");
+        const Settings s = Settings::load(IniFile(path));
+        QCOMPARE(s.NETPort, port);
+        QCOMPARE(s.problems.size(), port == 5010 ? 1 : 0);
+        if (port == 5010)
+            QVERIFY(s.problems.first().contains("NETPort=" + value));
     }
 
     void damagedFileFallsBackToDefaults()
