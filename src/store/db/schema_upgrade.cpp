@@ -109,12 +109,29 @@ bool answers(const TDM &dm, const QString &sql)
 
 } // namespace
 
-void UpgradeSchema(const TDM &dm)
+// Databases of older stations have no unique key on the records: without it
+// every full download would store every record again.
+QStringList ensureRecordKey(const TDM &dm)
 {
-    if (answers(dm, QStringLiteral("Select * from T_UpdateClient")))
-        return;
-    for (const QString &statement : upgradeStatements())
-        dm.execJet(statement);
+    if (!dm.tableExists(QStringLiteral("Checkinout")) || dm.hasRecordKey())
+        return {};
+    QString error;
+    if (dm.execJet(QStringLiteral("CREATE UNIQUE INDEX UK_Checkinout_Record ON Checkinout (Userid, CheckTime)"), &error)) {
+        dm.forgetRecordKey();
+        return {};
+    }
+    return {QStringLiteral("The record table holds records stored twice, so it cannot get its unique key on person and "
+                           "time (%1). New downloads still store each record once; remove the duplicate rows to let the "
+                           "station add the key.")
+                .arg(error)};
+}
+
+QStringList UpgradeSchema(const TDM &dm)
+{
+    if (!answers(dm, QStringLiteral("Select * from T_UpdateClient")))
+        for (const QString &statement : upgradeStatements())
+            dm.execJet(statement);
+    return ensureRecordKey(dm);
 }
 
 void EnsureUserCtrlLog(const TDM &dm)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace velora {
 
 class TDM;
@@ -9,7 +11,11 @@ class TDM;
 // creates the tables, adds the columns and creates the views the station needs,
 // one statement at a time; each statement may fail (what it adds is there
 // already) without stopping the others. Never fails.
-void UpgradeSchema(const TDM &dm);
+//
+// Whatever the layout counted as, a record table without its unique key on
+// (Userid, CheckTime) gets it, where the stored rows allow. Returns what the
+// operator should hear (a key that rows stored twice keep out).
+QStringList UpgradeSchema(const TDM &dm);
 
 // Creates the table of terminal operation logs when it is missing. Never fails.
 void EnsureUserCtrlLog(const TDM &dm);

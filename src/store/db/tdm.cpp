@@ -116,6 +116,7 @@ void TDM::prepareSession()
 
 void TDM::close()
 {
+    m_recordKey.reset();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -185,6 +186,36 @@ bool TDM::execJet(const QStringList &jetStatements, QString *error) const
     for (const QString &jet : jetStatements)
         statements << mapJetStatement(jet, m_engine);
     return runStatements(statements, error);
+}
+
+bool TDM::hasRecordKey() const
+{
+    if (m_recordKey)
+        return *m_recordKey;
+    bool found = false;
+    if (m_engine == SqlEngine::Postgres) {
+        QSqlQuery q = run(QStringLiteral(
+            "SELECT count(*) FROM pg_index i JOIN pg_class t ON t.oid = i.indrelid "
+            "WHERE t.oid = to_regclass('checkinout') AND i.indisunique AND i.indnatts = 2 "
+            "AND (SELECT array_agg(lower(a.attname::text) ORDER BY a.attname) FROM pg_attribute a "
+            "     WHERE a.attrelid = t.oid AND a.attnum = ANY(i.indkey)) = ARRAY['checktime','userid']"));
+        found = q.next() && q.value(0).toInt() > 0;
+    } else {
+        QSqlQuery indexes = run(QStringLiteral("SELECT name FROM pragma_index_list('Checkinout') WHERE \"unique\" = 1"));
+        QStringList names;
+        while (indexes.next())
+            names << indexes.value(0).toString();
+        for (const QString &index : names) {
+            QSqlQuery columns = run(QStringLiteral("SELECT lower(name) FROM pragma_index_info(:index) ORDER BY name"), {index});
+            QStringList cols;
+            while (columns.next())
+                cols << columns.value(0).toString();
+            found = found || cols == QStringList{QStringLiteral("checktime"), QStringLiteral("userid")};
+        }
+    }
+    if (isOpen())
+        m_recordKey = found;
+    return found;
 }
 
 bool TDM::tableExists(const QString &name) const

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 namespace velora {
 
@@ -52,6 +53,10 @@ public:
     bool execJet(const QStringList &jetStatements, QString *error = nullptr) const;
 
     bool tableExists(const QString &name) const;
+    // Whether Checkinout has a unique key on (Userid, CheckTime), which refuses
+    // a record stored before. Asked of the database once, then remembered.
+    bool hasRecordKey() const;
+    void forgetRecordKey() const { m_recordKey.reset(); }
     // The auto-number the database gave the row this connection has just
     // inserted into table (ask right after the insert); invalid when there is none.
     QVariant lastInsertKey(const QString &table, const QString &keyColumn) const;
@@ -75,6 +80,7 @@ private:
     void prepareSession();
 
     QString m_connectionName;
+    mutable std::optional<bool> m_recordKey;
     SqlEngine m_engine = SqlEngine::Sqlite;
     std::unique_ptr<MemTable> m_memUser;
     std::unique_ptr<MemTable> m_memRecord;

@@ -224,6 +224,40 @@ private slots:
         QVERIFY(company.value(1).isNull());
     }
 
+    // An older station's record table gets its unique key where its rows allow;
+    // where rows stored twice forbid it, the operator hears so once.
+    void recordKeyIsAddedWhereTheRowsAllow_data()
+    {
+        QTest::addColumn<bool>("storedTwice");
+        QTest::newRow("every record once") << false;
+        QTest::newRow("a record stored twice") << true;
+    }
+
+    void recordKeyIsAddedWhereTheRowsAllow()
+    {
+        QFETCH(bool, storedTwice);
+        QString error;
+        QStringList old = OldFile;
+        old << QStringLiteral("Create TABLE T_UpdateClient (Clientid varchar(10) not NULL PRIMARY KEY)");
+        if (storedTwice)
+            old << QStringLiteral("Insert into Checkinout(Userid,CheckTime,CheckType,Sensorid) "
+                                  "values('1001','2012-05-01 08:00:00','I','1')");
+        QVERIFY2(m_db->execJetDirectly(old, &error), qPrintable(error));
+        QVERIFY(openDm());
+        QVERIFY(!m_dm->hasRecordKey());
+        const QStringList notices = UpgradeSchema(*m_dm);
+        QCOMPARE(m_dm->hasRecordKey(), !storedTwice);
+        QCOMPARE(notices.size(), storedTwice ? 1 : 0);
+        QCOMPARE(UpgradeSchema(*m_dm).size(), notices.size());
+    }
+
+    void newDatabaseHasTheRecordKey()
+    {
+        QVERIFY(openDm());
+        QVERIFY(UpgradeSchema(*m_dm).isEmpty());
+        QVERIFY(m_dm->hasRecordKey());
+    }
+
     void upgradeTwiceIsUpgradeOnce_data()
     {
         QTest::addColumn<bool>("forgetUpgrade");
