@@ -32,6 +32,9 @@ Settings Settings::load(const IniDocument &file)
     s.FormWidth = file.intValue(kSystem, QStringLiteral("FormWidth"), s.FormWidth);
     s.FormHeight = file.intValue(kSystem, QStringLiteral("FormHeight"), s.FormHeight);
     s.AdminPwd = file.value(kControl, QStringLiteral("AdminPwd"), QString());
+    s.LegacyPwdKey = file.intValue(kControl, QStringLiteral("LegacyPwdKey"), s.LegacyPwdKey) & 0xFFFF;
+    s.LegacyPwdMul = file.intValue(kControl, QStringLiteral("LegacyPwdMul"), s.LegacyPwdMul) & 0xFFFF;
+    s.LegacyPwdAdd = file.intValue(kControl, QStringLiteral("LegacyPwdAdd"), s.LegacyPwdAdd) & 0xFFFF;
     s.DelayTime = file.intValue(kControl, QStringLiteral("DelayTime"), s.DelayTime);
     s.AutoDisconnect = file.boolValue(kControl, QStringLiteral("AutoDisconnect"), s.AutoDisconnect);
     s.EnableTTS = file.boolValue(kControl, QStringLiteral("EnableTTS"), s.EnableTTS);

@@ -27,6 +27,10 @@ struct Settings {
     // [SYSCONTROL]
     QString Language = QStringLiteral("Chinese");
     QString AdminPwd;
+    // The scrambler of AdminPwd as older stations wrote it (read once at login).
+    int LegacyPwdKey = 0;
+    int LegacyPwdMul = 52845;
+    int LegacyPwdAdd = 22719;
     int DelayTime = 200;
     bool AutoDisconnect = false;
     bool EnableTTS = false;

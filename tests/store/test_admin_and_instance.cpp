@@ -40,6 +40,31 @@ private slots:
         QVERIFY(!AdminPassword::verify(QStringLiteral("not a hash"), QStringLiteral("not a hash")));
     }
 
+    // An older station's scrambled AdminPwd still lets its operator in.
+    void olderScrambledForm_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("six characters") << "abc123";
+        QTest::newRow("fifty characters") << QString(AdminPassword::MaxLength, QLatin1Char('x'));
+        QTest::newRow("chinese") << "管理员";
+    }
+
+    void olderScrambledForm()
+    {
+        QFETCH(QString, password);
+        const AdminPassword::LegacyScrambler legacy{0x1234, 52845, 22719};
+        const QString stored = AdminPassword::scramble(password, legacy);
+        QVERIFY(AdminPassword::isScrambled(stored));
+        QCOMPARE(AdminPassword::unscramble(stored, legacy), password);
+        QVERIFY(AdminPassword::verify(stored, password, legacy));
+        QVERIFY(!AdminPassword::verify(stored, password + "1", legacy));
+        QVERIFY(!AdminPassword::verify(stored, password, AdminPassword::LegacyScrambler{0x4321, 52845, 22719}));
+        QVERIFY(!AdminPassword::isScrambled(AdminPassword::hash(password)));
+        // The first byte depends on the key's high byte only: 'a' (0x61) XOR 0x12 = 0x73 = 4 * 26 + 11.
+        QCOMPARE(AdminPassword::scramble("a", legacy), QStringLiteral("EL"));
+        QCOMPARE(AdminPassword::scramble("abc123", {}).size(), 12);
+    }
+
     void oneStationPerFolder()
     {
         QTemporaryDir dir;
