@@ -87,10 +87,19 @@ bool TDM::open(const DbConnection &connection, QString *error)
         if (!opened)
             openError = db.lastError().text();
     }
+    m_databaseName = connection.database;
     if (!opened)
-        return fail(openError.trimmed().isEmpty() ? QStringLiteral("the database cannot be opened") : openError);
+        return fail(openError.trimmed().isEmpty() ? QStringLiteral("the database %1 cannot be opened").arg(m_databaseName)
+                                                  : QStringLiteral("the database %1 cannot be opened: %2")
+                                                        .arg(m_databaseName, openError.trimmed()));
 
     prepareSession();
+    // The first read shows a file that is no database, or one that cannot be read.
+    QSqlQuery probe = run(m_engine == SqlEngine::Sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master")
+                                                        : QStringLiteral("SELECT 1"));
+    if (!probe.isActive())
+        return fail(explain(probe.lastError()));
+    probe.finish();
     QString schemaError;
     if (!createDeliveredTablesIfNew(*this, &schemaError))
         return fail(schemaError);
@@ -186,6 +195,52 @@ bool TDM::execJet(const QStringList &jetStatements, QString *error) const
     for (const QString &jet : jetStatements)
         statements << mapJetStatement(jet, m_engine);
     return runStatements(statements, error);
+}
+
+QString TDM::explain(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    const QString what = error.text().trimmed();
+    enum { Other, Full, ReadOnly, Damaged } cause = Other;
+    if (m_engine == SqlEngine::Sqlite) {
+        switch (code.toInt() & 0xFF) {  // the primary result code of an extended one
+        case 13:  // SQLITE_FULL
+            cause = Full;
+            break;
+        case 8:   // SQLITE_READONLY
+        case 14:  // SQLITE_CANTOPEN
+            cause = ReadOnly;
+            break;
+        case 11:  // SQLITE_CORRUPT
+        case 26:  // SQLITE_NOTADB
+            cause = Damaged;
+            break;
+        default:
+            break;
+        }
+    } else if (code == QLatin1String("53100")) {
+        cause = Full;
+    } else if (code == QLatin1String("25006")) {
+        cause = ReadOnly;
+    } else if (code == QLatin1String("XX001") || code == QLatin1String("XX002")) {
+        cause = Damaged;
+    }
+    switch (cause) {
+    case Full:
+        return QStringLiteral("The disk holding the database %1 is full (%2): free some space and try again.")
+            .arg(m_databaseName, what);
+    case ReadOnly:
+        return QStringLiteral("The database %1 cannot be written (%2): check that the station folder and the database "
+                              "file are writable by this user.")
+            .arg(m_databaseName, what);
+    case Damaged:
+        return QStringLiteral("The database %1 is damaged (%2): restore it from a backup, or move it away to start "
+                              "with an empty one.")
+            .arg(m_databaseName, what);
+    case Other:
+        break;
+    }
+    return QStringLiteral("The database %1 failed: %2").arg(m_databaseName, what);
 }
 
 bool TDM::hasRecordKey() const

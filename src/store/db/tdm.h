@@ -5,6 +5,7 @@
 #include "store/db_connection.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,9 @@ public:
     bool execJet(const QStringList &jetStatements, QString *error = nullptr) const;
 
     bool tableExists(const QString &name) const;
+    // An operator's sentence for a database failure: the cause in words (disk
+    // full, read-only, damaged file) and which database, with what to do.
+    QString explain(const QSqlError &error) const;
     // Whether Checkinout has a unique key on (Userid, CheckTime), which refuses
     // a record stored before. Asked of the database once, then remembered.
     bool hasRecordKey() const;
@@ -80,6 +84,7 @@ private:
     void prepareSession();
 
     QString m_connectionName;
+    QString m_databaseName;
     mutable std::optional<bool> m_recordKey;
     SqlEngine m_engine = SqlEngine::Sqlite;
     std::unique_ptr<MemTable> m_memUser;

@@ -1,3 +1,6 @@
+#include <QTemporaryDir>
+#include <QFile>
+#include "store/db/tdm.h"
 #include "store/db/db_values.h"
 #include "store/db/jet_dialect.h"
 
@@ -105,6 +108,22 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QVariant, expected);
         QCOMPARE(value, expected);
+    }
+
+    // A file that is no database is named, and the operator hears what to do.
+    void damagedDatabaseFileIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("velora.sqlite3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        DbConnection connection = DbConnection::defaultFor(dir.path());
+        TDM dm;
+        QString error;
+        QVERIFY(!dm.open(connection, &error));
+        QVERIFY2(error.contains(path) && error.contains(QStringLiteral("damaged")), qPrintable(error));
     }
 
     void missingDateTimeIsNull()
