@@ -154,17 +154,26 @@ TerminalRegistry::Result TerminalRegistry::save(const TerminalForm &form, bool a
 
 bool TerminalRegistry::remove(const QString &clientNumber)
 {
-    bool ok = true;
-    for (const char *sql : {"Delete from FingerClient where ClientNumber=?", "Delete from UserPower where ClientNumber=?"}) {
+    m_lastError.clear();
+    // The terminal and its permissions go together or not at all.
+    const bool ownTransaction = m_db.transaction();
+    for (const char *sql : {"Delete from UserPower where ClientNumber=?", "Delete from FingerClient where ClientNumber=?"}) {
         QSqlQuery q(m_db);
         q.prepare(QString::fromLatin1(sql));
         q.addBindValue(clientNumber);
         if (!q.exec()) {
             m_lastError = q.lastError().text();
-            ok = false;
+            if (ownTransaction)
+                m_db.rollback();
+            return false;
         }
     }
-    return ok;
+    if (ownTransaction && !m_db.commit()) {
+        m_lastError = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    return true;
 }
 
 QString TerminalRegistry::storedIpAddress(const QString &clientNumber) const
