@@ -2,9 +2,25 @@
 #include "session/batch_run.h"
 #include "sim_fleet.h"
 #include "test_support.h"
-#include "terminal_config/terminal_commands.h"
+#include "terminal_config/administrator_commands.h"
+#include "terminal_config/clock_commands.h"
+#include "terminal_config/door_commands.h"
+#include "terminal_config/initialise_commands.h"
 
 #include <QTest>
+
+namespace {
+
+velora::ResponseBuffer reply(const char *hex)
+{
+    const QByteArray frame = velora::test::bytes(hex);
+    velora::ResponseBuffer r;
+    std::copy(frame.cbegin(), frame.cend(), r.bytes.begin());
+    r.length = static_cast<int>(frame.size());
+    return r;
+}
+
+} // namespace
 
 using namespace velora;
 using velora::test::bytes;
@@ -17,6 +33,35 @@ private slots:
     {
         QCOMPARE(ClockData(QDateTime(QDate(2012, 2, 29), QTime(23, 59, 58))), bytes("0C 02 1D 17 3B 3A"));
         QCOMPARE(ClockData(QDateTime(QDate(2300, 1, 1), QTime(0, 0))).left(1), bytes("2C"));  // the low byte of 300
+    }
+
+    // Each command group's request as it leaves and the replies it takes as done.
+    void wireLayouts()
+    {
+        const QDateTime leapNight(QDate(2012, 2, 29), QTime(23, 59, 58));
+        QCOMPARE(SetClockRequest(1, leapNight), bytes("A5 00 00 00 01 39 00 06 0C 02 1D 17 3B 3A C6 1C"));
+        QCOMPARE(InitialiseRequest(0x01020304), bytes("A5 01 02 03 04 4F 00 00 ED 22"));
+        QCOMPARE(OpenDoorRequest(7), bytes("A5 00 00 00 07 5E 00 00 26 52"));
+        QCOMPARE(ClearAdministratorsRequest(101), bytes("A5 00 00 00 65 3D 00 00 9D 18"));
+
+        const struct {
+            const char *name;
+            bool (*accepted)(const ResponseBuffer &);
+            const char *reply;
+            bool done;
+        } replies[] = {
+            {"clock set", SetClockAccepted, "A5 00 00 00 01 B9 00 00 00 55 9C", true},
+            {"clock refused", SetClockAccepted, "A5 00 00 00 01 B9 01 00 00 89 C6", false},
+            {"clock cut short", SetClockAccepted, "A5 00 00 00 01 B9 00 00 00", false},
+            {"initialised", InitialiseAccepted, "A5 01 02 03 04 CF 00 00 00 A7 11", true},
+            {"initialise answered as a door", InitialiseAccepted, "A5 00 00 00 07 DE 00 00 00 08 69", false},
+            {"door opened", OpenDoorAccepted, "A5 00 00 00 07 DE 00 00 00 08 69", true},
+            {"door refused", OpenDoorAccepted, "A5 00 00 00 07 DE 02 00 00 B0 DC", false},
+            {"administrators cleared", ClearAdministratorsAccepted, "A5 00 00 00 65 BD 00 00 00 1A 62", true},
+            {"administrators answered as a door", ClearAdministratorsAccepted, "A5 00 00 00 65 DE 00 00 00 33 DE", false},
+        };
+        for (const auto &c : replies)
+            QVERIFY2(c.accepted(reply(c.reply)) == c.done, c.name);
     }
 
     void syncTimeReadsTheModelAfreshWithoutStop()
