@@ -74,6 +74,13 @@ int run(const QStringList &arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    return run(arguments, Console{out, err, ::isatty(STDERR_FILENO) == 1});
+}
+
+int run(const QStringList &arguments, const Console &console)
+{
+    QTextStream &out = console.out;
+    QTextStream &err = console.err;
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Velora Station on the command line.\n\n") + QString::fromLatin1(kCommands));
     options.addHelpOption();
@@ -116,7 +123,7 @@ int run(const QStringList &arguments)
         err << error << Qt::endl;
         return ExitFailed;
     }
-    CliSurface surface(out, err, ::isatty(STDERR_FILENO) == 1);
+    CliSurface surface(out, err, console.progressToTerminal, console.clock);
     Station station(appDir, surface);
     station.commLog.setFailureHandler([&err](const QString &file) {
         err << "the communication log cannot be written: " << file << Qt::endl;
@@ -128,7 +135,7 @@ int run(const QStringList &arguments)
     else
         ApplyBuiltInLanguage(appDir.path());
 
-    Context c{options, out, err, surface, station};
+    Context c{options, out, err, surface, station, console.clock};
     const QStringList words = options.positionalArguments();
     const QString command = words.value(0) + QLatin1Char(' ') + words.value(1);
     if (command == QLatin1String("terminal list"))

@@ -10,14 +10,15 @@
 
 namespace velora::cli {
 
-// What every command gets: the parsed line, the streams, and the station
-// (settings loaded; database and server opened on demand).
+// What every command gets: the parsed line, the streams, the station
+// (settings loaded; database and server opened on demand) and the clock.
 struct Context {
     QCommandLineParser &options;
     QTextStream &out;
     QTextStream &err;
     CliSurface &surface;
     Station &station;
+    const Clock &clock;
 
     QString value(const char *name) const { return options.value(QString::fromLatin1(name)); }
     bool isSet(const char *name) const { return options.isSet(QString::fromLatin1(name)); }

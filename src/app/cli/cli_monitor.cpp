@@ -9,8 +9,6 @@
 #include "records/record_store.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -49,14 +47,9 @@ struct StopOnSignal {
 };
 
 // Waits, keeping the event loop (and the server) alive, until the time is up or a stop was asked.
-void idle(int ms)
+void idle(qint64 ms, const Clock &clock)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!g_stop && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
+    waitUntil([] { return g_stop.load(); }, ms, clock);
 }
 
 } // namespace
@@ -80,7 +73,7 @@ int monitor(const Context &c)
         return ExitFailed;
     while (!g_stop) {
         realTime.tick();
-        idle(3000);
+        idle(3000, c.clock);
     }
     realTime.stop();
     return ExitOk;
@@ -98,12 +91,12 @@ int serve(const Context &c)
     RecordStore store(station.tdm, station.statusCache);
     DownloadSchedule schedule;
     StopOnSignal stop(station.session);
-    schedule.ScheduleNext(DownloadTimes::load(station.tdm), QDateTime::currentDateTime());
+    schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     c.err << "serving on port " << station.settings.NETPort
           << (schedule.armed() ? QStringLiteral(", next download at ") + schedule.nextTime() : QString()) << Qt::endl;
     while (!g_stop) {
-        idle(1000);
-        if (g_stop || !schedule.due(QDateTime::currentDateTime()))
+        idle(1000, c.clock);
+        if (g_stop || !schedule.due(c.clock.now()))
             continue;
         // Terminals registered meanwhile take part too.
         station.loadTerminalList();
@@ -114,7 +107,7 @@ int serve(const Context &c)
         plan.logEndText = true;
         plan.startText = MessageText(Msg::ReadingRecords);
         BatchRun(station.session, plan);
-        schedule.ScheduleNext(DownloadTimes::load(station.tdm), QDateTime::currentDateTime());
+        schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     }
     station.server.stop();
     return ExitOk;

@@ -1,11 +1,9 @@
 #include "app/cli/cli_surface.h"
 
-#include <QDateTime>
-
 namespace velora::cli {
 
-CliSurface::CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal)
-    : m_out(out), m_err(err), m_progress(progressToTerminal)
+CliSurface::CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal, const Clock &clock)
+    : m_out(out), m_err(err), m_progress(progressToTerminal), m_clock(clock)
 {
 }
 
@@ -13,7 +11,7 @@ void CliSurface::infoLog(const QString &text)
 {
     if (m_progress)
         m_err << "\r\033[K" << Qt::flush;
-    m_out << InfoLogLine(QDateTime::currentDateTime(), text) << Qt::endl;
+    m_out << InfoLogLine(m_clock.now(), text) << Qt::endl;
     redraw();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.h"
 #include "session/operator_surface.h"
 
 #include <QTextStream>
@@ -7,12 +8,12 @@
 namespace velora::cli {
 
 // The station's operator on the command line: message-pane lines go to
-// standard output exactly as the window shows them; status and progress go to
+// standard output exactly as the window shows them, stamped by the clock; status and progress go to
 // standard error, and only when that is a terminal; questions are answered yes
 // (destructive commands have asked for --yes before they start).
 class CliSurface final : public OperatorSurface {
 public:
-    CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal);
+    CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal, const Clock &clock = Clock::system());
 
     void infoLog(const QString &text) override;
     void infoLogPlain(const QString &text) override;
@@ -31,6 +32,7 @@ private:
     QTextStream &m_out;
     QTextStream &m_err;
     bool m_progress;
+    const Clock &m_clock;
     QString m_status;
     int m_maximum = 0;
     int m_position = 0;

@@ -1,7 +1,10 @@
 #include "app/cli/cli_context.h"
 
 #include "session/batch_run.h"
-#include "terminal_config/terminal_commands.h"
+#include "terminal_config/administrator_commands.h"
+#include "terminal_config/clock_commands.h"
+#include "terminal_config/door_commands.h"
+#include "terminal_config/initialise_commands.h"
 
 namespace velora::cli {
 
@@ -34,7 +37,7 @@ int syncTime(const Context &c)
 {
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!BatchRun(c.station.session, SyncTimeBatch()))
+    if (!BatchRun(c.station.session, SyncTimeBatch(c.clock)))
         return ExitFailed;
     return c.stepsResult();
 }
