@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace velora {
 
@@ -34,26 +36,36 @@ public:
 };
 
 // A clock that stands still until told to move; both of its faces move together.
+// It may be read on other threads (the dial-in server's) while a test moves it.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start) : m_now(std::move(start)) {}
-    QDateTime now() const override { return m_now; }
-    qint64 monotonicMs() const override { return m_monotonicMs; }
+    QDateTime now() const override
+    {
+        std::lock_guard lock(m_lock);
+        return m_now;
+    }
+    qint64 monotonicMs() const override { return m_monotonicMs.load(std::memory_order_acquire); }
     void set(const QDateTime &t)
     {
-        m_monotonicMs += m_now.msecsTo(t) > 0 ? m_now.msecsTo(t) : 0;
+        std::lock_guard lock(m_lock);
+        const qint64 forward = m_now.msecsTo(t);
         m_now = t;
+        if (forward > 0)
+            m_monotonicMs.fetch_add(forward, std::memory_order_acq_rel);
     }
     void advanceSecs(qint64 s) { advanceMs(s * 1000); }
     void advanceMs(qint64 ms)
     {
+        std::lock_guard lock(m_lock);
         m_now = m_now.addMSecs(ms);
-        m_monotonicMs += ms;
+        m_monotonicMs.fetch_add(ms, std::memory_order_acq_rel);
     }
 
 private:
+    mutable std::mutex m_lock;
     QDateTime m_now;
-    qint64 m_monotonicMs = 0;
+    std::atomic<qint64> m_monotonicMs{0};
 };
 
 // Milliseconds since it was started, on a Clock's monotonic face.

@@ -34,6 +34,12 @@ void sleepMs(int ms)
 
 bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock)
 {
+    return waitUntil(done, limitMs, clock, [] { sleepMs(1); });
+}
+
+bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock,
+               const std::function<void()> &pause)
+{
     const Stopwatch waited(clock);
     for (;;) {
         if (done())
@@ -43,7 +49,7 @@ bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &c
         pumpEvents();
         if (done())
             return true;
-        sleepMs(1);
+        pause();
     }
 }
 

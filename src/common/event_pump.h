@@ -19,6 +19,11 @@ void sleepMs(int ms);
 // rounds) until done() is true or limitMs have passed on the clock's monotonic
 // face. True when done() came true. A negative limit waits without end.
 bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock = Clock::system());
+// The same wait where the thread spends the time between rounds in pause()
+// instead of a millisecond's sleep: a socket or semaphore wait that ends early
+// when there is news, so an answer is taken as soon as it is there.
+bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock,
+               const std::function<void()> &pause);
 
 // Replaces what pumpEvents does (the window may want to process only some
 // events); an empty function restores the default.
