@@ -73,6 +73,11 @@ public:
     // Asked while the link waits for a device that cannot be hurried (a USB
     // drive); true ends the wait and fails the exchange.
     virtual void setStopCheck(std::function<bool()> stopRequested) { (void)stopRequested; }
+    // A shorter wait for an answer while a check must not hold the station for
+    // long (a real-time polling tick), in milliseconds; 0 returns to the wait
+    // the settings give. Only the network link that the station dials shortens
+    // its wait; the others keep theirs.
+    virtual void setReadTimeoutMs(int ms) { (void)ms; }
 };
 
 // True when a reply's code answers the request (its command + 0x80).

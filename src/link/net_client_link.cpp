@@ -4,7 +4,6 @@
 #include "link/comm_log.h"
 #include "link/terminal_server.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 
 namespace velora {
@@ -14,8 +13,9 @@ namespace {
 constexpr int kPollMs = 5;
 }
 
-NetClientLink::NetClientLink(CommLog *log, const LinkTimeouts &timeouts, TerminalServer &server)
-    : m_log(log), m_timeouts(timeouts), m_server(server)
+NetClientLink::NetClientLink(CommLog *log, const LinkTimeouts &timeouts, TerminalServer &server,
+                             const Clock &clock)
+    : m_log(log), m_timeouts(timeouts), m_server(server), m_clock(clock)
 {
 }
 
@@ -40,19 +40,13 @@ bool NetClientLink::exchange(const QByteArray &request, ResponseBuffer &response
 
     const auto answered = [&] { return connection->readyExchange.load(std::memory_order_acquire) == exchange; };
     const qint64 limitMs = qint64(clampNetRespTimeout(m_timeouts.netRespTimeoutSec)) * 1000;
-    QElapsedTimer waited;
-    waited.start();
-    while (!answered()) {
-        pumpEvents();
-        if (answered())
-            break;
-        if (connection->closed.load(std::memory_order_acquire) || waited.elapsed() > limitMs) {
-            // Give up; an answer still on its way finds nobody waiting and is dropped.
-            std::uint32_t mark = exchange;
-            connection->awaitingExchange.compare_exchange_strong(mark, 0, std::memory_order_acq_rel);
-            return false;
-        }
-        connection->handedOver.tryAcquire(1, kPollMs);
+    const auto ended = [&] { return answered() || connection->closed.load(std::memory_order_acquire); };
+    waitUntil(ended, limitMs, m_clock, [&] { connection->handedOver.tryAcquire(1, kPollMs); });
+    if (!answered()) {
+        // Give up; an answer still on its way finds nobody waiting and is dropped.
+        std::uint32_t mark = exchange;
+        connection->awaitingExchange.compare_exchange_strong(mark, 0, std::memory_order_acq_rel);
+        return false;
     }
     const int count = std::clamp(connection->responseCount, 0, TerminalFrame::ResponseBufferSize);
     std::copy_n(connection->response.begin(), count, response.bytes.begin());

@@ -4,14 +4,16 @@
 #include "link/comm_log.h"
 #include "link/frame_assembler.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <optional>
 
 namespace velora {
 
-TcpClientLink::TcpClientLink(CommLog *log, const LinkTimeouts &timeouts) : m_log(log), m_timeouts(timeouts) {}
+TcpClientLink::TcpClientLink(CommLog *log, const LinkTimeouts &timeouts, const Clock &clock)
+    : m_log(log), m_timeouts(timeouts), m_clock(clock)
+{
+}
 
 TcpClientLink::~TcpClientLink()
 {
@@ -34,17 +36,19 @@ bool TcpClientLink::open(TerminalEndpoint &terminal)
         return true;
     m_socket->abort();
     m_socket->connectToHost(terminal.address.trimmed(), static_cast<quint16>(m_timeouts.netPort));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (m_socket->state() != QAbstractSocket::ConnectedState) {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState || elapsed.elapsed() > ConnectLimitMs) {
-            m_socket->abort();
-            return false;
-        }
-        pumpEvents();
-        if (!m_socket)
-            return false;
-        m_socket->waitForConnected(5);
+    const auto decided = [this] {
+        return !m_socket || m_socket->state() == QAbstractSocket::ConnectedState ||
+               m_socket->state() == QAbstractSocket::UnconnectedState;
+    };
+    waitUntil(decided, ConnectLimitMs, m_clock, [this] {
+        if (m_socket)
+            m_socket->waitForConnected(5);
+    });
+    if (!m_socket)
+        return false;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_socket->abort();
+        return false;
     }
     return true;
 }
@@ -65,8 +69,7 @@ bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response
     const int limitMs = readTimeoutMs();
     std::optional<FrameAssembler> assembler;
     assembler.emplace(response, FrameAssembler::Discard::SingleBytes);
-    QElapsedTimer silence;
-    silence.start();
+    Stopwatch silence(m_clock);
     for (;;) {
         // Read byte by byte, so nothing after the answer is taken from the connection.
         char byte;
@@ -96,7 +99,7 @@ bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response
             silence.restart();
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return false;
-        if (silence.elapsed() > limitMs)
+        if (silence.elapsedMs() > limitMs)
             return false;
         pumpEvents();
         if (!m_socket)
@@ -111,18 +114,21 @@ void TcpClientLink::settle()
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    QElapsedTimer quiet, total;
-    quiet.start();
-    total.start();
-    while (quiet.elapsed() < SettleQuietMs && total.elapsed() < SettleLimitMs) {
+    const auto connected = [this] { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; };
+    Stopwatch quiet(m_clock);
+    const auto lineQuiet = [&] {
+        if (!connected())
+            return true;
         if (!m_socket->readAll().isEmpty())
             quiet.restart();
-        pumpEvents();
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        m_socket->waitForReadyRead(5);
-    }
-    m_socket->readAll();
+        return quiet.elapsedMs() >= SettleQuietMs;
+    };
+    waitUntil(lineQuiet, SettleLimitMs, m_clock, [&] {
+        if (connected())
+            m_socket->waitForReadyRead(5);
+    });
+    if (connected())
+        m_socket->readAll();
 }
 
 void TcpClientLink::close()

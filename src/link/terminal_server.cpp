@@ -3,7 +3,6 @@
 #include "link/command_codes.h"
 #include "link/terminal_presence.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutexLocker>
 #include <QTcpServer>
@@ -28,11 +27,6 @@ constexpr int kSweepMs = 250;
 constexpr int kEvictOnExhaustion = 16;
 // At most this much left-over input is let go straight from the kernel before a request.
 constexpr int kDrainLimit = 64 * 1024;
-
-qint64 monotonicMs()
-{
-    return QDeadlineTimer::current().deadline();
-}
 } // namespace
 
 bool ClientConnection::handOver(const ResponseBuffer &frame)
@@ -176,7 +170,7 @@ private:
         static const QByteArray greeting = TerminalFrame::buildRequest(0, Cmd::Identify);
         socket->write(greeting);
         record->greeted = true;
-        record->greetedAtMs = monotonicMs();
+        record->greetedAtMs = m_server.m_clock.monotonicMs();
     }
 
     // A newcomer at the limit of unidentified connections: the oldest one goes,
@@ -226,7 +220,7 @@ private:
     // Closes connections that have not answered the greeting in time.
     void sweep()
     {
-        const qint64 now = monotonicMs();
+        const qint64 now = m_server.m_clock.monotonicMs();
         for (auto it = m_unidentified.begin(); it != m_unidentified.end();) {
             QTcpSocket *socket = it->second;
             const auto record = m_records.value(socket);

@@ -137,6 +137,8 @@ public:
     // Pause before accepting again after the process ran out of descriptors.
     static constexpr int AcceptRetryMs = 100;
 
+    // The clock stamps connections and times the identification; the server's
+    // thread reads it too.
     explicit TerminalServer(TerminalPresence *presence, const Clock &clock = Clock::system(),
                             QObject *parent = nullptr);
     ~TerminalServer() override;

@@ -1,9 +1,11 @@
+#include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "link/comm_log.h"
 #include "link/tcp_client_link.h"
 #include "sim_transports.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -79,7 +81,6 @@ private slots:
         QTest::newRow("noise first") << int(FaultKind::NoiseFirst) << 30 << true;
         QTest::newRow("bad checksum") << int(FaultKind::BadChecksum) << 0 << false;
         QTest::newRow("oversized") << int(FaultKind::Oversized) << 1000 << false;
-        QTest::newRow("silence") << int(FaultKind::Silence) << 0 << false;
         QTest::newRow("dropped connection") << int(FaultKind::DropConnection) << 0 << false;
     }
 
@@ -105,20 +106,55 @@ private slots:
         f.link.close();
     }
 
-    void pollingTickGivesUpAfterItsOwnTimeout()
+    void cleanup() { setPumpHook({}); }
+
+    // Each round of events moves the link's clock by a quarter second: a silent
+    // terminal fails the exchange as soon as the clock passes the read
+    // time-out, without the test waiting for it.
+    void silentTerminalFailsWhenTheClockPassesTheReadTimeout_data()
     {
+        QTest::addColumn<int>("stored");    // NET_RespTimeout
+        QTest::addColumn<int>("override");  // a polling tick's time-out, 0: none
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("1 s") << 1 << 0 << 1000;
+        QTest::newRow("0 acts as 1 s") << 0 << 0 << 1000;
+        QTest::newRow("20 s") << 20 << 0 << 20000;
+        QTest::newRow("polling tick under 20 s") << 20 << 3000 << 3000;
+    }
+
+    void silentTerminalFailsWhenTheClockPassesTheReadTimeout()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, override);
+        QFETCH(int, limitMs);
+        constexpr int kStepMs = 250;
+        int stepMs = kStepMs;
         TcpFixture f;
-        f.timeouts.netRespTimeoutSec = 20;
-        f.terminal.addFault({FaultKind::Silence, Cmd::PollStatus, 0, 0});
-        f.link.setReadTimeoutMs(300);
-        QVERIFY(f.link.open(f.endpoint));
+        f.timeouts.netRespTimeoutSec = stored;
+        f.terminal.addFault({FaultKind::Silence, Cmd::PollStatus, 1, 0});
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        TcpClientLink link(&f.log, f.timeouts, clock);
+        LinkTransport &transport = link;
+        transport.setReadTimeoutMs(override);
+        QVERIFY(link.open(f.endpoint));
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            clock.advanceMs(stepMs);
+        });
+        const QByteArray request = TerminalFrame::buildRequest(1, Cmd::PollStatus);
+        const Stopwatch waited(clock);
         ResponseBuffer r;
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!f.exchange(Cmd::PollStatus, r));
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
-        f.link.setReadTimeoutMs(0);
-        QCOMPARE(f.link.readTimeoutMs(), 20000);
+        QVERIFY(!link.exchange(request, r));
+        QVERIFY2(waited.elapsedMs() > limitMs && waited.elapsedMs() <= limitMs + kStepMs,
+                 qPrintable(QString::number(waited.elapsedMs())));
+        QCOMPARE(f.terminal.requestLog().size(), 1);
+        // Time runs at a millisecond a round again, so the next answer has all the rounds it needs.
+        stepMs = 1;
+        // The next request on the same connection is answered.
+        QVERIFY(link.exchange(request, r));
+        QVERIFY(r.isSuccessfulReplyTo(Cmd::PollStatus));
+        transport.setReadTimeoutMs(0);
+        QCOMPARE(link.readTimeoutMs(), clampNetRespTimeout(stored) * 1000);
     }
 
     void readTimeoutBounds_data()

@@ -1,3 +1,4 @@
+#include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "link/comm_log.h"
 #include "link/net_client_link.h"
@@ -6,6 +7,7 @@
 #include "sim_transports.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -150,6 +152,52 @@ private slots:
         ResponseBuffer r;
         QVERIFY(f.exchange(7, Cmd::ReadModel, r));
         QCOMPARE(int(r.responseCode()), 0xC8);
+    }
+
+    void cleanup() { setPumpHook({}); }
+
+    // Each round of events moves the link's clock by half a second: a dialed-in
+    // terminal that stays silent fails the exchange as soon as the clock passes
+    // NET_RespTimeout, and its connection serves the next request.
+    void silentTerminalFailsWhenTheClockPassesTheTimeout_data()
+    {
+        QTest::addColumn<int>("stored");  // NET_RespTimeout
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("1 s") << 1 << 1000;
+        QTest::newRow("20 s") << 20 << 20000;
+        QTest::newRow("above 20 acts as 20") << 90 << 20000;
+    }
+
+    void silentTerminalFailsWhenTheClockPassesTheTimeout()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, limitMs);
+        constexpr int kStepMs = 500;
+        int stepMs = kStepMs;
+        ServerFixture f;
+        f.timeouts.netRespTimeoutSec = stored;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        Dialer d(7, f.server.port());
+        d.terminal.addFault({FaultKind::Silence, Cmd::ReadModel, 1, 0});
+        QVERIFY(waitUntil([&] { return f.server.findByTerminalId(QStringLiteral("7")) != nullptr; }));
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        NetClientLink link(&f.log, f.timeouts, f.server, clock);
+        TerminalEndpoint endpoint{LinkMode::NetClient, QString(), 7};
+        QVERIFY(link.open(endpoint));
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            clock.advanceMs(stepMs);
+        });
+        const Stopwatch waited(clock);
+        ResponseBuffer r;
+        QVERIFY(!link.exchange(TerminalFrame::buildRequest(7, Cmd::ReadModel), r));
+        QVERIFY2(waited.elapsedMs() >= limitMs && waited.elapsedMs() <= limitMs + kStepMs,
+                 qPrintable(QString::number(waited.elapsedMs())));
+        // Time runs at a millisecond a round again, so the next answer has all the rounds it needs.
+        stepMs = 1;
+        QVERIFY(link.exchange(TerminalFrame::buildRequest(7, Cmd::ReadCounts), r));
+        QVERIFY(r.isSuccessfulReplyTo(Cmd::ReadCounts));
+        link.close();
     }
 
     void lateAnswerIsNotTakenForTheNextOne()
