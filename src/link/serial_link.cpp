@@ -5,8 +5,6 @@
 #include "link/comm_log.h"
 #include "link/frame_assembler.h"
 
-#include <QElapsedTimer>
-
 #include <optional>
 
 namespace velora {
@@ -19,8 +17,8 @@ constexpr int kReadChunk = 599;
 } // namespace
 
 SerialLink::SerialLink(CommLog *log, const LinkTimeouts &timeouts, const SerialPortMap &ports,
-                       SerialPortProvider &provider)
-    : m_log(log), m_timeouts(timeouts), m_ports(ports), m_provider(provider)
+                       SerialPortProvider &provider, const Clock &clock)
+    : m_log(log), m_timeouts(timeouts), m_ports(ports), m_provider(provider), m_clock(clock)
 {
 }
 
@@ -41,15 +39,14 @@ bool SerialLink::probePort(const QString &path, std::uint32_t terminalId)
 
     std::uint8_t answer[kProbeAnswerLength + kProbeReadChunk];
     int received = 0;
-    QElapsedTimer silence;
-    silence.start();
+    Stopwatch silence(m_clock);
     bool found = false;
     for (;;) {
         pumpEvents();
         sleepMs(1);
         const int n = device->readAvailable(answer + received, kProbeReadChunk);
         if (n <= 0) {
-            if (silence.elapsed() > kProbeSilenceMs)
+            if (silence.elapsedMs() > kProbeSilenceMs)
                 break;
             continue;
         }
@@ -122,14 +119,13 @@ bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
     std::optional<FrameAssembler> assembler;
     assembler.emplace(response, FrameAssembler::Discard::WholeChunk);
     std::uint8_t chunk[kReadChunk];
-    QElapsedTimer silence;
-    silence.start();
+    Stopwatch silence(m_clock);
     for (;;) {
         pumpEvents();
         sleepMs(1);
         const int n = m_device ? m_device->readAvailable(chunk, kReadChunk) : 0;
         if (n <= 0) {
-            if (silence.elapsed() > limitMs)
+            if (silence.elapsedMs() > limitMs)
                 return false;
             continue;
         }
@@ -156,15 +152,15 @@ bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
 void SerialLink::settle()
 {
     std::uint8_t chunk[kReadChunk];
-    QElapsedTimer quiet, total;
-    quiet.start();
-    total.start();
-    while (m_device && quiet.elapsed() < SettleQuietMs && total.elapsed() < SettleLimitMs) {
-        pumpEvents();
-        sleepMs(1);
-        if (m_device && m_device->readAvailable(chunk, kReadChunk) > 0)
+    Stopwatch quiet(m_clock);
+    const auto lineQuiet = [&] {
+        if (!m_device)
+            return true;
+        if (m_device->readAvailable(chunk, kReadChunk) > 0)
             quiet.restart();
-    }
+        return quiet.elapsedMs() >= SettleQuietMs;
+    };
+    waitUntil(lineQuiet, SettleLimitMs, m_clock);
 }
 
 void SerialLink::close()
@@ -174,18 +170,6 @@ void SerialLink::close()
         m_device.reset();
     }
     m_terminal = nullptr;
-}
-
-void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts)
-{
-    if (terminal.linkMode != LinkMode::Rs485 || timeouts.delayTimeMs <= 0)
-        return;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeouts.delayTimeMs) {
-        pumpEvents();
-        sleepMs(1);
-    }
 }
 
 } // namespace velora

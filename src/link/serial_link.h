@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.h"
 #include "link/link_transport.h"
 #include "platform/serial_port.h"
 #include "platform/serial_port_map.h"
@@ -12,11 +13,12 @@ class CommLog;
 
 // Link modes 0 (USB terminal seen as a serial port, found by probing at every
 // open, 57600 8N1) and 2 (RS485 on a chosen port 1 to 8, 9600 8N1). An exchange
-// fails after COM_RespTimeout seconds without a new byte.
+// fails after COM_RespTimeout seconds without a new byte, read on the clock the
+// link is given.
 class SerialLink final : public LinkTransport {
 public:
     SerialLink(CommLog *log, const LinkTimeouts &timeouts, const SerialPortMap &ports,
-               SerialPortProvider &provider = SerialPortProvider::system());
+               SerialPortProvider &provider = SerialPortProvider::system(), const Clock &clock = Clock::system());
     ~SerialLink() override;
 
     bool open(TerminalEndpoint &terminal) override;
@@ -40,12 +42,9 @@ private:
     const LinkTimeouts &m_timeouts;
     const SerialPortMap &m_ports;
     SerialPortProvider &m_provider;
+    const Clock &m_clock;
     std::unique_ptr<SerialPortDevice> m_device;
     TerminalEndpoint *m_terminal = nullptr;
 };
-
-// In RS485 mode every command waits DelayTime milliseconds before it builds its
-// request (the window stays alive meanwhile). Resends of a damaged page do not.
-void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts);
 
 } // namespace velora

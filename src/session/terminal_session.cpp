@@ -1,5 +1,6 @@
 #include "session/terminal_session.h"
 
+#include "common/event_pump.h"
 #include "link/net_client_link.h"
 #include "link/serial_link.h"
 #include "session/operator_surface.h"
@@ -15,20 +16,20 @@ LinkSet &LinkSet::operator=(LinkSet &&) noexcept = default;
 LinkSet::~LinkSet() = default;
 
 LinkSet LinkSet::standard(CommLog *log, const LinkTimeouts &timeouts, const SerialPortMap &ports, TerminalServer &server,
-                          SerialPortProvider *serialPorts, ScsiDeviceProvider *drives)
+                          SerialPortProvider *serialPorts, ScsiDeviceProvider *drives, const Clock &clock)
 {
     LinkSet links;
     links.serial = std::make_unique<SerialLink>(log, timeouts, ports,
-                                                serialPorts ? *serialPorts : SerialPortProvider::system());
-    links.tcp = std::make_unique<TcpClientLink>(log, timeouts);
+                                                serialPorts ? *serialPorts : SerialPortProvider::system(), clock);
+    links.tcp = std::make_unique<TcpClientLink>(log, timeouts, clock);
     links.usb = std::make_unique<UsbLink>(log, drives ? *drives : ScsiDeviceProvider::system());
-    links.netClient = std::make_unique<NetClientLink>(log, timeouts, server);
+    links.netClient = std::make_unique<NetClientLink>(log, timeouts, server, clock);
     return links;
 }
 
 TerminalSession::TerminalSession(TerminalList &list, OperatorSurface &surface, const LinkTimeouts &timeouts,
-                                 LinkSet links)
-    : m_list(list), m_surface(surface), m_timeouts(timeouts), m_links(std::move(links))
+                                 LinkSet links, const Clock &clock)
+    : m_list(list), m_surface(surface), m_timeouts(timeouts), m_links(std::move(links)), m_clock(clock)
 {
     if (m_links.usb)
         m_links.usb->setStopCheck([this] { return stopRequested; });
@@ -112,8 +113,34 @@ QByteArray TerminalSession::frame(std::uint8_t command, const QByteArray &data) 
 
 bool TerminalSession::request(std::uint8_t command, const QByteArray &data, ResponseBuffer &response)
 {
-    pauseBeforeRequest(current.endpoint, m_timeouts);
+    pauseBeforeRequest();
     return exchange(frame(command, data), response);
+}
+
+namespace {
+void pauseOn(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts, const Clock &clock)
+{
+    if (terminal.linkMode != LinkMode::Rs485 || timeouts.delayTimeMs <= 0)
+        return;
+    waitUntil([] { return false; }, timeouts.delayTimeMs, clock);
+}
+} // namespace
+
+void TerminalSession::pauseBeforeRequest()
+{
+    pauseOn(current.endpoint, m_timeouts, m_clock);
+}
+
+void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts)
+{
+    pauseOn(terminal, timeouts, Clock::system());
+}
+
+void TerminalSession::setReadTimeoutOverride(int ms)
+{
+    for (LinkTransport *link : {m_links.serial.get(), m_links.tcp.get(), m_links.usb.get(), m_links.netClient.get()})
+        if (link)
+            link->setReadTimeoutMs(ms);
 }
 
 void TerminalSession::log(const QString &message)

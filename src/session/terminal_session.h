@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.h"
 #include "link/link_transport.h"
 
 #include <QByteArray>
@@ -13,14 +14,13 @@ class OperatorSurface;
 class SerialPortProvider;
 class ScsiDeviceProvider;
 class SerialPortMap;
-class TcpClientLink;
 class TerminalList;
 class TerminalServer;
 
 // The transports of the five link modes.
 struct LinkSet {
     std::unique_ptr<LinkTransport> serial;     // modes 0 and 2
-    std::unique_ptr<TcpClientLink> tcp;        // mode 1
+    std::unique_ptr<LinkTransport> tcp;        // mode 1
     std::unique_ptr<LinkTransport> usb;        // mode 3
     std::unique_ptr<LinkTransport> netClient;  // mode 4
 
@@ -29,9 +29,10 @@ struct LinkSet {
     LinkSet &operator=(LinkSet &&) noexcept;
     ~LinkSet();
 
+    // Every link reads its time limits on the clock given.
     static LinkSet standard(CommLog *log, const LinkTimeouts &timeouts, const SerialPortMap &ports,
                             TerminalServer &server, SerialPortProvider *serialPorts = nullptr,
-                            ScsiDeviceProvider *drives = nullptr);
+                            ScsiDeviceProvider *drives = nullptr, const Clock &clock = Clock::system());
 };
 
 // The one current terminal: taken from a row of the terminal list, opened by
@@ -53,7 +54,9 @@ public:
         bool retimingDone = false;
     };
 
-    TerminalSession(TerminalList &list, OperatorSurface &surface, const LinkTimeouts &timeouts, LinkSet links);
+    // The clock times the pause before RS485 requests; the links bring their own.
+    TerminalSession(TerminalList &list, OperatorSurface &surface, const LinkTimeouts &timeouts, LinkSet links,
+                    const Clock &clock = Clock::system());
     ~TerminalSession();
 
     // Copies the row's values into the current terminal.
@@ -69,6 +72,14 @@ public:
     // One command of a routine: the RS485 pause, the frame for the current
     // terminal, the exchange.
     bool request(std::uint8_t command, const QByteArray &data, ResponseBuffer &response);
+    // An RS485 line needs DelayTime milliseconds of quiet before every request
+    // (the window stays alive meanwhile); other links go on at once. Resends of
+    // a damaged page do not wait.
+    void pauseBeforeRequest();
+
+    // A shorter wait for answers (a real-time polling tick), in milliseconds,
+    // for every link that can shorten it; 0 returns to the settings' wait.
+    void setReadTimeoutOverride(int ms);
     QByteArray frame(std::uint8_t command, const QByteArray &data = {}) const;
 
     // An InfoLog line about the current terminal: caption + message.
@@ -87,7 +98,7 @@ public:
     TerminalList &list() { return m_list; }
     OperatorSurface &surface() { return m_surface; }
     const LinkTimeouts &timeouts() const { return m_timeouts; }
-    TcpClientLink *tcpLink() { return m_links.tcp.get(); }
+    const Clock &clock() const { return m_clock; }
 
 private:
     LinkTransport *transport() const;
@@ -96,6 +107,11 @@ private:
     OperatorSurface &m_surface;
     const LinkTimeouts &m_timeouts;
     LinkSet m_links;
+    const Clock &m_clock;
 };
+
+// The RS485 pause of a terminal on the process-wide clock, for callers that
+// have no session at hand.
+void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts);
 
 } // namespace velora

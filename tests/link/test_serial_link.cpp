@@ -1,10 +1,14 @@
+#include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "link/comm_log.h"
 #include "link/serial_link.h"
+#include "recording_surface.h"
+#include "session/terminal_session.h"
 #include "sim_transports.h"
+#include "store/terminal_list.h"
 #include "test_support.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,8 @@ struct SilentLine {
     }
 };
 
+const QDateTime kStart(QDate(2026, 3, 2), QTime(8, 0));
+
 struct Rs485Fixture {
     SimTerminal terminal;
     SimPty pty{terminal};
@@ -53,6 +59,7 @@ struct Rs485Fixture {
     LinkTimeouts timeouts;
     SerialPortMap map;
     ListedPorts ports{{}};
+    ManualClock clock{kStart};
     SerialLink link{&log, timeouts, map, ports};
     TerminalEndpoint endpoint;
 
@@ -82,20 +89,37 @@ struct Rs485Fixture {
 class TestSerialLink : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { setPumpHook({}); }
+
+    // Every round of events moves the clock by 10 ms: each request leaves only
+    // once the session's clock has passed DelayTime since the last one.
     void rs485WaitsDelayTimeBeforeEachCommand()
     {
+        constexpr int kStepMs = 10;
         Rs485Fixture f;
-        QVERIFY(f.link.open(f.endpoint));
+        LinkSet links;
+        links.serial = std::make_unique<SerialLink>(&f.log, f.timeouts, f.map, f.ports, f.clock);
+        TerminalList list;
+        test::RecordingSurface surface;
+        TerminalSession session(list, surface, f.timeouts, std::move(links), f.clock);
+        session.current.endpoint = f.endpoint;
+        QVERIFY(session.open());
+        QList<qint64> sentAt;  // the clock when the terminal saw each request
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            if (f.terminal.requestLog().size() > sentAt.size())
+                sentAt << f.clock.monotonicMs();
+            f.clock.advanceMs(kStepMs);
+        });
         ResponseBuffer r;
         for (std::uint8_t command : {Cmd::ReadModel, Cmd::ReadCounts}) {
-            pauseBeforeRequest(f.endpoint, f.timeouts);
-            QVERIFY(f.exchange(command, r));
+            QVERIFY(session.request(command, {}, r));
             QVERIFY(r.isSuccessfulReplyTo(command));
         }
-        f.link.close();
-        const auto times = f.terminal.requestTimesMs();
-        QCOMPARE(times.size(), 2);
-        QVERIFY2(times[1] - times[0] >= 200, qPrintable(QString::number(times[1] - times[0])));
+        session.close();
+        QCOMPARE(sentAt.size(), 2);
+        QVERIFY2(sentAt[0] >= 200, qPrintable(QString::number(sentAt[0])));
+        QVERIFY2(sentAt[1] - sentAt[0] >= 200, qPrintable(QString::number(sentAt[1] - sentAt[0])));
         // Request line with its time, response line under it.
         QVERIFY(f.logText().contains("  A5 00 00 00 01 48 00 00 F0 4A\r\n A5 00 00 00 01 C8 00 00 08 52 31 36 2B"));
     }
@@ -111,7 +135,6 @@ private slots:
         QTest::newRow("noise chunk first") << int(FaultKind::NoiseFirst) << 20 << true;
         QTest::newRow("bad checksum") << int(FaultKind::BadChecksum) << 0 << false;
         QTest::newRow("oversized") << int(FaultKind::Oversized) << 600 << false;
-        QTest::newRow("silence") << int(FaultKind::Silence) << 0 << false;
     }
 
     void faults()
@@ -138,17 +161,43 @@ private slots:
         f.link.close();
     }
 
-    void zeroTimeoutActsAsOneSecond()
+    // Each round of events moves the link's clock by 100 ms: a silent terminal
+    // fails the exchange as soon as the clock passes COM_RespTimeout.
+    void silentTerminalFailsWhenTheClockPassesTheTimeout_data()
     {
-        Rs485Fixture f(0);
-        f.terminal.addFault({FaultKind::Silence, Cmd::ReadModel, 0, 0});
-        QVERIFY(f.link.open(f.endpoint));
+        QTest::addColumn<int>("stored");  // COM_RespTimeout
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("0 acts as 1 s") << 0 << 1000;
+        QTest::newRow("1 s") << 1 << 1000;
+        QTest::newRow("30 s") << 30 << 30000;
+    }
+
+    void silentTerminalFailsWhenTheClockPassesTheTimeout()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, limitMs);
+        constexpr int kStepMs = 100;
+        int stepMs = kStepMs;
+        Rs485Fixture f(stored);
+        f.terminal.addFault({FaultKind::Silence, Cmd::ReadBasicParameters, 1, 0});
+        SerialLink link(&f.log, f.timeouts, f.map, f.ports, f.clock);
+        QVERIFY(link.open(f.endpoint));
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            f.clock.advanceMs(stepMs);
+        });
+        const Stopwatch waited(f.clock);
         ResponseBuffer r;
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!f.exchange(Cmd::ReadModel, r));
-        const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 1000 && ms < 1900, qPrintable(QString::number(ms)));
+        QVERIFY(!link.exchange(TerminalFrame::buildRequest(1, Cmd::ReadBasicParameters), r));
+        QVERIFY2(waited.elapsedMs() > limitMs && waited.elapsedMs() <= limitMs + kStepMs,
+                 qPrintable(QString::number(waited.elapsedMs())));
+        QVERIFY(!f.logText().contains("\r\n A5"));
+        // Time runs at a millisecond a round again, so the next answer has all the rounds it needs.
+        stepMs = 1;
+        // The line recovers for the next command.
+        QVERIFY(link.exchange(TerminalFrame::buildRequest(1, Cmd::ReadModel), r));
+        QVERIFY(r.isSuccessfulReplyTo(Cmd::ReadModel));
+        link.close();
     }
 
     void portSearchFindsTheSecondPort()
@@ -163,13 +212,17 @@ private slots:
         LinkTimeouts timeouts;
         SerialPortMap map;
         ListedPorts ports({silent.path, pty.devicePath()});
-        SerialLink link(&log, timeouts, map, ports);
+        ManualClock clock(kStart);
+        SerialLink link(&log, timeouts, map, ports, clock);
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            clock.advanceMs(10);
+        });
 
         TerminalEndpoint endpoint{LinkMode::UsbSerial, QString(), 1234};
-        QElapsedTimer t;
-        t.start();
+        const Stopwatch t(clock);
         QVERIFY(link.open(endpoint));
-        QVERIFY(t.elapsed() >= 1000);  // the silent port was given a second
+        QVERIFY(t.elapsedMs() > 1000);  // the silent port was given a second
         QCOMPARE(endpoint.address, QStringLiteral("10"));  // unmapped ports count from 9 in the system's order
         ResponseBuffer r;
         QVERIFY(link.exchange(TerminalFrame::buildRequest(1234, Cmd::ReadModel), r));

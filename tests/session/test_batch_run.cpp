@@ -1,9 +1,11 @@
+#include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "session/batch_run.h"
 #include "session/terminal_session.h"
 #include "sim_fleet.h"
 #include "store/terminal_list.h"
 #include "terminal_config/model_firmware.h"
+#include "recording_surface.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -171,6 +173,46 @@ private slots:
         QCOMPARE(f.surface.lines, QStringList{"1[T1]连接不到机器"});
         QCOMPARE(f.list.row(0).icon, int(TerminalRow::Unreachable));
         QVERIFY(!f.session->linkInUse);
+    }
+
+    // The session's pause before a request, on a clock that each round of
+    // events moves by 10 ms: an RS485 line waits until the clock has passed
+    // DelayTime, every other line goes on at once.
+    void pauseBeforeRequestEndsWhenTheClockPassesDelayTime_data()
+    {
+        QTest::addColumn<int>("linkMode");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<qint64>("pausedMs");
+        QTest::newRow("RS485") << int(LinkMode::Rs485) << 200 << qint64(200);
+        QTest::newRow("RS485 between two rounds") << int(LinkMode::Rs485) << 205 << qint64(210);
+        QTest::newRow("RS485 without a delay") << int(LinkMode::Rs485) << 0 << qint64(0);
+        QTest::newRow("RS485 with a negative delay") << int(LinkMode::Rs485) << -5 << qint64(0);
+        QTest::newRow("USB serial") << int(LinkMode::UsbSerial) << 200 << qint64(0);
+        QTest::newRow("network") << int(LinkMode::Tcp) << 200 << qint64(0);
+        QTest::newRow("dial-in") << int(LinkMode::NetClient) << 200 << qint64(0);
+    }
+
+    void pauseBeforeRequestEndsWhenTheClockPassesDelayTime()
+    {
+        QFETCH(int, linkMode);
+        QFETCH(int, delayMs);
+        QFETCH(qint64, pausedMs);
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        TerminalList list;
+        test::RecordingSurface surface;
+        LinkTimeouts timeouts;
+        timeouts.delayTimeMs = delayMs;
+        TerminalSession session(list, surface, timeouts, LinkSet{}, clock);
+        session.current.endpoint.linkMode = LinkMode(linkMode);
+        int rounds = 0;
+        setPumpHook([&] {
+            ++rounds;
+            clock.advanceMs(10);
+        });
+        session.pauseBeforeRequest();
+        setPumpHook({});
+        QCOMPARE(clock.monotonicMs(), pausedMs);
+        QCOMPARE(qint64(rounds) * 10, pausedMs);  // the window was served all along
     }
 };
 

@@ -6,7 +6,6 @@
 #include "link/command_codes.h"
 #include "session/batch_run.h"
 #include "session/operator_surface.h"
-#include "link/tcp_client_link.h"
 #include "records/att_flag.h"
 #include "records/record_batches.h"
 #include "records/record_download.h"
@@ -31,7 +30,8 @@ int PollStatus(TerminalSession &session)
     return (r.data()[0] & 1) ? 2 : 1;
 }
 
-RealTimeMonitor::RealTimeMonitor(Station &station, RecordStore &store) : m_station(station), m_store(store)
+RealTimeMonitor::RealTimeMonitor(Station &station, RecordStore &store, const Clock &clock)
+    : m_station(station), m_store(store), m_clock(clock)
 {
     m_store.setMonitoringHook([this](const StoredRecord &record, int asked) { stored(record, asked); });
 }
@@ -44,6 +44,11 @@ RealTimeMonitor::~RealTimeMonitor()
 bool RealTimeMonitor::isOn() const
 {
     return m_station.session.monitoring;
+}
+
+bool RealTimeMonitor::start()
+{
+    return start(m_clock.now());
 }
 
 bool RealTimeMonitor::start(const QDateTime &now)
@@ -62,6 +67,11 @@ bool RealTimeMonitor::start(const QDateTime &now)
     return true;
 }
 
+void RealTimeMonitor::stop()
+{
+    stop(m_clock.now());
+}
+
 void RealTimeMonitor::stop(const QDateTime &now)
 {
     if (!m_station.session.monitoring)
@@ -77,9 +87,7 @@ void RealTimeMonitor::tick()
     // waiting for its answer) keeps it; the tick comes again in a few seconds.
     if (session.busy())
         return;
-    TcpClientLink *tcp = session.tcpLink();
-    if (tcp)
-        tcp->setReadTimeoutMs(kTickReadTimeoutMs);
+    session.setReadTimeoutOverride(kTickReadTimeoutMs);
     {
         BatchPlan plan = ReadNewRecordsBatch(m_store, m_station.settings.AutoDelRec);
         plan.askConfirmation = false;
@@ -103,8 +111,7 @@ void RealTimeMonitor::tick()
         };
         BatchRun(session, plan);
     }
-    if (tcp)
-        tcp->setReadTimeoutMs(0);
+    session.setReadTimeoutOverride(0);
 }
 
 void RealTimeMonitor::stored(const StoredRecord &stored, int asked)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -42,13 +44,16 @@ public:
         int other = 0;
     };
 
-    RealTimeMonitor(Station &station, RecordStore &store);
+    // The clock stamps S_Start and S_End.
+    RealTimeMonitor(Station &station, RecordStore &store, const Clock &clock = Clock::system());
     ~RealTimeMonitor();
 
     // S_Start: refused (Msg111 line) while another operation runs.
-    bool start(const QDateTime &now = QDateTime::currentDateTime());
+    bool start();
+    bool start(const QDateTime &now);
     // S_End.
-    void stop(const QDateTime &now = QDateTime::currentDateTime());
+    void stop();
+    void stop(const QDateTime &now);
     bool isOn() const;
     const Counters &counters() const { return m_counters; }
 
@@ -68,6 +73,7 @@ private:
 
     Station &m_station;
     RecordStore &m_store;
+    const Clock &m_clock;
     Counters m_counters;
 };
 

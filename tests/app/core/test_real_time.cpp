@@ -1,10 +1,13 @@
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
+#include "common/event_pump.h"
+#include "link/command_codes.h"
 #include "recording_surface.h"
 #include "records/record_store.h"
 #include "sim_transports.h"
 #include "store/terminal_registry.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -115,6 +118,49 @@ private slots:
         QVERIFY(m.surface.lines.isEmpty());
         QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Unreachable));
         QCOMPARE(m.station.list.row(0).connected, QStringLiteral("0"));
+    }
+
+    void cleanup()
+    {
+        setPumpHook({});
+        Clock::setSystem(nullptr);
+    }
+
+    // The station runs on a manual clock that each round of events moves by
+    // 100 ms. A terminal that never answers the status poll holds a tick for
+    // the tick's 3000 ms, not for NET_RespTimeout; outside a tick the poll
+    // waits the full NET_RespTimeout again.
+    void tickWaitsThreeSecondsForASilentTerminal()
+    {
+        constexpr int kStepMs = 100;
+        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+        ManualClock clock(start);
+        Clock::setSystem(&clock);
+        MonitoredStation m(0);
+        m.station.timeouts.netRespTimeoutSec = 20;
+        m.terminal.addFault({FaultKind::Silence, Cmd::PollStatus, 0, 0});
+        QVERIFY(m.monitor->start());
+        QCOMPARE(m.monitor->counters().start, start);
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            clock.advanceMs(kStepMs);
+        });
+
+        Stopwatch waited(clock);
+        m.monitor->tick();
+        QVERIFY2(waited.elapsedMs() > 3000 && waited.elapsedMs() < 20000, qPrintable(QString::number(waited.elapsedMs())));
+        QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Unreachable));
+
+        TerminalSession &session = m.station.session;
+        session.select(0);
+        QVERIFY(session.open());
+        waited.restart();
+        QCOMPARE(PollStatus(session), 0);
+        QVERIFY2(waited.elapsedMs() > 20000 && waited.elapsedMs() <= 20000 + kStepMs,
+                 qPrintable(QString::number(waited.elapsedMs())));
+        session.close();
+        m.monitor->stop();
+        QCOMPARE(m.monitor->counters().end, clock.now());
     }
 };
 
