@@ -44,7 +44,9 @@ bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &c
     for (;;) {
         if (done())
             return true;
-        if (limitMs >= 0 && waited.elapsedMs() >= limitMs)
+        // Only a limit gone past counts: two readings a whole number of
+        // milliseconds apart may be a fraction of one closer.
+        if (limitMs >= 0 && waited.elapsedMs() > limitMs)
             return false;
         pumpEvents();
         if (done())

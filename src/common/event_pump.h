@@ -16,8 +16,8 @@ void pumpEvents();
 void sleepMs(int ms);
 
 // The one wait of the station: pumps events (and sleeps a little between
-// rounds) until done() is true or limitMs have passed on the clock's monotonic
-// face. True when done() came true. A negative limit waits without end.
+// rounds) until done() is true or the clock's monotonic face has gone past
+// limitMs. True when done() came true. A negative limit waits without end.
 bool waitUntil(const std::function<bool()> &done, qint64 limitMs, const Clock &clock = Clock::system());
 // The same wait where the thread spends the time between rounds in pause()
 // instead of a millisecond's sleep: a socket or semaphore wait that ends early

@@ -105,15 +105,11 @@ bool UsbLink::stopped() const
 
 bool UsbLink::await(Request &request) const
 {
-    for (;;) {
-        if (request.waitFinished(std::chrono::milliseconds(0)))
-            return true;
-        if (stopped())
-            return false;
-        pumpEvents();
-        if (request.waitFinished(kWaitRound))
-            return true;
-    }
+    const auto finished = [&request] { return request.waitFinished(std::chrono::milliseconds(0)); };
+    // No time limit: the drive takes as long as the terminal needs, only Stop ends the wait early.
+    waitUntil([&] { return finished() || stopped(); }, -1, Clock::system(),
+              [&request] { request.waitFinished(kWaitRound); });
+    return finished();
 }
 
 bool UsbLink::awaitAbandoned()

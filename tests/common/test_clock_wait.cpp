@@ -20,7 +20,7 @@ private slots:
     }
 
     // Every round of events moves the manual clock by kStepMs; the wait ends
-    // on the round the limit is reached, or when done.
+    // at the first look past the limit, or when done.
     void waitEndsAtItsLimitOrWhenDone_data()
     {
         QTest::addColumn<qint64>("limitMs");
@@ -28,12 +28,12 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("rounds");
         QTest::addColumn<qint64>("elapsedMs");
-        QTest::newRow("limit reached") << qint64(100) << -1 << false << 10 << qint64(100);
+        QTest::newRow("limit passed") << qint64(100) << -1 << false << 11 << qint64(110);
         QTest::newRow("limit between two rounds") << qint64(95) << -1 << false << 10 << qint64(100);
-        QTest::newRow("no time at all") << qint64(0) << -1 << false << 0 << qint64(0);
+        QTest::newRow("no time at all") << qint64(0) << -1 << false << 1 << qint64(10);
         QTest::newRow("done before the limit") << qint64(100) << 3 << true << 3 << qint64(30);
         QTest::newRow("done at once") << qint64(100) << 0 << true << 0 << qint64(0);
-        QTest::newRow("done on the last round") << qint64(100) << 10 << true << 10 << qint64(100);
+        QTest::newRow("done on the round that passes the limit") << qint64(100) << 11 << true << 11 << qint64(110);
         QTest::newRow("no limit") << qint64(-1) << 50 << true << 50 << qint64(500);
     }
 
@@ -72,8 +72,8 @@ private slots:
             QCOMPARE(paused, pumped - 1);
             ++paused;
         }));
-        QCOMPARE(pumped, 5);
-        QCOMPARE(paused, 5);
+        QCOMPARE(pumped, 6);
+        QCOMPARE(paused, 6);
     }
 
     // Code without a clock of its own waits on the process-wide one.
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(Clock::system().now(), kStart);
         setPumpHook([&] { clock.advanceSecs(1); });
         QVERIFY(!waitUntil([] { return false; }, 20000));
-        QCOMPARE(clock.monotonicMs(), qint64(20000));
+        QCOMPARE(clock.monotonicMs(), qint64(21000));
         Clock::setSystem(nullptr);
         QVERIFY(&Clock::system() != &clock);
         QVERIFY(qAbs(Clock::system().now().msecsTo(QDateTime::currentDateTime())) < 60000);

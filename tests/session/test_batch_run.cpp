@@ -177,13 +177,13 @@ private slots:
 
     // The session's pause before a request, on a clock that each round of
     // events moves by 10 ms: an RS485 line waits until the clock has passed
-    // DelayTime, every other line goes on at once.
+    // DelayTime (at the first look past it), every other line goes on at once.
     void pauseBeforeRequestEndsWhenTheClockPassesDelayTime_data()
     {
         QTest::addColumn<int>("linkMode");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<qint64>("pausedMs");
-        QTest::newRow("RS485") << int(LinkMode::Rs485) << 200 << qint64(200);
+        QTest::newRow("RS485") << int(LinkMode::Rs485) << 200 << qint64(210);
         QTest::newRow("RS485 between two rounds") << int(LinkMode::Rs485) << 205 << qint64(210);
         QTest::newRow("RS485 without a delay") << int(LinkMode::Rs485) << 0 << qint64(0);
         QTest::newRow("RS485 with a negative delay") << int(LinkMode::Rs485) << -5 << qint64(0);
