@@ -11,6 +11,7 @@ namespace velora {
 namespace {
 const QString kSystem = QStringLiteral("System");
 const QString kControl = QStringLiteral("SYSCONTROL");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 } // namespace
 
 Settings Settings::load(const IniFile &file)
@@ -51,6 +52,7 @@ Settings Settings::load(const IniDocument &file)
                           .arg(port)
                           .arg(s.NETPort);
     s.DeviceType = file.intValue(kSystem, QStringLiteral("DeviceType"), s.DeviceType);
+    s.LastRunTime = QDateTime::fromString(file.value(kSystem, QStringLiteral("LastRunTime"), QString()), kTimeFormat);
     s.DBConnection = DbConnection::withoutPassword(file.value(kControl, QStringLiteral("DBConnection"), QString()));
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
     return s;
@@ -103,6 +105,44 @@ LinkTimeouts Settings::linkTimeouts() const
     t.delayTimeMs = DelayTime;
     t.netPort = NETPort;
     return t;
+}
+
+bool Settings::save(const AppDir &appDir, std::initializer_list<Key> keys, QString *error) const
+{
+    IniFile file(appDir.settingsFile());
+    for (Key key : keys) {
+        QString why;
+        bool written = false;
+        switch (key) {
+        case Key::Style:
+            written = file.setValue(kSystem, QStringLiteral("Style"), Style, &why);
+            break;
+        case Key::FormWidth:
+            written = file.setValue(kSystem, QStringLiteral("FormWidth"), QString::number(FormWidth), &why);
+            break;
+        case Key::FormHeight:
+            written = file.setValue(kSystem, QStringLiteral("FormHeight"), QString::number(FormHeight), &why);
+            break;
+        case Key::DeviceType:
+            written = file.setValue(kSystem, QStringLiteral("DeviceType"), QString::number(DeviceType), &why);
+            break;
+        case Key::LastRunTime:
+            written = file.setValue(kSystem, QStringLiteral("LastRunTime"), LastRunTime.toString(kTimeFormat), &why);
+            break;
+        case Key::Language:
+            written = file.setValue(kControl, QStringLiteral("Language"), Language, &why);
+            break;
+        case Key::AdminPwd:
+            written = file.setValue(kControl, QStringLiteral("AdminPwd"), AdminPwd, &why);
+            break;
+        }
+        if (!written) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(file.path(), why);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace velora

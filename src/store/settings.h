@@ -3,8 +3,11 @@
 #include "link/link_transport.h"
 #include "platform/serial_port_map.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
 
 namespace velora {
 
@@ -24,6 +27,7 @@ struct Settings {
     // The code page standing for the system ANSI code page (names on terminals,
     // language files and settings files written by older stations).
     int AnsiCodePage = 936;
+    QDateTime LastRunTime;  // when the window last closed
     // [SYSCONTROL]
     QString Language = QStringLiteral("Chinese");
     QString AdminPwd;
@@ -57,6 +61,12 @@ struct Settings {
     // value out of range, a password that could not be removed.
     QStringList problems;
     LinkTimeouts linkTimeouts() const;
+
+    // The keys the station writes back while it runs.
+    enum class Key { Style, FormWidth, FormHeight, DeviceType, LastRunTime, Language, AdminPwd };
+    // Writes these keys of ZADeriz.dat from the members, one at a time, keeping
+    // everything else. False (error: the file and why) at the first that fails.
+    bool save(const AppDir &appDir, std::initializer_list<Key> keys, QString *error = nullptr) const;
 };
 
 } // namespace velora

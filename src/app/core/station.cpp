@@ -2,19 +2,19 @@
 
 #include "common/event_pump.h"
 #include "store/db/schema_upgrade.h"
+#include "store/device_family.h"
 #include "store/terminal_registry.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace velora {
 
-Station::Station(const AppDir &dir, OperatorSurface &surface)
+Station::Station(const AppDir &dir, OperatorSurface &surface, const Clock &stationClock)
     : appDir(dir),
+      clock(stationClock),
       commLog(dir.logDir()),
-      server(&list),
-      session(list, surface, timeouts, LinkSet::standard(&commLog, timeouts, settings.serialPorts, server))
+      server(&list, stationClock),
+      session(list, surface, timeouts,
+              LinkSet::standard(&commLog, timeouts, settings.serialPorts, server, nullptr, nullptr, stationClock),
+              stationClock)
 {
 }
 
@@ -66,21 +66,86 @@ bool Station::tickOnly(const QStringList &numbers, QStringList *unknown)
     return true;
 }
 
+namespace {
+
+bool dialInMissing(const TerminalList &list, const TerminalServer &server, int row)
+{
+    const TerminalRow &r = list.row(row);
+    return r.linkMode == QLatin1String("4") && !server.findByTerminalId(QString::number(r.clientId.toULongLong()));
+}
+
+} // namespace
+
 void Station::waitForDialIns(int seconds)
 {
-    auto missing = [this] {
-        for (int row : list.tickedRows()) {
-            const TerminalRow &r = list.row(row);
-            if (r.linkMode == QLatin1String("4") && !server.findByTerminalId(QString::number(r.clientId.toULongLong())))
-                return true;
-        }
+    waitUntil(
+        [this] {
+            for (int row : list.tickedRows())
+                if (dialInMissing(list, server, row))
+                    return false;
+            return true;
+        },
+        qint64(seconds) * 1000, clock);
+}
+
+bool Station::waitForDialIn(int row, qint64 limitMs)
+{
+    return waitUntil([this, row] { return row >= list.rowCount() || !dialInMissing(list, server, row); }, limitMs,
+                     clock);
+}
+
+bool Station::detectDeviceFamily()
+{
+    const int family = DetectDeviceFamily(list.models());
+    if (family == settings.DeviceType)
         return false;
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (missing() && waited.elapsed() < qint64(seconds) * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+    settings.DeviceType = family;
+    // The family also counts for this run when the file cannot keep it.
+    settings.save(appDir, {Settings::Key::DeviceType});
+    return true;
+}
+
+int Station::appendRegisteredTerminal(const QString &clientNumber)
+{
+    if (!databaseConnected)
+        return -1;
+    const auto row = TerminalRegistry(tdm.database()).loadRow(clientNumber);
+    if (!row)
+        return -1;
+    list.appendRow(*row);
+    return list.rowCount() - 1;
+}
+
+bool Station::refreshRegisteredTerminal(int rowIndex)
+{
+    if (!databaseConnected || rowIndex < 0 || rowIndex >= list.rowCount())
+        return false;
+    const auto stored = TerminalRegistry(tdm.database()).loadRow(list.row(rowIndex).clientNumber);
+    if (!stored)
+        return false;
+    TerminalRow row = list.row(rowIndex);
+    row.clientName = stored->clientName;
+    row.clientId = stored->clientId;
+    row.linkMode = stored->linkMode;
+    row.address = stored->address;
+    row.baudrate = stored->baudrate;
+    row.recStatus = stored->recStatus;
+    row.floorId = stored->floorId;
+    list.updateRow(rowIndex, row);
+    return true;
+}
+
+void Station::removeTickedTerminals()
+{
+    if (!databaseConnected)
+        return;
+    TerminalRegistry registry(tdm.database());
+    for (int row = list.rowCount() - 1; row >= 0; --row) {
+        pumpEvents();
+        if (!list.row(row).ticked)
+            continue;
+        registry.remove(list.row(row).clientNumber);
+        list.removeRowAt(row);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.h"
 #include "link/comm_log.h"
 #include "link/link_transport.h"
 #include "session/terminal_session.h"
@@ -20,7 +21,8 @@ class OperatorSurface;
 // desktop window, velora-cli or a test. Main thread only.
 class Station {
 public:
-    Station(const AppDir &appDir, OperatorSurface &surface);
+    // The clock stamps, schedules and times every wait of the station.
+    Station(const AppDir &appDir, OperatorSurface &surface, const Clock &clock = Clock::system());
     ~Station();
     Station(const Station &) = delete;
     Station &operator=(const Station &) = delete;
@@ -45,8 +47,23 @@ public:
     // Waits, pumping events, until every ticked terminal that dials in has
     // identified itself or the time is up.
     void waitForDialIns(int seconds);
+    // The same for the terminal of one row; true at once when it does not dial in.
+    bool waitForDialIn(int row, qint64 limitMs);
+
+    // The station-wide family from the models in the list, kept in DeviceType
+    // (memory and ZADeriz.dat). True when it changed.
+    bool detectDeviceFamily();
+
+    // The registry's edits reach the list: a terminal just registered gets a
+    // row at the end (its index, -1 when it cannot be read back); a changed one
+    // takes the registry's cells and keeps what the terminal told; the ticked
+    // ones leave the registry and the list.
+    int appendRegisteredTerminal(const QString &clientNumber);
+    bool refreshRegisteredTerminal(int row);
+    void removeTickedTerminals();
 
     const AppDir appDir;
+    const Clock &clock;
     Settings settings;
     LinkTimeouts timeouts;
     TDM tdm;
