@@ -124,87 +124,49 @@ int DetectDeviceFamily(const QStringList &models)
     return family;
 }
 
-QStringList FamilyVisibility::familyCommands()
+FamilyCapabilities CapabilitiesOfFamily(int family)
 {
-    return {QStringLiteral("S_SetRing"), QStringLiteral("S_SetGroup"), QStringLiteral("S_Message"),
-            QStringLiteral("S_Status"),  QStringLiteral("S_OpenDoor"), QStringLiteral("S_Setlan"),
-            QStringLiteral("S_DownFP"),  QStringLiteral("S_UpFP"),     QStringLiteral("S_AttPic"),
-            QStringLiteral("S_ClearMG"), QStringLiteral("S_DownLoadLog"), QStringLiteral("S_ListLog")};
-}
-
-QStringList FamilyVisibility::familyColumns()
-{
-    QStringList columns{QStringLiteral("卡号")};
-    for (int i = 1; i <= 10; ++i)
-        columns << QStringLiteral("指纹%1").arg(i);
-    return columns;
-}
-
-FamilyVisibility FamilyVisibility::forFamily(int family)
-{
-    FamilyVisibility v;
-    // The baseline: the log commands and fingers 3 to 10 hidden, everything else shown.
-    v.hiddenCommands = {QStringLiteral("S_DownLoadLog"), QStringLiteral("S_ListLog")};
-    QSet<QString> fingers3to10;
-    for (int i = 3; i <= 10; ++i)
-        fingers3to10.insert(QStringLiteral("指纹%1").arg(i));
-    v.hiddenColumns = fingers3to10;
-    const QString card = QStringLiteral("卡号");
-    const QSet<QString> fingers1and2{QStringLiteral("指纹1"), QStringLiteral("指纹2")};
-    auto hide = [&v](std::initializer_list<const char *> names) {
-        for (const char *n : names)
-            v.hiddenCommands.insert(QString::fromLatin1(n));
-    };
+    using C = FamilyCapability;
+    const FamilyCapabilities unrestricted = C::BellSchedule | C::DoorZonesAndGroups | C::ShortMessages |
+                                            C::StatusSwitch | C::RemoteDoor | C::NetworkSettings |
+                                            C::FingerprintDownload | C::PersonUpload | C::AttendancePhotos |
+                                            C::ClearAdministrators | C::UsbDiskExchange | C::CardNumbers |
+                                            C::Fingerprints;
     switch (family) {
     case 0:
-        hide({"S_SetRing", "S_SetGroup", "S_Message", "S_Status", "S_OpenDoor", "S_Setlan", "S_AttPic"});
-        v.hiddenColumns.insert(card);
-        break;
+        return C::FingerprintDownload | C::PersonUpload | C::ClearAdministrators | C::UsbDiskExchange |
+               C::Fingerprints;
     case 1:
-        hide({"S_SetRing", "S_SetGroup", "S_Message", "S_Status", "S_OpenDoor", "S_AttPic"});
-        v.hiddenColumns.insert(card);
-        break;
+        return C::NetworkSettings | C::FingerprintDownload | C::PersonUpload | C::ClearAdministrators |
+               C::UsbDiskExchange | C::Fingerprints;
     case 2:
-        hide({"S_SetGroup", "S_Message", "S_Status", "S_AttPic"});
-        break;
+        return C::BellSchedule | C::RemoteDoor | C::NetworkSettings | C::FingerprintDownload | C::PersonUpload |
+               C::ClearAdministrators | C::UsbDiskExchange | C::CardNumbers | C::Fingerprints;
     case 3:
-        hide({"S_Status", "S_AttPic"});
-        break;
+        return unrestricted & ~FamilyCapabilities(C::StatusSwitch | C::AttendancePhotos);
     case 4:
-        hide({"S_DownFP", "S_Status", "S_AttPic"});
-        v.hiddenColumns.unite(fingers1and2);
-        break;
+        return unrestricted &
+               ~FamilyCapabilities(C::FingerprintDownload | C::StatusSwitch | C::AttendancePhotos | C::Fingerprints);
     case 5:
-        hide({"S_SetGroup", "S_AttPic"});
-        v.hiddenColumns.subtract(fingers3to10);
-        break;
+        return (unrestricted & ~FamilyCapabilities(C::DoorZonesAndGroups | C::AttendancePhotos)) | C::TenFingerprints;
     case 6:
-        v.hiddenColumns.subtract(fingers3to10);
-        break;
+        return unrestricted | C::TenFingerprints;
     case 7:
-        hide({"S_SetRing", "S_SetGroup", "S_DownFP", "S_Status", "S_AttPic"});
-        v.hiddenColumns.unite(fingers1and2);
-        break;
+        return C::ShortMessages | C::RemoteDoor | C::NetworkSettings | C::PersonUpload | C::ClearAdministrators |
+               C::UsbDiskExchange | C::CardNumbers;
     case 8:
     case 9:
-        hide({"S_ClearMG", "S_Message", "S_SetRing", "S_SetGroup", "S_AttPic", "S_Status"});
-        v.hiddenTabs.insert(QStringLiteral("U 盘管理"));
-        break;
+        return C::RemoteDoor | C::NetworkSettings | C::FingerprintDownload | C::PersonUpload | C::CardNumbers |
+               C::Fingerprints;
     case 10:
-        hide({"S_SetGroup", "S_AttPic"});
-        v.hiddenCommands.remove(QStringLiteral("S_DownLoadLog"));
-        v.hiddenCommands.remove(QStringLiteral("S_ListLog"));
-        v.hiddenColumns.subtract(fingers3to10);
-        break;
+        return (unrestricted & ~FamilyCapabilities(C::DoorZonesAndGroups | C::AttendancePhotos)) | C::OperationLogs |
+               C::TenFingerprints;
     case 11:
-        hide({"S_SetGroup", "S_AttPic", "S_DownFP", "S_UpFP"});
-        v.hiddenColumns.unite(fingers1and2);
-        v.hiddenColumns.unite(fingers3to10);
-        break;
+        return C::BellSchedule | C::ShortMessages | C::StatusSwitch | C::RemoteDoor | C::NetworkSettings |
+               C::ClearAdministrators | C::UsbDiskExchange | C::CardNumbers;
     default:
-        break;
+        return unrestricted;
     }
-    return v;
 }
 
 } // namespace velora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSet>
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -34,18 +34,31 @@ int ClassifyModel(const QString &model);
 // list order (empty texts for terminals whose model was not read yet).
 int DetectDeviceFamily(const QStringList &modelsInListOrder);
 
-// What the window shows for a family: the commands (object names) and
-// person-grid columns ("卡号", "指纹1" ... "指纹10") to hide, and the ribbon tabs
-// to hide. Everything not listed is shown.
-struct FamilyVisibility {
-    QSet<QString> hiddenCommands;
-    QSet<QString> hiddenColumns;
-    QSet<QString> hiddenTabs;
-
-    static FamilyVisibility forFamily(int family);
-    // Every command, column and tab whose visibility depends on the family.
-    static QStringList familyCommands();
-    static QStringList familyColumns();
+// What terminals of the station-wide family can do, one flag per kind of
+// work the station offers for them. Only the window knows which of its
+// commands, tabs and grid columns stand for a capability.
+enum class FamilyCapability : quint32 {
+    BellSchedule = 1u << 0,
+    DoorZonesAndGroups = 1u << 1,
+    ShortMessages = 1u << 2,
+    StatusSwitch = 1u << 3,
+    RemoteDoor = 1u << 4,
+    NetworkSettings = 1u << 5,
+    FingerprintDownload = 1u << 6,  // fingerprints from the terminal to the station
+    PersonUpload = 1u << 7,         // persons and their fingerprints to the terminal
+    AttendancePhotos = 1u << 8,
+    ClearAdministrators = 1u << 9,
+    OperationLogs = 1u << 10,
+    UsbDiskExchange = 1u << 11,
+    CardNumbers = 1u << 12,
+    Fingerprints = 1u << 13,     // the first two fingers of a person
+    TenFingerprints = 1u << 14,  // fingers 3 to 10
 };
+Q_DECLARE_FLAGS(FamilyCapabilities, FamilyCapability)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FamilyCapabilities)
+
+// The capabilities of a family (0 to 11); any other number gets those of a
+// terminal nobody restricted: everything but operation logs and ten fingers.
+FamilyCapabilities CapabilitiesOfFamily(int family);
 
 } // namespace velora

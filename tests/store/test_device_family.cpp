@@ -100,26 +100,67 @@ private slots:
         QCOMPARE(DetectDeviceFamily(models), family);
     }
 
-    void visibility()
+    void familyCapabilities_data()
     {
-        const auto baseline = FamilyVisibility::forFamily(42);
-        QVERIFY(baseline.hiddenCommands.contains("S_DownLoadLog"));
-        QVERIFY(!baseline.hiddenCommands.contains("S_ClearMG"));
-        QVERIFY(baseline.hiddenColumns.contains("指纹3"));
-        QVERIFY(!baseline.hiddenColumns.contains("卡号"));
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QStringList>("capabilities");
+        // Short names, in the order of FamilyCapability.
+        const QStringList unrestricted{"bells", "doorGroups", "messages", "status", "door", "network", "fpDown",
+                                       "personUp", "photos", "clearAdmins", "usbDisk", "card", "fingers"};
+        auto without = [&](const QStringList &gone, const QStringList &added = {}) {
+            QStringList kept;
+            for (const QString &name : unrestricted + QStringList{"logs", "tenFingers"})
+                if ((unrestricted.contains(name) && !gone.contains(name)) || added.contains(name))
+                    kept << name;
+            return kept;
+        };
+        QTest::newRow("0") << 0 << QStringList{"fpDown", "personUp", "clearAdmins", "usbDisk", "fingers"};
+        QTest::newRow("1") << 1 << QStringList{"network", "fpDown", "personUp", "clearAdmins", "usbDisk", "fingers"};
+        QTest::newRow("2") << 2 << without({"doorGroups", "messages", "status", "photos"});
+        QTest::newRow("3") << 3 << without({"status", "photos"});
+        QTest::newRow("4") << 4 << without({"fpDown", "status", "photos", "fingers"});
+        QTest::newRow("5") << 5 << without({"doorGroups", "photos"}, {"tenFingers"});
+        QTest::newRow("6") << 6 << without({}, {"tenFingers"});
+        QTest::newRow("7") << 7 << QStringList{"messages", "door", "network", "personUp", "clearAdmins", "usbDisk", "card"};
+        const QStringList eightAndNine{"door", "network", "fpDown", "personUp", "card", "fingers"};
+        QTest::newRow("8") << 8 << eightAndNine;
+        QTest::newRow("9") << 9 << eightAndNine;
+        QTest::newRow("10") << 10 << without({"doorGroups", "photos"}, {"logs", "tenFingers"});
+        QTest::newRow("11") << 11 << QStringList{"bells", "messages", "status", "door", "network", "clearAdmins", "usbDisk", "card"};
+        QTest::newRow("unknown 42") << 42 << unrestricted;
+        QTest::newRow("negative") << -1 << unrestricted;
+    }
 
-        // From family 8 to 2 "清除管理员" comes back; from 11 to 3 "上传人员及指纹" does.
-        QVERIFY(FamilyVisibility::forFamily(8).hiddenCommands.contains("S_ClearMG"));
-        QVERIFY(!FamilyVisibility::forFamily(2).hiddenCommands.contains("S_ClearMG"));
-        QVERIFY(FamilyVisibility::forFamily(11).hiddenCommands.contains("S_UpFP"));
-        QVERIFY(!FamilyVisibility::forFamily(3).hiddenCommands.contains("S_UpFP"));
-        QVERIFY(FamilyVisibility::forFamily(8).hiddenTabs.contains("U 盘管理"));
-        QVERIFY(FamilyVisibility::forFamily(11).hiddenColumns.contains("指纹1"));
-        QVERIFY(FamilyVisibility::forFamily(11).hiddenColumns.contains("指纹10"));
-        const auto ten = FamilyVisibility::forFamily(10);
-        QVERIFY(!ten.hiddenCommands.contains("S_ListLog"));
-        QVERIFY(!ten.hiddenColumns.contains("指纹10"));
-        QVERIFY(FamilyVisibility::forFamily(0).hiddenColumns.contains("卡号"));
+    void familyCapabilities()
+    {
+        QFETCH(int, family);
+        QFETCH(QStringList, capabilities);
+        const QList<QPair<FamilyCapability, const char *>> names{
+            {FamilyCapability::BellSchedule, "bells"},       {FamilyCapability::DoorZonesAndGroups, "doorGroups"},
+            {FamilyCapability::ShortMessages, "messages"},   {FamilyCapability::StatusSwitch, "status"},
+            {FamilyCapability::RemoteDoor, "door"},          {FamilyCapability::NetworkSettings, "network"},
+            {FamilyCapability::FingerprintDownload, "fpDown"}, {FamilyCapability::PersonUpload, "personUp"},
+            {FamilyCapability::AttendancePhotos, "photos"},  {FamilyCapability::ClearAdministrators, "clearAdmins"},
+            {FamilyCapability::OperationLogs, "logs"},       {FamilyCapability::UsbDiskExchange, "usbDisk"},
+            {FamilyCapability::CardNumbers, "card"},         {FamilyCapability::Fingerprints, "fingers"},
+            {FamilyCapability::TenFingerprints, "tenFingers"},
+        };
+        const FamilyCapabilities held = CapabilitiesOfFamily(family);
+        QStringList got;
+        FamilyCapabilities named;
+        for (const auto &[capability, name] : names) {
+            named |= capability;
+            if (held.testFlag(capability))
+                got << QString::fromLatin1(name);
+        }
+        QVERIFY((held & ~named) == FamilyCapabilities());  // nothing held without a name here
+        // Ordered as FamilyCapability for the comparison, whatever order the row lists them in.
+        QStringList expected;
+        for (const auto &[capability, name] : names)
+            if (capabilities.contains(QString::fromLatin1(name)))
+                expected << QString::fromLatin1(name);
+        QCOMPARE(expected.size(), capabilities.size());
+        QCOMPARE(got, expected);
     }
 };
 

@@ -1,7 +1,13 @@
 #include "ui/message_box.h"
 #include "app/window/download_schedule_dialog.h"
 #include "app/window/login_dialog.h"
+#include "app/window/family_view.h"
 #include "app/window/main_window.h"
+#include "app/window/real_time_tab.h"
+#include "app/window/records_tab.h"
+#include "app/window/scheduled_download.h"
+#include "app/window/terminal_band.h"
+#include "app/window/terminals_tab.h"
 #include "app/window/password_dialog.h"
 #include "app/window/ribbon.h"
 #include "link/terminal_server.h"
@@ -24,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -102,9 +109,9 @@ struct StationWithTerminal {
     {
         TerminalForm form = terminal(QStringLiteral("1"), QStringLiteral("1"), 1);
         form.ip = QStringLiteral("127.0.0.2");
-        if (TerminalRegistry(window.database().database()).add(form) != TerminalRegistry::Result::Saved)
+        if (TerminalRegistry(window.station().tdm.database()).add(form) != TerminalRegistry::Result::Saved)
             return false;
-        window.LoadTerminalList();
+        window.station().loadTerminalList();
         return true;
     }
 };
@@ -120,12 +127,12 @@ private slots:
         Boxes boxes;
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
-        QVERIFY(window.databaseConnected());
-        QCOMPARE(window.terminalList().rowCount(), 0);
+        QVERIFY(window.station().databaseConnected);
+        QCOMPARE(window.station().list.rowCount(), 0);
         QVERIFY(window.windowTitle().endsWith(" V3.9.8"));
         for (const char *sub : {"Log", "Template", "AttPic"})
             QVERIFY(QDir(dir.filePath(sub)).exists());
-        QCOMPARE(window.statusCache().Size, 16);
+        QCOMPARE(window.station().statusCache.Size, 16);
         window.resize(1100, 650);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -139,21 +146,21 @@ private slots:
         Boxes boxes;
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
-        TerminalRegistry registry(window.database().database());
+        TerminalRegistry registry(window.station().tdm.database());
         for (int i = 1; i <= 5; ++i)
             QCOMPARE(registry.add(terminal(QString::number(i), QString::number(100 + i), i - 1)), TerminalRegistry::Result::Saved);
-        window.LoadTerminalList();
-        QCOMPARE(window.terminalList().rowCount(), 5);
-        QCOMPARE(window.terminalList().row(0).caption(), QStringLiteral("1[门口1]"));
-        window.terminalList().markReachable(1, true);
-        window.terminalList().setModel(1, QStringLiteral("R16+"));
+        window.station().loadTerminalList();
+        QCOMPARE(window.station().list.rowCount(), 5);
+        QCOMPARE(window.station().list.row(0).caption(), QStringLiteral("1[门口1]"));
+        window.station().list.markReachable(1, true);
+        window.station().list.setModel(1, QStringLiteral("R16+"));
         window.addInfoLog(QStringLiteral("2[门口2]读取考勤记录完成"));
-        QVERIFY(window.infoLog().toPlainText().contains(QRegularExpression("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]")));
+        QVERIFY(window.messagePane().toPlainText().contains(QRegularExpression("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]")));
 
         // The hint of a network terminal names its address and state.
-        QCOMPARE(window.terminalHint(1), QStringLiteral("机器编号：2\n机器名称：门口2\n机器序列号：102\n连接方式：网络\nIP地址：192.168.1.2\n连接状态：正常"));
-        QCOMPARE(window.terminalHint(2).split('\n').at(3), QStringLiteral("连接方式：RS485"));
-        QCOMPARE(window.terminalHint(2).split('\n').at(4), QStringLiteral("串口号：3"));
+        QCOMPARE(window.band().hint(1), QStringLiteral("机器编号：2\n机器名称：门口2\n机器序列号：102\n连接方式：网络\nIP地址：192.168.1.2\n连接状态：正常"));
+        QCOMPARE(window.band().hint(2).split('\n').at(3), QStringLiteral("连接方式：RS485"));
+        QCOMPARE(window.band().hint(2).split('\n').at(4), QStringLiteral("串口号：3"));
 
         window.resize(1100, 650);
         window.show();
@@ -161,31 +168,148 @@ private slots:
         saveShot(window, "main_window_five_terminals");
 
         // Each tab brings its view to the front.
-        window.ribbon().setCurrentIndex(MainWindow::RecordTab);
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
         QCOMPARE(window.frontView(), MainWindow::View::Records);
-        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
         QCOMPARE(window.frontView(), MainWindow::View::RealTime);
-        window.ribbon().setCurrentIndex(MainWindow::UsbDiskTab);
+        window.ribbon().setCurrentIndex(MainWindow::UsbDiskPage);
         QCOMPARE(window.frontView(), MainWindow::View::Messages);
 
         // Group 3 only: terminal 3.
-        window.LoadTerminalList(3);
-        QCOMPARE(window.terminalList().rowCount(), 1);
-        QCOMPARE(window.terminalList().row(0).clientNumber, QStringLiteral("3"));
+        window.station().loadTerminalList(3);
+        QCOMPARE(window.station().list.rowCount(), 1);
+        QCOMPARE(window.station().list.row(0).clientNumber, QStringLiteral("3"));
 
         // A family 8 terminal hides the USB disk tab; family 3 shows it again.
-        window.LoadTerminalList();
-        window.terminalList().setModel(0, QStringLiteral("R86"));
+        window.station().loadTerminalList();
+        window.station().list.setModel(0, QStringLiteral("R86"));
         for (int i = 1; i < 5; ++i)
-            window.terminalList().removeRowAt(1);
-        window.DetectDeviceFamily();
-        QCOMPARE(window.settings().DeviceType, 8);
-        QVERIFY(!window.ribbon().isTabVisible(MainWindow::UsbDiskTab));
+            window.station().list.removeRowAt(1);
+        window.terminalModelsChanged();
+        QCOMPARE(window.station().settings.DeviceType, 8);
+        QVERIFY(!window.ribbon().isTabVisible(MainWindow::UsbDiskPage));
         QCOMPARE(IniFile(dir.filePath("ZADeriz.dat")).intValue("System", "DeviceType", 0), 8);
-        window.LoadTerminalList();
-        window.DetectDeviceFamily();
-        QCOMPARE(window.settings().DeviceType, 3);
-        QVERIFY(window.ribbon().isTabVisible(MainWindow::UsbDiskTab));
+        window.station().loadTerminalList();
+        window.terminalModelsChanged();
+        QCOMPARE(window.station().settings.DeviceType, 3);
+        QVERIFY(window.ribbon().isTabVisible(MainWindow::UsbDiskPage));
+    }
+
+    // What each family hid before capabilities existed, written out: the
+    // commands, whether the USB disk tab is hidden, and the person-grid columns.
+    void familyView_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QStringList>("hiddenCommands");
+        QTest::addColumn<bool>("usbTabHidden");
+        QTest::addColumn<QStringList>("hiddenColumns");
+        const QStringList logs{"S_DownLoadLog", "S_ListLog"};
+        QStringList fingers3to10;
+        for (int i = 3; i <= 10; ++i)
+            fingers3to10 << QStringLiteral("指纹%1").arg(i);
+        const QStringList fingers1and2{"指纹1", "指纹2"};
+        QTest::newRow("0") << 0 << logs + QStringList{"S_SetRing", "S_SetGroup", "S_Message", "S_Status", "S_OpenDoor", "S_Setlan", "S_AttPic"}
+                           << false << fingers3to10 + QStringList{"卡号"};
+        QTest::newRow("1") << 1 << logs + QStringList{"S_SetRing", "S_SetGroup", "S_Message", "S_Status", "S_OpenDoor", "S_AttPic"}
+                           << false << fingers3to10 + QStringList{"卡号"};
+        QTest::newRow("2") << 2 << logs + QStringList{"S_SetGroup", "S_Message", "S_Status", "S_AttPic"} << false << fingers3to10;
+        QTest::newRow("3") << 3 << logs + QStringList{"S_Status", "S_AttPic"} << false << fingers3to10;
+        QTest::newRow("4") << 4 << logs + QStringList{"S_DownFP", "S_Status", "S_AttPic"} << false << fingers3to10 + fingers1and2;
+        QTest::newRow("5") << 5 << logs + QStringList{"S_SetGroup", "S_AttPic"} << false << QStringList{};
+        QTest::newRow("6") << 6 << logs << false << QStringList{};
+        QTest::newRow("7") << 7 << logs + QStringList{"S_SetRing", "S_SetGroup", "S_DownFP", "S_Status", "S_AttPic"} << false
+                           << fingers3to10 + fingers1and2;
+        for (int family : {8, 9})
+            QTest::newRow(qPrintable(QString::number(family)))
+                << family << logs + QStringList{"S_ClearMG", "S_Message", "S_SetRing", "S_SetGroup", "S_AttPic", "S_Status"} << true
+                << fingers3to10;
+        QTest::newRow("10") << 10 << QStringList{"S_SetGroup", "S_AttPic"} << false << QStringList{};
+        QTest::newRow("11") << 11 << logs + QStringList{"S_SetGroup", "S_AttPic", "S_DownFP", "S_UpFP"} << false
+                            << fingers3to10 + fingers1and2;
+        QTest::newRow("unknown") << 42 << logs << false << fingers3to10;
+    }
+
+    void familyView()
+    {
+        QFETCH(int, family);
+        QFETCH(QStringList, hiddenCommands);
+        QFETCH(bool, usbTabHidden);
+        QFETCH(QStringList, hiddenColumns);
+        const FamilyView view = FamilyView::ofFamily(family);
+        QCOMPARE(view.hiddenCommands, QSet<QString>(hiddenCommands.begin(), hiddenCommands.end()));
+        QCOMPARE(view.hiddenTabs.contains("RibbonTab5"), usbTabHidden);
+        QCOMPARE(view.hiddenTabs.size(), usbTabHidden ? 1 : 0);
+        QCOMPARE(view.hiddenColumns, QSet<QString>(hiddenColumns.begin(), hiddenColumns.end()));
+    }
+
+    // The window shows exactly the commands and tabs of its family: ribbon
+    // buttons of every family command, the list menu's door and administrator
+    // commands, the USB disk tab.
+    void windowShowsTheFamilysCommands()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QStringList familyCommands;
+        for (const CapabilityView &v : CapabilityViews())
+            familyCommands << v.commands;
+        QCOMPARE(familyCommands.size(), 12);
+        RibbonGroup *group = window.ribbon().page("RibbonTab1")->addGroup("TestGroup", "test");
+        for (const QString &name : familyCommands)
+            group->addLargeButton(name, name);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int family : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 42}) {
+            window.station().settings.DeviceType = family;
+            window.applyFamilyView();
+            const FamilyView view = FamilyView::ofFamily(family);
+            for (const QString &name : familyCommands)
+                QVERIFY2(window.findChild<QToolButton *>(name)->isVisibleTo(&window) == view.shows(name),
+                         qPrintable(QStringLiteral("family %1, %2").arg(family).arg(name)));
+            QCOMPARE(window.ribbon().isTabVisible(MainWindow::UsbDiskPage), family != 8 && family != 9);
+            std::unique_ptr<QMenu> menu(window.terminalsTab().makeTerminalMenu(&window));
+            QCOMPARE(menu->findChild<QAction *>("S_OpenDoor")->isVisible(), family != 0 && family != 1);
+            QCOMPARE(menu->findChild<QAction *>("S_ClearMG")->isVisible(), family != 8 && family != 9);
+            QVERIFY(menu->findChild<QAction *>("S_All")->isVisible());
+        }
+    }
+
+    // Stamps, the last run time and the download schedule read the station's clock.
+    void timesComeFromTheStationClock()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        ManualClock clock(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+        MainWindow window{AppDir(dir.path()), nullptr, clock};
+        QVERIFY(window.startUp());
+        window.addInfoLog(QStringLiteral("前台"));
+        QCOMPARE(window.messagePane().toPlainText().split('\n').last(), QStringLiteral("[2031-05-06 07:08:09]前台"));
+
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        window.realTimeTab().startMonitoring();
+        QCOMPARE(window.findChild<QLineEdit *>("E_Start")->text(), QStringLiteral("2031-05-06 07:08:09"));
+        clock.advanceSecs(60);
+        window.realTimeTab().stopMonitoring();
+        QCOMPARE(window.findChild<QLineEdit *>("E_End")->text(), QStringLiteral("2031-05-06 07:09:09"));
+
+        DownloadTimes times;
+        times.enabled = true;
+        times.text = QStringLiteral("08:00");
+        QVERIFY(times.save(window.station().tdm));
+        ScheduledDownload &schedule = window.scheduledDownload();
+        schedule.scheduleNext();
+        QCOMPARE(schedule.schedule().dueAt(), QDateTime(QDate(2031, 5, 6), QTime(8, 0)));
+        QVERIFY(schedule.timer().isActive());
+        clock.advanceSecs(49 * 60);
+        schedule.tick();  // 07:58:09: not yet
+        QCOMPARE(schedule.schedule().dueAt(), QDateTime(QDate(2031, 5, 6), QTime(8, 0)));
+        clock.advanceSecs(2 * 60);
+        schedule.tick();  // 08:00:09: the run, then tomorrow's time
+        QCOMPARE(schedule.schedule().dueAt(), QDateTime(QDate(2031, 5, 7), QTime(8, 0)));
+
+        window.shutDown();
+        QCOMPARE(IniFile(dir.filePath("ZADeriz.dat")).value("System", "LastRunTime", ""), QStringLiteral("2031-05-06 08:00:09"));
     }
 
     void deleteNeedsATickAndAConfirmation()
@@ -194,34 +318,34 @@ private slots:
         Boxes boxes;
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
-        TerminalRegistry registry(window.database().database());
+        TerminalRegistry registry(window.station().tdm.database());
         for (int i = 1; i <= 3; ++i)
             registry.add(terminal(QString::number(i), QString::number(i), 1));
-        QVERIFY(window.database().run("Insert into UserPower (Userid, ClientNumber, PowerFlag) values (?, ?, ?)", {"7", "2", 0}).isActive());
-        QVERIFY(window.database().run("Insert into Checkinout (Userid, CheckTime, CheckType, Sensorid) values (?, ?, ?, ?)",
+        QVERIFY(window.station().tdm.run("Insert into UserPower (Userid, ClientNumber, PowerFlag) values (?, ?, ?)", {"7", "2", 0}).isActive());
+        QVERIFY(window.station().tdm.run("Insert into Checkinout (Userid, CheckTime, CheckType, Sensorid) values (?, ?, ?, ?)",
                                       {"7", QDateTime(QDate(2026, 1, 5), QTime(8, 0)), "I", "2"}).isActive());
-        window.LoadTerminalList();
+        window.station().loadTerminalList();
 
         for (int i = 0; i < 3; ++i)
-            window.terminalList().setTicked(i, false);
-        window.deleteTerminals();
+            window.station().list.setTicked(i, false);
+        window.terminalsTab().deleteTerminals();
         QCOMPARE(boxes.texts.last(), QStringLiteral("尚未选择考勤机！"));
-        window.modifyTerminal();
+        window.terminalsTab().modifyTerminal();
         QCOMPARE(boxes.texts.last(), QStringLiteral("请只选择一个考勤机！"));
 
-        window.terminalList().setTicked(1, true);
+        window.station().list.setTicked(1, true);
         boxes.answer = false;
-        window.deleteTerminals();
+        window.terminalsTab().deleteTerminals();
         QCOMPARE(boxes.texts.last(), QStringLiteral("本操作将处理所有选择的机器：\r\n2[门口2]\r\n确定要继续吗？"));
-        QCOMPARE(window.terminalList().rowCount(), 3);
+        QCOMPARE(window.station().list.rowCount(), 3);
         boxes.answer = true;
-        window.deleteTerminals();
-        QCOMPARE(window.terminalList().rowCount(), 2);
-        QCOMPARE(window.terminalList().findByNumber("2"), -1);
-        QSqlQuery power = window.database().run("Select count(*) from UserPower");
+        window.terminalsTab().deleteTerminals();
+        QCOMPARE(window.station().list.rowCount(), 2);
+        QCOMPARE(window.station().list.findByNumber("2"), -1);
+        QSqlQuery power = window.station().tdm.run("Select count(*) from UserPower");
         QVERIFY(power.next());
         QCOMPARE(power.value(0).toInt(), 0);
-        QSqlQuery records = window.database().run("Select count(*) from Checkinout");
+        QSqlQuery records = window.station().tdm.run("Select count(*) from Checkinout");
         QVERIFY(records.next());
         QCOMPARE(records.value(0).toInt(), 1);
     }
@@ -232,7 +356,7 @@ private slots:
         Boxes boxes;
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
-        TerminalRegistry registry(window.database().database());
+        TerminalRegistry registry(window.station().tdm.database());
         QCOMPARE(registry.proposal().number, QStringLiteral("1"));
         for (const char *n : {"9", "10", "11"})
             registry.add(terminal(QString::fromLatin1(n), QString::fromLatin1(n), 1));
@@ -288,35 +412,35 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
-        window.startMonitoring();
-        QVERIFY(window.monitor()->isOn());
-        QVERIFY(window.pollTimer().isActive());
-        window.monitorTick();
-        QCOMPARE(window.database().MemRecord().rowCount(), 8);
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        window.realTimeTab().startMonitoring();
+        QVERIFY(window.realTimeTab().monitor()->isOn());
+        QVERIFY(window.realTimeTab().pollTimer().isActive());
+        window.realTimeTab().monitorTick();
+        QCOMPARE(window.station().tdm.MemRecord().rowCount(), 8);
         QCOMPARE(window.findChild<QLineEdit *>("E_IN")->text(), QStringLiteral("4"));
         QCOMPARE(window.findChild<QLineEdit *>("E_Out")->text(), QStringLiteral("4"));
         QVERIFY(window.findChild<QLineEdit *>("E_End")->text().isEmpty());
         // As many popups as fit beside each other along the panel's edge.
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(window.popupCount(), std::min(8, (work.width() + 2) / 252));
-        QVERIFY(window.pollTimer().isActive());
+        QCOMPARE(window.realTimeTab().popupCount(), std::min(8, (work.width() + 2) / 252));
+        QVERIFY(window.realTimeTab().pollTimer().isActive());
         saveShot(window, "main_window_real_time");
 
         // Leaving the tab ends monitoring; coming back does not restart it.
-        window.ribbon().setCurrentIndex(MainWindow::RecordTab);
-        QVERIFY(!window.monitor()->isOn());
-        QVERIFY(!window.pollTimer().isActive());
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        QVERIFY(!window.realTimeTab().monitor()->isOn());
+        QVERIFY(!window.realTimeTab().pollTimer().isActive());
         QVERIFY(!window.findChild<QLineEdit *>("E_End")->text().isEmpty());
-        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
-        QVERIFY(!window.monitor()->isOn());
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        QVERIFY(!window.realTimeTab().monitor()->isOn());
 
         // The record query over the day shows the eight records.
-        window.ribbon().setCurrentIndex(MainWindow::RecordTab);
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
         window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 2));
         window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 2));
-        window.searchRecords();
-        QCOMPARE(window.recordModel().rowCount(), 8);
+        window.recordsTab().searchRecords();
+        QCOMPARE(window.recordsTab().recordModel().rowCount(), 8);
         QVERIFY(!window.findChild<QToolButton *>("S_Export")->isEnabled());
         saveShot(window, "main_window_record_query");
     }
@@ -328,7 +452,7 @@ private slots:
         MainWindow &window = station.window;
         sim::SimTerminal &device = station.device;
 
-        DownloadScheduleDialog dialog(window.database());
+        DownloadScheduleDialog dialog(window.station().tdm);
         dialog.setEnabledBox(true);
         QVERIFY(!dialog.confirm());
         QCOMPARE(boxes.texts.last(), QStringLiteral("需要输入定时下载的时间！"));
@@ -344,25 +468,25 @@ private slots:
         QCOMPARE(dialog.times().text, QStringLiteral("18:00;08:00"));
         QVERIFY(dialog.confirm());
         QCOMPARE(boxes.texts.last(), QStringLiteral("定时下载设置完成！"));
-        window.scheduleNext();
-        QVERIFY(window.scheduleTimer().isActive());
-        const DownloadTimes stored = DownloadTimes::load(window.database());
+        window.scheduledDownload().scheduleNext();
+        QVERIFY(window.scheduledDownload().timer().isActive());
+        const DownloadTimes stored = DownloadTimes::load(window.station().tdm);
         QVERIFY(stored.enabled);
         QCOMPARE(stored.text, QStringLiteral("18:00;08:00"));
 
         // The scheduled download takes unticked terminals too.
         QVERIFY(station.registerTerminal());
-        window.terminalList().setTicked(0, false);
+        window.station().list.setTicked(0, false);
         // While monitoring runs the time is skipped.
-        window.ribbon().setCurrentIndex(MainWindow::MonitorTab);
-        window.startMonitoring();
-        window.scheduledDownload();
-        QVERIFY(window.infoLog().toPlainText().endsWith("正在执行其他操作，本次定时下载被忽略！"));
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        window.realTimeTab().startMonitoring();
+        window.scheduledDownload().run();
+        QVERIFY(window.messagePane().toPlainText().endsWith("正在执行其他操作，本次定时下载被忽略！"));
         QCOMPARE(device.newRecordCount(), 3);
-        window.stopMonitoring();
-        window.scheduledDownload();
+        window.realTimeTab().stopMonitoring();
+        window.scheduledDownload().run();
         QCOMPARE(device.newRecordCount(), 0);
-        QVERIFY(window.infoLog().toPlainText().endsWith("读取考勤记录完成"));
+        QVERIFY(window.messagePane().toPlainText().endsWith("读取考勤记录完成"));
         QCOMPARE(window.statusText(), QStringLiteral("读取考勤记录完成"));
     }
 
@@ -412,9 +536,9 @@ private slots:
         IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "DBConnection", "Driver=QSQLITE;Database=/nonexistent/dir/x.db");
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
-        QVERIFY(!window.databaseConnected());
+        QVERIFY(!window.station().databaseConnected);
         QCOMPARE(boxes.texts.last(), QStringLiteral("数据库连接失败，请重新配置数据库！"));
-        QVERIFY(!window.server().isListening());
+        QVERIFY(!window.station().server.isListening());
     }
 
     void exitAsksAndSavesTheWindowSettings()

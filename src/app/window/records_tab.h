@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/window/ribbon_tab.h"
+
+class QDateEdit;
+class QTableView;
+class QToolButton;
+
+namespace velora {
+
+class RecordQueryModel;
+class Ribbon;
+
+// "记录管理": the record query over a range of days and its grid; the export
+// arrives with its own command.
+class RecordsTab : public RibbonTab {
+    Q_OBJECT
+public:
+    RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent);
+
+    QWidget *workArea() const override;
+    void searchRecords();
+    RecordQueryModel &recordModel() const { return *m_model; }
+
+private:
+    QTableView *m_grid;
+    RecordQueryModel *m_model;
+    QDateEdit *m_from;
+    QDateEdit *m_to;
+    QToolButton *m_exportButton;
+};
+
+} // namespace velora
