@@ -117,23 +117,11 @@ bool TerminalSession::request(std::uint8_t command, const QByteArray &data, Resp
     return exchange(frame(command, data), response);
 }
 
-namespace {
-void pauseOn(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts, const Clock &clock)
-{
-    if (terminal.linkMode != LinkMode::Rs485 || timeouts.delayTimeMs <= 0)
-        return;
-    waitUntil([] { return false; }, timeouts.delayTimeMs, clock);
-}
-} // namespace
-
 void TerminalSession::pauseBeforeRequest()
 {
-    pauseOn(current.endpoint, m_timeouts, m_clock);
-}
-
-void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts)
-{
-    pauseOn(terminal, timeouts, Clock::system());
+    if (current.endpoint.linkMode != LinkMode::Rs485 || m_timeouts.delayTimeMs <= 0)
+        return;
+    waitUntil([] { return false; }, m_timeouts.delayTimeMs, m_clock);
 }
 
 void TerminalSession::setReadTimeoutOverride(int ms)

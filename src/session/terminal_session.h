@@ -110,8 +110,4 @@ private:
     const Clock &m_clock;
 };
 
-// The RS485 pause of a terminal on the process-wide clock, for callers that
-// have no session at hand.
-void pauseBeforeRequest(const TerminalEndpoint &terminal, const LinkTimeouts &timeouts);
-
 } // namespace velora

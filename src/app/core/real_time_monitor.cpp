@@ -30,8 +30,7 @@ int PollStatus(TerminalSession &session)
     return (r.data()[0] & 1) ? 2 : 1;
 }
 
-RealTimeMonitor::RealTimeMonitor(Station &station, RecordStore &store, const Clock &clock)
-    : m_station(station), m_store(store), m_clock(clock)
+RealTimeMonitor::RealTimeMonitor(Station &station, RecordStore &store) : m_station(station), m_store(store)
 {
     m_store.setMonitoringHook([this](const StoredRecord &record, int asked) { stored(record, asked); });
 }
@@ -48,7 +47,7 @@ bool RealTimeMonitor::isOn() const
 
 bool RealTimeMonitor::start()
 {
-    return start(m_clock.now());
+    return start(m_station.clock.now());
 }
 
 bool RealTimeMonitor::start(const QDateTime &now)
@@ -69,7 +68,7 @@ bool RealTimeMonitor::start(const QDateTime &now)
 
 void RealTimeMonitor::stop()
 {
-    stop(m_clock.now());
+    stop(m_station.clock.now());
 }
 
 void RealTimeMonitor::stop(const QDateTime &now)

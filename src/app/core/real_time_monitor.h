@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/clock.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -44,11 +42,11 @@ public:
         int other = 0;
     };
 
-    // The clock stamps S_Start and S_End.
-    RealTimeMonitor(Station &station, RecordStore &store, const Clock &clock = Clock::system());
+    RealTimeMonitor(Station &station, RecordStore &store);
     ~RealTimeMonitor();
 
-    // S_Start: refused (Msg111 line) while another operation runs.
+    // S_Start: refused (Msg111 line) while another operation runs. Without a
+    // time, S_Start and S_End are the station's clock's.
     bool start();
     bool start(const QDateTime &now);
     // S_End.
@@ -73,7 +71,6 @@ private:
 
     Station &m_station;
     RecordStore &m_store;
-    const Clock &m_clock;
     Counters m_counters;
 };
 

@@ -23,14 +23,15 @@ namespace {
 struct MonitoredStation {
     QTemporaryDir dir;
     RecordingSurface surface;
-    Station station{AppDir(dir.path()), surface};
+    Station station;
     SimTerminal terminal;
     SimTcpServer server{terminal};
     std::unique_ptr<RecordStore> store;
     std::unique_ptr<RealTimeMonitor> monitor;
     QList<Announcement> announced;
 
-    explicit MonitoredStation(int records)
+    explicit MonitoredStation(int records, const Clock &clock = Clock::system())
+        : station(AppDir(dir.path()), surface, clock)
     {
         station.loadSettings();
         QTcpServer probe;
@@ -120,11 +121,7 @@ private slots:
         QCOMPARE(m.station.list.row(0).connected, QStringLiteral("0"));
     }
 
-    void cleanup()
-    {
-        setPumpHook({});
-        Clock::setSystem(nullptr);
-    }
+    void cleanup() { setPumpHook({}); }
 
     // The station runs on a manual clock that each round of events moves by
     // 100 ms. A terminal that never answers the status poll holds a tick for
@@ -135,8 +132,7 @@ private slots:
         constexpr int kStepMs = 100;
         const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
         ManualClock clock(start);
-        Clock::setSystem(&clock);
-        MonitoredStation m(0);
+        MonitoredStation m(0, clock);
         m.station.timeouts.netRespTimeoutSec = 20;
         m.terminal.addFault({FaultKind::Silence, Cmd::PollStatus, 0, 0});
         QVERIFY(m.monitor->start());
