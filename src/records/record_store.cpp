@@ -21,6 +21,12 @@ namespace {
 const QString InsertRecordSql = QStringLiteral(
     "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
     "values(:Userid,:Checktime,:Checktype,:Sensorid,:WorkType,:AttFlag) ON CONFLICT DO NOTHING");
+// A table an older station made without the unique key (its rows stored twice
+// keep it out) is asked first, so a record is still stored only once.
+const QString InsertUnkeyedRecordSql = QStringLiteral(
+    "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
+    "values(:Userid,:Checktime,:Checktype,:Sensorid,:WorkType,:AttFlag)");
+const QString FindRecordSql = QStringLiteral("Select count(*) from Checkinout where Userid=:Userid and CheckTime=:CheckTime");
 
 constexpr int LongestCheckType = 2;
 
@@ -95,9 +101,23 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
     // Kept until the transaction ends: PostgreSQL cannot free a failed statement
     // inside the transaction it broke.
     QSqlQuery insert(db);
-    bool failed = !insert.prepare(InsertRecordSql);
+    QSqlQuery find(db);
+    const bool keyed = m_dm.hasRecordKey();
+    bool failed = !insert.prepare(keyed ? InsertRecordSql : InsertUnkeyedRecordSql) || (!keyed && !find.prepare(FindRecordSql));
     for (size_t i = 0; !failed && i < page.size(); ++i) {
         const StoredRecord &s = page[i];
+        if (!keyed) {
+            find.addBindValue(QString::number(s.record.personId));
+            find.addBindValue(dateTimeParam(s.time));
+            if (!find.exec() || !find.next()) {
+                failed = true;
+                break;
+            }
+            const bool storedBefore = find.value(0).toInt() > 0;
+            find.finish();
+            if (storedBefore)
+                continue;
+        }
         insert.addBindValue(QString::number(s.record.personId));
         insert.addBindValue(dateTimeParam(s.time));
         insert.addBindValue(CheckTypeForStatus(m_statuses, s.status));
@@ -109,8 +129,10 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
         else if (insert.numRowsAffected() > 0)
             inserted.push_back(&s);
     }
-    if (!failed)
+    if (!failed) {
         insert.finish();
+        find.finish();
+    }
     if (failed || !db.commit()) {
         db.rollback();
         return result;

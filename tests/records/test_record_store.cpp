@@ -132,6 +132,28 @@ private slots:
                                             "3 2000-01-03 00:00:00 I 1 0 1", "4 2000-01-03 00:00:00 I 1 0 1"}));
     }
 
+    // A record table without its unique key (an older station's, with rows
+    // stored twice) still gets each record once.
+    void unkeyedTableStoresOnce()
+    {
+        const QStringList drop = m_db->engine() == SqlEngine::Postgres
+            ? QStringList{QStringLiteral("ALTER TABLE Checkinout DROP CONSTRAINT UK_Checkinout")}
+            : QStringList{QStringLiteral("DROP VIEW V_Record"),
+                          QStringLiteral("CREATE TABLE Checkinout_unkeyed AS SELECT * FROM Checkinout"),
+                          QStringLiteral("DROP TABLE Checkinout"),
+                          QStringLiteral("ALTER TABLE Checkinout_unkeyed RENAME TO Checkinout")};
+        for (const QString &sql : drop)
+            QVERIFY2(s().dm.run(sql).isActive(), qPrintable(sql));
+        s().dm.forgetRecordKey();
+        QVERIFY(!s().dm.hasRecordKey());
+        const ResponseBuffer page = pageReply(persons(1, 3, 86400));
+        QCOMPARE(s().store->StoreRecordPage(session(), page, 3).inserted, 3);
+        const PageStoreResult again = s().store->StoreRecordPage(session(), page, 3);
+        QVERIFY(again.ok);
+        QCOMPARE(again.inserted, 0);
+        QCOMPARE(s().count(QStringLiteral("Checkinout")), 3);
+    }
+
     void nothingAnnouncedWhileMonitoringIsOff()
     {
         QVERIFY(s().store->StoreRecordPage(session(), pageReply(persons(1, 3, 0)), 3).ok);
