@@ -115,7 +115,7 @@ void RealTimeTab::started()
 {
     Station &station = m_frame.station();
     if (RecordStore *store = m_frame.recordStore()) {
-        m_monitor = std::make_unique<RealTimeMonitor>(station, *store, station.clock);
+        m_monitor = std::make_unique<RealTimeMonitor>(station, *store);
         m_monitor->announce = [this](const Announcement &a) {
             m_popups->show(a.popupText, a.picturePath.isEmpty() ? QPixmap() : QPixmap(a.picturePath));
             if (!a.voiceText.isEmpty() && m_voice)
