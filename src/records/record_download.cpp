@@ -17,11 +17,16 @@ namespace velora {
 
 namespace {
 
-QString completedText(std::uint32_t total, std::uint32_t read)
+// The message's two %d, in order: the records counted and the records stored.
+QString completedText(std::uint32_t total, std::uint32_t stored)
 {
-    return MessageText(Msg::ReadRecordsCompleted)
-        .replace(QStringLiteral("%d"), QString::number(total))
-        .replace(QStringLiteral("%d"), QString::number(read));
+    QString text = MessageText(Msg::ReadRecordsCompleted);
+    for (const std::uint32_t n : {total, stored}) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            text.replace(at, 2, QString::number(n));
+    }
+    return text;
 }
 
 class RecordReader {
@@ -47,7 +52,7 @@ public:
         }
         if (!readPages(total))
             return false;
-        say(completedText(total, m_read));
+        say(completedText(total, m_delivered));
         finishRetiming(true);
         markFetched(total);
         return !m_markFailed;
@@ -124,17 +129,16 @@ private:
     void markFetched(std::uint32_t total)
     {
         const bool complete = m_delivered >= total;
-        if (m_autoDelRec && (m_all || !m_session.monitoring)) {
-            const std::optional<RecordCounts> recount = ReadCounts(m_session);
-            if (!recount)
-                return;
-            // A record that came in meanwhile would go unread with the others.
-            if (complete && recount->allRecords == m_counts.allRecords) {
-                ClearAllRecords(m_session);
-                return;
-            }
-        }
         markRead(complete);
+        if (m_markFailed || !complete || !m_autoDelRec || (!m_all && m_session.monitoring))
+            return;
+        // What was fetched is marked read first; the terminal's records are then
+        // deleted only when the recount shows nothing new came in meanwhile. A
+        // punch between this recount and the clear is the one the protocol
+        // cannot protect: it has no command that deletes read records only.
+        const std::optional<RecordCounts> recount = ReadCounts(m_session);
+        if (recount && recount->newRecords == 0 && recount->allRecords == m_counts.allRecords)
+            ClearAllRecords(m_session);
     }
 
     void markRead(bool complete)

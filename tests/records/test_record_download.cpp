@@ -111,6 +111,20 @@ private slots:
         QCOMPARE(st.list.row(0).connected, complete ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
+    // The completion line counts what was stored, not what was asked for.
+    void shortLastPageIsCounted()
+    {
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->generateRecords(26, at("2025-03-01 08:00:00"));
+        t->addFault({FaultKind::ShortPage, Cmd::ReadRecords, 2, 1});
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(st.surface.lines.last(), "1[T1]" + completed(26, 25));
+        QCOMPARE(st.requests(1, Cmd::ClearRecords), QStringList{"02 00 00 19"});
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 25);
+    }
+
     void threeTerminalsSecondUnreachable()
     {
         RecordStation st;
@@ -168,11 +182,13 @@ private slots:
         QTest::addColumn<int>("recordsLeft");
         QTest::addColumn<int>("newLeft");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("nothing meanwhile") << false << false << QStringList{"00 00 00 00"} << 0 << 0
+        // The fetched records are marked read before the recount, so a clear that
+        // never comes leaves none of them to be fetched again.
+        QTest::newRow("nothing meanwhile") << false << false << QStringList{"02 00 00 1E", "00 00 00 00"} << 0 << 0
                                            << "1[T1]清除考勤记录成功";
         QTest::newRow("a punch during the download") << true << false << QStringList{"02 00 00 1E"} << 31 << 1
                                                      << "1[T1]" + completed(30, 30);
-        QTest::newRow("recount fails") << false << true << QStringList{} << 30 << 30
+        QTest::newRow("recount fails") << false << true << QStringList{"02 00 00 1E"} << 30 << 0
                                        << "1[T1]读取考勤机上的记录数信息失败";
     }
 
