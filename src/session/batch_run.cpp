@@ -52,6 +52,7 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
     surface.setCommandsEnabled(false);
     const int terminals = static_cast<int>(chosen.size());
     int done = 0;
+    int failed = 0;
     surface.setProgress(plan.progressPerTerminal ? terminals : 0, 0);
     session.operationRunning = true;
     session.stopRequested = false;
@@ -76,10 +77,14 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
             if (!plan.quiet)
                 session.log(MessageText(Msg::CannotConnect));
             unreachable(session);
+            ++failed;
         } else if (plan.prepare && !plan.prepare(session)) {
             unreachable(session);
+            ++failed;
         } else {
             const bool ok = plan.step ? plan.step(session) : true;
+            if (!ok && session.operationRunning)
+                ++failed;
             // A step cut short by Stop leaves the terminal as reachable as it was found.
             list.markReachable(row, ok || !session.operationRunning);
             if (plan.afterStep)
@@ -94,8 +99,12 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
     if (!session.operationRunning) {
         finalText = MessageText(Msg::OperationStopped);
         log(finalText);
-    } else if (plan.logEndText) {
-        log(finalText);
+    } else {
+        // The end text alone would read as success.
+        if (failed > 0 && !finalText.isEmpty())
+            finalText += MessageText(Msg::SomeTerminalsFailed).replace(QStringLiteral("%d"), QString::number(failed));
+        if (plan.logEndText)
+            log(finalText);
     }
     surface.setStatusText(finalText);
     session.operationRunning = false;

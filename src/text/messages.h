@@ -63,6 +63,7 @@ inline constexpr MessageKey MarkReadFailed{"MsgMarkReadFailed", u"记录已保�
 inline constexpr MessageKey PageDamaged{"MsgPageDamaged", u"终端送来的记录页与其长度不符，读取已中止，记录仍为新记录，请重新下载"};
 inline constexpr MessageKey PageRepeated{"MsgPageRepeated", u"终端重复送来了同一页记录，读取已中止，记录仍为新记录，请重新下载"};
 inline constexpr MessageKey PageShort{"MsgPageShort", u"终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载"};
+inline constexpr MessageKey SomeTerminalsFailed{"MsgSomeTerminalsFailed", u"，%d 台考勤机未能完成，详见信息栏"};
 } // namespace Msg
 
 // The current language's text of a message.

@@ -108,6 +108,7 @@ private slots:
         QCOMPARE(st.count(QStringLiteral("Checkinout")), complete ? 26 : 25);
         QCOMPARE(t->newRecordCount(), complete ? 0 : 26);
         QCOMPARE(st.surface.lines.last(), complete ? "1[T1]" + completed(26, 26) : QStringLiteral("1[T1]读取考勤记录失败"));
+        QCOMPARE(st.surface.status.startsWith(QStringLiteral("读取考勤记录完成，1 台")), !complete);
         QCOMPARE(st.list.row(0).connected, complete ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
@@ -138,7 +139,8 @@ private slots:
         QCOMPARE(st.list.row(1).connected, QStringLiteral("0"));
         QCOMPARE(st.list.row(1).icon, int(TerminalRow::Unreachable));
         QCOMPARE(st.list.row(2).connected, QStringLiteral("1"));
-        QCOMPARE(st.surface.status, QStringLiteral("读取考勤记录完成"));
+        // One terminal failed: the end text says so instead of reading as success.
+        QCOMPARE(st.surface.status, QStringLiteral("读取考勤记录完成，1 台考勤机未能完成，详见信息栏"));
         QCOMPARE(st.stored(QStringLiteral("Sensorid=:s"), {QStringLiteral("3")}).size(), 3);
         QCOMPARE(st.count(QStringLiteral("Checkinout")), 6);
     }
@@ -362,7 +364,7 @@ private slots:
         QVERIFY(st.surface.lastCancelDefault);
         QCOMPARE(st.surface.lines,
                  (QStringList{"清除考勤记录...", "1[T1]清除考勤记录成功", "2[T2]清除考勤记录失败"}));
-        QCOMPARE(st.surface.status, QStringLiteral("清除考勤记录完成"));
+        QCOMPARE(st.surface.status, QStringLiteral("清除考勤记录完成，1 台考勤机未能完成，详见信息栏"));
         QCOMPARE(st.surface.progressPosition, 2);
         QVERIFY(st.sim(1).records().isEmpty());
         QVERIFY(st.requests(1, Cmd::ReadModel).isEmpty());
@@ -401,7 +403,7 @@ private slots:
 
         QVERIFY(st.run(RestoreRecordsBatch(st.dm)));
         QCOMPARE(st.surface.lines, (QStringList{"恢复记录...", "恢复记录：1[T1]", "恢复记录：2[T2]"}));
-        QCOMPARE(st.surface.status, QStringLiteral("恢复记录完成"));
+        QCOMPARE(st.surface.status, QStringLiteral("恢复记录完成，1 台考勤机未能完成，详见信息栏"));
         const QStringList sent = st.requests(1, Cmd::WriteRecord);
         QCOMPARE(sent.size(), 3);
         QCOMPARE(sent.at(0), QStringLiteral("00 00 00 03 E9 17 31 03 00 01 00 00 00 00"));

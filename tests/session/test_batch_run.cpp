@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(f.list.row(1).connected, QStringLiteral("0"));
         QCOMPARE(f.list.row(1).icon, int(TerminalRow::Unreachable));
         QCOMPARE(f.list.row(2).icon, int(TerminalRow::Reachable));
-        QCOMPARE(f.surface.status, QStringLiteral("完成"));
+        QCOMPARE(f.surface.status, QStringLiteral("完成，1 台考勤机未能完成，详见信息栏"));
         QCOMPARE(f.surface.progressPosition, 3);
         QVERIFY(!f.session->operationRunning);
         QVERIFY(!f.session->linkInUse);

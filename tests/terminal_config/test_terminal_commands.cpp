@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(f.terminals[0]->effects().clock, bytes("0C 02 1D 17 3B 3A"));
         QCOMPARE(f.list.row(0).model, QStringLiteral("R16+"));
         QCOMPARE(f.surface.lines, (QStringList{"同步考勤机时间...", "1[T1]同步时间成功", "2[T2]连接不到机器"}));
-        QCOMPARE(f.surface.status, QStringLiteral("同步考勤机完成"));
+        QCOMPARE(f.surface.status, QStringLiteral("同步考勤机完成，1 台考勤机未能完成，详见信息栏"));
         QVERIFY(BatchRun(*f.session, SyncTimeBatch(clock)));
         QCOMPARE(f.requests(0, Cmd::ReadModel), 2);
     }
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(BatchRun(*f.session, InitialiseBatch()));
         QCOMPARE(f.terminals[0]->effects().initialised, 1);
         QCOMPARE(f.surface.lines, (QStringList{"初始化考勤机...", "1[T1]初始化成功", "2[T2]连接不到机器"}));
-        QCOMPARE(f.surface.status, QStringLiteral("初始化考勤机完成"));
+        QCOMPARE(f.surface.status, QStringLiteral("初始化考勤机完成，1 台考勤机未能完成，详见信息栏"));
     }
 
     void openDoorOnlyWhereThereIsOne_data()
