@@ -33,10 +33,19 @@ const char *const kCommands =
 bool Context::openDatabase() const
 {
     QString error;
-    if (station.openDatabase(&error))
+    const bool opened = station.openDatabase(&error);
+    tellNotices();
+    if (opened)
         return true;
     err << "cannot open the database: " << error << Qt::endl;
     return false;
+}
+
+void Context::tellNotices() const
+{
+    for (const QString &notice : station.notices)
+        err << notice << Qt::endl;
+    station.notices.clear();
 }
 
 bool Context::chooseTerminals() const
@@ -136,6 +145,7 @@ int run(const QStringList &arguments, const Console &console)
         ApplyBuiltInLanguage(appDir.path());
 
     Context c{options, out, err, surface, station, console.clock};
+    c.tellNotices();
     const QStringList words = options.positionalArguments();
     const QString command = words.value(0) + QLatin1Char(' ') + words.value(1);
     if (command == QLatin1String("terminal list"))

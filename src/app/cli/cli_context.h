@@ -34,6 +34,8 @@ struct Context {
     bool chooseTerminals() const;
     // 1 when a ticked terminal ended marked unreachable, else 0.
     int stepsResult() const;
+    // Writes the station's notices (settings, database) to standard error, once.
+    void tellNotices() const;
 };
 
 int terminalList(const Context &c);

@@ -27,6 +27,7 @@ void Station::loadSettings()
 {
     settings = Settings::load(appDir);
     timeouts = settings.linkTimeouts();
+    notices << settings.problems;
 }
 
 bool Station::openDatabase(QString *error)
@@ -35,7 +36,7 @@ bool Station::openDatabase(QString *error)
     databaseConnected = tdm.open(settings.dbConnection(appDir), error);
     if (!databaseConnected)
         return false;
-    UpgradeSchema(tdm);
+    notices << UpgradeSchema(tdm);
     loadTerminalList();
     SeedStatus(tdm, statusCache);
     return true;

@@ -32,6 +32,10 @@ public:
     // Opens the database and brings it up to date: schema upgrade, terminal
     // list, status list. False (with the reason) when it cannot be opened.
     bool openDatabase(QString *error = nullptr);
+    // What the operator should hear about the settings file and the database
+    // (an unreadable file, a value out of range, a record key the rows keep out);
+    // filled by loadSettings and openDatabase.
+    QStringList notices;
     // The server for terminals that dial in, on NETPort. False when the port is busy.
     bool startServer();
 

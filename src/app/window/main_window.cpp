@@ -353,18 +353,23 @@ bool MainWindow::startUp()
         return false;
 
     m_stop->setEnabled(false);
-    if (m_station->openDatabase()) {
+    QString databaseError;
+    if (m_station->openDatabase(&databaseError)) {
         m_records = std::make_unique<RecordStore>(m_station->tdm, m_station->statusCache);
         m_scheduledDownload->scheduleNext();
         m_band->groupTree().expandAll();
         m_station->startServer();  // a busy port only keeps dialing terminals out
     } else {
-        ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")));
+        ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")) +
+                             QStringLiteral("\n\n") + databaseError);
     }
     for (RibbonTab *tab : m_tabs)
         tab->started();
     if (m_station->settings.scrubbedDbPassword)
         addInfoLog(QStringLiteral("DBConnection: the password was removed from ZADeriz.dat; the database client reads it from ~/.pgpass or PGPASSWORD."));
+    for (const QString &notice : std::as_const(m_station->notices))
+        addInfoLog(notice);
+    m_station->notices.clear();
     return true;
 }
 

@@ -156,6 +156,20 @@ private slots:
         QCOMPARE(station->effects(), effects);
     }
 
+    // What is wrong with the settings file is told on standard error; the command still runs.
+    void settingsProblemsAreTold()
+    {
+        QFile settings(station->dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[SYSCONTROL]\nNETPort=99999\n");
+        settings.close();
+        const Outcome o = station->run({"terminal", "list"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.err.size(), 1);
+        QVERIFY2(o.err.first().contains(QStringLiteral("NETPort=99999")), qPrintable(o.err.first()));
+        QCOMPARE(o.out.size(), 3);
+    }
+
     // Downloaded records are stored once: the query shows them, the next download finds none.
     void recordsDownloadThenQuery()
     {
