@@ -74,8 +74,9 @@ void LoginDialog::showEvent(QShowEvent *event)
 
 LoginDialog::Outcome LoginDialog::submit(const QString &typed)
 {
-    if (AdminPassword::verify(m_stored, typed)) {
+    if (AdminPassword::verify(m_stored, typed, m_legacy)) {
         m_success = true;
+        m_typed = typed;
         accept();
         return Outcome::Success;
     }

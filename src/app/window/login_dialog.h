@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/admin_password.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -15,9 +17,13 @@ public:
     enum class Outcome { Success, TryAgain, Exhausted };
 
     LoginDialog(QString storedPassword, const QColor &background, const QColor &text, QWidget *parent = nullptr);
+    // The older stations' scrambler, for an AdminPwd still in that form.
+    void setLegacyScrambler(const AdminPassword::LegacyScrambler &legacy) { m_legacy = legacy; }
 
     // Checks a typed password; shows the message of a failure.
     Outcome submit(const QString &typed);
+    // The password that let the operator in.
+    QString typed() const { return m_typed; }
     bool succeeded() const { return m_success; }
     int failures() const { return m_failures; }
 
@@ -28,7 +34,9 @@ protected:
 
 private:
     QString m_stored;
+    AdminPassword::LegacyScrambler m_legacy;
     QLineEdit *m_password;
+    QString m_typed;
     QLabel *m_title;
     int m_failures = 0;
     bool m_success = false;

@@ -335,9 +335,32 @@ bool MainWindow::login()
     if (!AdminPassword::isSet(m_station->settings.AdminPwd))
         return true;
     const SchemeColours c = SchemeColours::of(m_scheme);
-    LoginDialog dialog(m_station->settings.AdminPwd, c.stopPanel, c.text, this);
+    Settings &settings = m_station->settings;
+    LoginDialog dialog(settings.AdminPwd, c.stopPanel, c.text, this);
+    dialog.setLegacyScrambler(legacyScrambler());
     dialog.exec();
-    return dialog.succeeded();
+    if (!dialog.succeeded())
+        return false;
+    // An older station's scrambled password is replaced by a salted hash on the first login with it.
+    QString stored;
+    if (AdminPassword::isScrambled(settings.AdminPwd) && AdminPassword::hashInto(dialog.typed(), &stored)) {
+        const QString scrambled = settings.AdminPwd;
+        settings.AdminPwd = stored;
+        QString error;
+        if (!settings.save(m_station->appDir, {Settings::Key::AdminPwd}, &error)) {
+            settings.AdminPwd = scrambled;
+            m_station->notices << QStringLiteral("The administrator password stays in the older form in %1 (%2).")
+                                      .arg(m_station->appDir.settingsFile(), error);
+        }
+    }
+    return true;
+}
+
+AdminPassword::LegacyScrambler MainWindow::legacyScrambler() const
+{
+    const Settings &s = m_station->settings;
+    return {static_cast<quint16>(s.LegacyPwdKey), static_cast<quint16>(s.LegacyPwdMul),
+            static_cast<quint16>(s.LegacyPwdAdd)};
 }
 
 bool MainWindow::startUp()
@@ -441,12 +464,19 @@ void MainWindow::applyFamilyView()
 
 void MainWindow::changePassword()
 {
-    PasswordDialog dialog(m_station->settings.AdminPwd, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_station->settings.AdminPwd = dialog.newStored();
-    if (!m_station->settings.save(m_station->appDir, {Settings::Key::AdminPwd}))
-        ShowNotice(this, m_station->appDir.settingsFile());
+    Settings &settings = m_station->settings;
+    PasswordDialog dialog(settings.AdminPwd, this);
+    dialog.setLegacyScrambler(legacyScrambler());
+    // Written first, told afterwards: a file that cannot be written keeps the old password.
+    dialog.setSave([this, &settings](const QString &stored, QString *error) {
+        const QString before = settings.AdminPwd;
+        settings.AdminPwd = stored;
+        if (settings.save(m_station->appDir, {Settings::Key::AdminPwd}, error))
+            return true;
+        settings.AdminPwd = before;
+        return false;
+    });
+    dialog.exec();
 }
 
 } // namespace velora

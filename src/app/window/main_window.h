@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/station.h"
+#include "store/admin_password.h"
 #include "app/window/colour_scheme.h"
 #include "app/window/ribbon_tab.h"
 #include "session/operator_surface.h"
@@ -102,6 +103,7 @@ private:
     void languageChosen(int index);
     void applyLoadedSettings();
     bool login();
+    AdminPassword::LegacyScrambler legacyScrambler() const;
 
     std::unique_ptr<Station> m_station;
     std::unique_ptr<RecordStore> m_records;

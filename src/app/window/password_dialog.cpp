@@ -67,8 +67,7 @@ void PasswordDialog::setFields(const QString &old, const QString &fresh, const Q
 
 bool PasswordDialog::confirm()
 {
-    const QString message = QStringLiteral("Message");
-    if (!AdminPassword::verify(m_stored, m_old->text())) {
+    if (!AdminPassword::verify(m_stored, m_old->text(), m_legacy)) {
         ShowNotice(this, MessageText(Msg::WrongOldPassword));
         m_old->setFocus();
         return false;
@@ -78,7 +77,16 @@ bool PasswordDialog::confirm()
         m_new->setFocus();
         return false;
     }
-    m_newStored = AdminPassword::hash(m_new->text());
+    QString stored, error;
+    if (!AdminPassword::hashInto(m_new->text(), &stored))
+        error = QStringLiteral("the password could not be hashed");
+    else if (m_save && !m_save(stored, &error) && error.isEmpty())
+        error = QStringLiteral("the settings file could not be written");
+    if (!error.isEmpty()) {
+        ShowNotice(this, MessageText(Msg::PasswordNotSaved).replace(QStringLiteral("%s"), error));
+        return false;
+    }
+    m_newStored = stored;
     ShowNotice(this, MessageText(Msg::PasswordChanged));
     accept();
     return true;

@@ -527,6 +527,29 @@ private slots:
         off.setFields("new", "", "");
         QVERIFY(off.confirm());
         QVERIFY(off.newStored().isEmpty());
+
+        // Nothing is announced before the new password is written; a failed write keeps the old one.
+        PasswordDialog failing(stored);
+        failing.setSave([](const QString &, QString *error) {
+            *error = QStringLiteral("disk full");
+            return false;
+        });
+        failing.setFields("old", "new", "new");
+        QVERIFY(!failing.confirm());
+        QCOMPARE(boxes.texts.last(), QStringLiteral("管理员密码未能保存（disk full），原密码仍然有效。"));
+        QVERIFY(failing.newStored().isEmpty());
+
+        // An older station's scrambled password lets its operator in, and changes like any other.
+        const AdminPassword::LegacyScrambler legacy{0x1234, 52845, 22719};
+        LoginDialog older(AdminPassword::scramble(QStringLiteral("old"), legacy), Qt::white, Qt::black);
+        older.setLegacyScrambler(legacy);
+        QCOMPARE(older.submit("old"), LoginDialog::Outcome::Success);
+        QCOMPARE(older.typed(), QStringLiteral("old"));
+        PasswordDialog fromOlder(AdminPassword::scramble(QStringLiteral("old"), legacy));
+        fromOlder.setLegacyScrambler(legacy);
+        fromOlder.setFields("old", "new", "new");
+        QVERIFY(fromOlder.confirm());
+        QVERIFY(AdminPassword::verify(fromOlder.newStored(), "new"));
     }
 
     void databaseFailureStillOpensTheWindow()
@@ -537,7 +560,9 @@ private slots:
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
         QVERIFY(!window.station().databaseConnected);
-        QCOMPARE(boxes.texts.last(), QStringLiteral("数据库连接失败，请重新配置数据库！"));
+        // The system's text, then which database and why.
+        QVERIFY(boxes.texts.last().startsWith(QStringLiteral("数据库连接失败，请重新配置数据库！\n\n")));
+        QVERIFY(boxes.texts.last().contains(QStringLiteral("/nonexistent/dir/x.db")));
         QVERIFY(!window.station().server.isListening());
     }
 
