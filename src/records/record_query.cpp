@@ -84,7 +84,11 @@ QString RecordQueryStatement()
 bool QueryRecords(const TDM &dm, const QDate &from, const QDate &to, std::vector<RecordQueryRow> *rows, QString *error)
 {
     const QString dateFormat = QStringLiteral("yyyy-MM-dd");
-    const QVariantList bounds{dateParam(from.toString(dateFormat)), dateParam(to.addDays(1).toString(dateFormat))};
+    // The day after the last one bounds the query; past the year 9999 it would
+    // no longer compare as a date text, so the last moment of that year stands in.
+    const QString upper = to.addDays(1).year() > 9999 ? QStringLiteral("9999-12-31 23:59:59.999")
+                                                       : to.addDays(1).toString(dateFormat);
+    const QVariantList bounds{dateParam(from.toString(dateFormat)), dateParam(upper)};
     if (runQuery(dm, RecordQuerySql, bounds, rows, error))
         return true;
     // A database whose records lack the auto-number still shows its records, without the two columns.

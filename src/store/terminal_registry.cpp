@@ -84,6 +84,10 @@ TerminalRegistry::Result TerminalRegistry::save(const TerminalForm &form, bool a
     m_lastError.clear();
     if (form.number.trimmed().isEmpty() || form.id.trimmed().isEmpty() || form.name.trimmed().isEmpty())
         return Result::Incomplete;
+    // A name is shown on one line everywhere: in the list, the message pane and the command line's tables.
+    for (const QChar c : form.name)
+        if (c.category() == QChar::Other_Control)
+            return Result::ControlCharacters;
 
     QSqlQuery find(m_db);
     find.prepare(QStringLiteral("Select ClientNumber from FingerClient where Clientid=? or ClientNumber=?"));

@@ -25,6 +25,7 @@ public:
     enum class Result {
         Saved,
         Incomplete,     // Msg85: number, id or name missing
+        ControlCharacters,  // a line break, tab or other control character in the name
         Duplicate,      // Msg86: number or id already used
         DatabaseError,  // the database refused; nothing was saved
     };

@@ -70,6 +70,9 @@ int terminalAdd(const Context &c)
     case TerminalRegistry::Result::Incomplete:
         c.err << MessageText(Msg::TerminalIncomplete) << Qt::endl;
         return ExitFailed;
+    case TerminalRegistry::Result::ControlCharacters:
+        c.err << MessageText(Msg::NameHasControlCharacters) << Qt::endl;
+        return ExitUsage;
     case TerminalRegistry::Result::Duplicate:
         c.err << MessageText(Msg::TerminalExists) << Qt::endl;
         return ExitFailed;

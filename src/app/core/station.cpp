@@ -136,18 +136,23 @@ bool Station::refreshRegisteredTerminal(int rowIndex)
     return true;
 }
 
-void Station::removeTickedTerminals()
+QStringList Station::removeTickedTerminals()
 {
     if (!databaseConnected)
-        return;
+        return {};
+    QStringList failures;
     TerminalRegistry registry(tdm.database());
     for (int row = list.rowCount() - 1; row >= 0; --row) {
         pumpEvents();
         if (!list.row(row).ticked)
             continue;
-        registry.remove(list.row(row).clientNumber);
-        list.removeRowAt(row);
+        // A terminal the database keeps stays in the list too.
+        if (registry.remove(list.row(row).clientNumber))
+            list.removeRowAt(row);
+        else
+            failures.prepend(QStringLiteral("%1: %2").arg(list.row(row).caption(), registry.lastError()));
     }
+    return failures;
 }
 
 } // namespace velora

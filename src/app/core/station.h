@@ -64,7 +64,8 @@ public:
     // ones leave the registry and the list.
     int appendRegisteredTerminal(const QString &clientNumber);
     bool refreshRegisteredTerminal(int row);
-    void removeTickedTerminals();
+    // The rows the database would not delete, each with why; those stay listed.
+    QStringList removeTickedTerminals();
 
     const AppDir appDir;
     const Clock &clock;

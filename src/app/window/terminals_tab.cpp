@@ -1,5 +1,7 @@
 #include "app/window/terminals_tab.h"
 
+#include "records/record_store.h"
+
 #include "app/core/station.h"
 #include "app/window/family_view.h"
 #include "app/window/ribbon.h"
@@ -63,6 +65,7 @@ void TerminalsTab::addTerminal()
     const int added = station.appendRegisteredTerminal(dialog.saved().number);
     if (added < 0)
         return;
+    reloadForcedStatus();
     m_frame.setCurrentTerminalRow(added);
     if (dialog.saved().linkMode == int(LinkMode::NetClient))
         station.waitForDialIn(added, kDialInGraceMs);
@@ -84,8 +87,10 @@ void TerminalsTab::modifyTerminal()
     TerminalRegistry registry(station.tdm.database());
     TerminalDialog dialog(TerminalDialog::Mode::Modify, registry, m_frame.dialogParent());
     dialog.setForm(TerminalRegistry::formFor(station.list.row(ticked.first())));
-    if (dialog.exec() == QDialog::Accepted)
-        station.refreshRegisteredTerminal(ticked.first());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    station.refreshRegisteredTerminal(ticked.first());
+    reloadForcedStatus();
 }
 
 void TerminalsTab::deleteTerminals()
@@ -100,8 +105,21 @@ void TerminalsTab::deleteTerminals()
     for (int row : ticked)
         captions += station.list.row(row).caption() + QStringLiteral("\r\n");
     const QString question = MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), captions);
-    if (AskOkCancel(m_frame.dialogParent(), question))
-        station.removeTickedTerminals();
+    if (!AskOkCancel(m_frame.dialogParent(), question))
+        return;
+    const QStringList failures = station.removeTickedTerminals();
+    reloadForcedStatus();
+    if (!failures.isEmpty())
+        ShowNotice(m_frame.dialogParent(),
+                   QStringLiteral("These terminals could not be deleted from the database and stay:\n") +
+                       failures.join(QLatin1Char('\n')));
+}
+
+// Records stored from now on follow the terminals' forced status as just edited.
+void TerminalsTab::reloadForcedStatus()
+{
+    if (RecordStore *store = m_frame.recordStore())
+        store->reloadTerminalStatus();
 }
 
 void TerminalsTab::runBatch(const BatchPlan &plan)

@@ -36,6 +36,7 @@ public:
     void showTerminalMenu(const QPoint &globalAt);
 
 private:
+    void reloadForcedStatus();
     void runBatch(const BatchPlan &plan);
 };
 

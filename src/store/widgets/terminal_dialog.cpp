@@ -193,6 +193,10 @@ void TerminalDialog::confirm()
         ShowNotice(this, MessageText(Msg::TerminalIncomplete));
         m_number->setFocus();
         return;
+    case TerminalRegistry::Result::ControlCharacters:
+        ShowNotice(this, MessageText(Msg::NameHasControlCharacters));
+        m_name->setFocus();
+        return;
     case TerminalRegistry::Result::Duplicate:
         ShowNotice(this, MessageText(Msg::TerminalExists));
         (m_mode == Mode::Add ? m_number : m_id)->setFocus();

@@ -104,6 +104,10 @@ private slots:
         QTest::newRow("terminal add without --name")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--link", "1"} << 2 << QStringList{}
             << QStringList{"terminal add: --name is required"} << untouched;
+        QTest::newRow("terminal add, a line break in the name")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "3", "--name", "A\nB", "--link", "1", "--address",
+                           "127.0.0.4"}
+            << 2 << QStringList{} << QStringList{"机器名称不能包含换行、制表符等控制字符！"} << untouched;
         QTest::newRow("terminal add without --link")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门"} << 2 << QStringList{}
             << QStringList{"terminal add: --link is required"} << untouched;
@@ -191,6 +195,11 @@ private slots:
         }
         QCOMPARE(rows, (QStringList{"1 2026-03-02 08:00:00 1 前台", "1 2026-03-02 08:02:00 1 前台",
                                     "2 2026-03-02 08:01:00 1 前台"}));
+
+        // The last day there is still bounds the query.
+        o = station->run({"records", "query", "--from", "2026-03-01", "--to", "9999-12-31"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out.size(), 4);
 
         o = station->run({"records", "download", "--terminals", "1"});
         QCOMPARE(o.out, (QStringList{"[2026-03-02 09:30:00]1[前台]读取考勤记录...", "[2026-03-02 09:30:00]1[前台]没有新记录"}));
