@@ -3,6 +3,7 @@
 #include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "record_station.h"
+#include "link/terminal_frame.h"
 #include "records/record_batches.h"
 #include "terminal_config/terminal_commands.h"
 
@@ -12,6 +13,16 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <QElapsedTimer>
 
 using namespace velora;
 using namespace velora::sim;
@@ -158,6 +169,57 @@ private slots:
         QCOMPARE(st.list.row(0).connected, QStringLiteral("1"));
         QVERIFY(!st.session->linkInUse);
         QCOMPARE(t->newRecordCount(), 5);
+    }
+
+    // A connection sending identifications a thousand times a second (the rate
+    // that once let a 5,000-record download store 250 in 53 s) does not slow a
+    // dial-in download by more than half.
+    void identificationFloodDoesNotSlowADownload()
+    {
+        constexpr int kRecords = 3000;
+        RecordStation st;
+        SimTerminal *t = st.addTerminal(SimLink::DialIn);
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+        QTRY_VERIFY(st.server.findByTerminalId(QStringLiteral("101")));
+        const auto download = [&](const char *day) {
+            t->generateRecords(kRecords, at(day));
+            QElapsedTimer took;
+            took.start();
+            const bool ran = st.run(ReadNewRecordsBatch(*st.store, false));
+            return ran && t->newRecordCount() == 0 ? took.elapsed() : qint64(-1);
+        };
+        const qint64 quiet = download("2025-03-01 08:00:00");
+        QVERIFY(quiet > 0);
+
+        // The flood comes from a thread of its own, as another terminal's would.
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        const quint16 port = st.server.port();
+        std::thread flooder([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+                return;
+            const QByteArray identification = TerminalFrame::buildResponse(999, 0xB8, 0, QByteArray(6, '\0'));
+            while (!stop && ::send(fd, identification.constData(), size_t(identification.size()), MSG_NOSIGNAL) > 0) {
+                ++sent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::close(fd);
+        });
+        QTRY_VERIFY(sent > 100);
+        const qint64 flooded = download("2025-04-01 08:00:00");
+        stop = true;
+        flooder.join();
+        qInfo("%d records over a dial-in link: %lld ms quiet, %lld ms with identifications arriving about a thousand "
+              "times a second (%d sent)",
+              kRecords, quiet, flooded, sent.load());
+        QVERIFY(flooded > 0);
+        QVERIFY2(flooded <= 2 * quiet + 200, qPrintable(QString::number(double(flooded) / double(quiet))));
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 2 * kRecords);
     }
 
     // The command line tells a refused read by its exit code and a line that says why.
