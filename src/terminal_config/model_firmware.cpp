@@ -18,7 +18,9 @@ bool ReadModel(TerminalSession &session, QString *model)
 {
     ResponseBuffer r;
     if (!session.request(Cmd::ReadModel, {}, r) || !r.isSuccessfulReplyTo(Cmd::ReadModel)) {
-        session.log(MessageText(Msg::ReadModelFailed));
+        // The polling tick comes every few seconds: a silent terminal is marked, not announced each time.
+        if (!session.monitoring)
+            session.log(MessageText(Msg::ReadModelFailed));
         return false;
     }
     QString text;
@@ -64,7 +66,8 @@ bool ReadBasicParameters(TerminalSession &session, QByteArray *reply)
     ResponseBuffer r;
     if (!session.request(Cmd::ReadBasicParameters, {}, r) || !r.isSuccessfulReplyTo(Cmd::ReadBasicParameters) ||
         r.dataLength() < kParametersLength) {
-        session.log(MessageText(Msg::ReadParametersFailed));
+        if (!session.monitoring)
+            session.log(MessageText(Msg::ReadParametersFailed));
         return false;
     }
     const QByteArray bytes(reinterpret_cast<const char *>(r.data()), kParametersLength);

@@ -352,6 +352,32 @@ private slots:
         QCOMPARE(st.sim(1).newRecordCount(), 0);
     }
 
+    // A terminal whose link opens but which does not answer is marked, not
+    // announced at every polling tick.
+    void silentTerminalQuietWhileMonitoring_data()
+    {
+        QTest::addColumn<std::uint8_t>("command");
+        QTest::newRow("model") << std::uint8_t(Cmd::ReadModel);
+        QTest::newRow("firmware version") << std::uint8_t(Cmd::ReadBasicParameters);
+    }
+
+    void silentTerminalQuietWhileMonitoring()
+    {
+        QFETCH(std::uint8_t, command);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal(SimLink::Rs485Pty);
+        t->config().model = "R16+";
+        st.list.setModel(0, QString());
+        t->addFault({FaultKind::WrongCode, command, 0, 0});
+        st.session->monitoring = true;
+        BatchPlan plan = ReadNewRecordsBatch(*st.store, false);
+        plan.quiet = true;
+        plan.askConfirmation = false;
+        QVERIFY(st.run(plan));
+        QCOMPARE(st.surface.lines, QStringList{});
+        QCOMPARE(st.list.row(0).connected, QStringLiteral("0"));
+    }
+
     void clearRecords()
     {
         RecordStation st;

@@ -13,10 +13,18 @@ constexpr int kEntryLength = 5;
 constexpr int kStride = 6;  // "HH:MM;"
 } // namespace
 
+// The condition that picks the first row of BasePara, which has no key of its own.
+static QString firstRow(const TDM &db)
+{
+    return db.engine() == SqlEngine::Postgres
+        ? QStringLiteral("ctid = (select ctid from BasePara order by ctid limit 1)")
+        : QStringLiteral("rowid = (select min(rowid) from BasePara)");
+}
+
 DownloadTimes DownloadTimes::load(const TDM &db)
 {
     DownloadTimes t;
-    QSqlQuery q = db.run(QStringLiteral("Select IsAutoDownRec, DownRecTime from BasePara"));
+    QSqlQuery q = db.run(QStringLiteral("Select IsAutoDownRec, DownRecTime from BasePara where ") + firstRow(db));
     if (q.next()) {
         t.enabled = q.value(0).toBool();
         t.text = q.value(1).toString();
@@ -35,8 +43,10 @@ bool DownloadTimes::save(const TDM &db) const
                       {company, enabled, text})
             .isActive();
     }
-    // The table has one row by design; edit every row there is.
-    return db.run(QStringLiteral("Update BasePara set IsAutoDownRec=?, DownRecTime=?"), {enabled, text}).isActive();
+    // The table has one row by design; where more crept in, the first one is the station's.
+    return db.run(QStringLiteral("Update BasePara set IsAutoDownRec=?, DownRecTime=? where ") + firstRow(db),
+                  {enabled, text})
+        .isActive();
 }
 
 QStringList DownloadTimes::entries() const

@@ -1,5 +1,9 @@
 #include "app/core/download_schedule.h"
 
+#include "store/db/schema_upgrade.h"
+#include "store/db/tdm.h"
+
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velora;
@@ -77,6 +81,27 @@ private slots:
         schedule.ScheduleNext(t, at("2026-03-03 09:00:00"));
         QCOMPARE(schedule.dueAt(), at("2026-03-03 12:00:00"));
         QVERIFY(!schedule.due(at("2026-03-03 09:00:01")));
+    }
+
+    // BasePara holds one row by design; where a second crept in, only the first is the schedule.
+    void savesTheFirstRowOnly()
+    {
+        QTemporaryDir dir;
+        TDM dm;
+        QVERIFY(dm.open(DbConnection::defaultFor(dir.path())));
+        UpgradeSchema(dm);
+        QVERIFY(dm.run(QStringLiteral("Delete from BasePara")).isActive());
+        for (const char *company : {"first", "second"})
+            QVERIFY(dm.run(QStringLiteral("Insert into BasePara (Company, IsAutoDownRec, DownRecTime) values (?, 0, '')"),
+                           {QString::fromLatin1(company)})
+                        .isActive());
+        QVERIFY(times("08:00;17:30").save(dm));
+        QSqlQuery q = dm.run(QStringLiteral("Select Company, DownRecTime from BasePara order by Company"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        QCOMPARE(rows, (QStringList{"first=08:00;17:30", "second="}));
+        QCOMPARE(DownloadTimes::load(dm).text, QStringLiteral("08:00;17:30"));
     }
 
     void entries()
