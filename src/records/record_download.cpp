@@ -92,7 +92,9 @@ private:
             previousPage = QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength());
             const PageStoreResult stored = m_store.StoreRecordPage(m_session, reply, asked);
             if (!stored.ok) {
-                say(MessageText(Msg::ReadRecordsFailed));
+                // Said even while monitoring: nothing more is stored until the operator acts.
+                m_session.log(MessageText(Msg::ReadRecordsFailed));
+                m_session.log(stored.error);
                 return false;
             }
             m_delivered += static_cast<std::uint32_t>(stored.records);

@@ -8,6 +8,7 @@
 #include "store/db/tdm.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <vector>
@@ -95,8 +96,10 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
     }
 
     QSqlDatabase db = m_dm.database();
-    if (!db.transaction())
+    if (!db.transaction()) {
+        result.error = m_dm.explain(db.lastError());
         return result;
+    }
     std::vector<const StoredRecord *> inserted;
     // Kept until the transaction ends: PostgreSQL cannot free a failed statement
     // inside the transaction it broke.
@@ -110,6 +113,7 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
             find.addBindValue(QString::number(s.record.personId));
             find.addBindValue(dateTimeParam(s.time));
             if (!find.exec() || !find.next()) {
+                result.error = m_dm.explain(find.lastError());
                 failed = true;
                 break;
             }
@@ -124,8 +128,10 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
         insert.addBindValue(session.current.numberText);
         insert.addBindValue(static_cast<int>(s.record.workCode));
         insert.addBindValue(static_cast<int>(s.record.attFlag));
-        if (!insert.exec())
+        if (!insert.exec()) {
+            result.error = m_dm.explain(insert.lastError());
             failed = true;
+        }
         else if (insert.numRowsAffected() > 0)
             inserted.push_back(&s);
     }
@@ -133,7 +139,13 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
         insert.finish();
         find.finish();
     }
-    if (failed || !db.commit()) {
+    if (!failed && !db.commit()) {
+        result.error = m_dm.explain(db.lastError());
+        failed = true;
+    }
+    if (failed) {
+        if (result.error.isEmpty())
+            result.error = m_dm.explain(insert.lastError());
         db.rollback();
         return result;
     }

@@ -30,6 +30,7 @@ struct PageStoreResult {
     bool ok = false;    // false: nothing of the page is in the database
     int records = 0;    // records the page carried
     int inserted = 0;   // of them, stored now (the others were stored before)
+    QString error;      // when not ok: why, in the operator's words (disk full, read-only, damaged)
 };
 
 // What CheckType a status gets: the StatusChar of its StatusCache entry. A

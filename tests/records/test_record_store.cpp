@@ -392,7 +392,9 @@ private slots:
         QVERIFY(exec(refusePerson13(m_db->engine())));
 
         QVERIFY(s().run(ReadNewRecordsBatch(*s().store, true)));
-        QCOMPARE(s().surface.lines.last(), QStringLiteral("1[T1]读取考勤记录失败"));
+        // The failure, then why, naming the database.
+        QCOMPARE(s().surface.lines.value(s().surface.lines.size() - 2), QStringLiteral("1[T1]读取考勤记录失败"));
+        QVERIFY2(s().surface.lines.last().startsWith(QStringLiteral("1[T1]The database ")), qPrintable(s().surface.lines.last()));
         QCOMPARE(s().count(QStringLiteral("Checkinout")), 0);
         QCOMPARE(t->newRecordCount(), 60);
         QCOMPARE(s().requests(1, Cmd::ReadRecords).size(), 1);
