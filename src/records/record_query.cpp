@@ -44,7 +44,7 @@ bool runQuery(const TDM &dm, const QString &sql, const QVariantList &bounds, std
     ok = ok && q.exec();
     if (!ok) {
         if (error)
-            *error = q.lastError().text();
+            *error = dm.explain(q.lastError());
         return false;
     }
     const QSqlRecord columns = q.record();
@@ -70,6 +70,14 @@ bool runQuery(const TDM &dm, const QString &sql, const QVariantList &bounds, std
         r.workType = value(workType);
         r.attFlag = value(attFlag);
         rows->push_back(std::move(r));
+    }
+    // The rows stop early when the database cannot read on (a damaged page):
+    // a part of the answer must never pass for all of it.
+    if (q.lastError().isValid()) {
+        rows->clear();
+        if (error)
+            *error = dm.explain(q.lastError());
+        return false;
     }
     return true;
 }

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include "store/db/tdm.h"
+
 #include <QTest>
 
 #include <memory>
@@ -172,6 +174,35 @@ private slots:
         QCOMPARE(o.err.size(), 1);
         QVERIFY2(o.err.first().contains(QStringLiteral("NETPort=99999")), qPrintable(o.err.first()));
         QCOMPARE(o.out.size(), 3);
+    }
+
+    // A damaged database page ends a query with a line that names the database, never with part of the rows.
+    void damagedDatabaseEndsTheQuery()
+    {
+        const QString file = station->dir.filePath(QStringLiteral("velora.sqlite3"));
+        {
+            TDM dm;
+            QVERIFY(dm.open(DbConnection::defaultFor(station->dir.path())));
+            QVERIFY(dm.database().transaction());
+            for (int i = 0; i < 20000; ++i)
+                QVERIFY(dm.run(QStringLiteral("Insert into Checkinout(Userid,CheckTime,CheckType,Sensorid) values(?,?,'I','1')"),
+                               {QString::number(1000 + i % 50), QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i * 60)})
+                            .isActive());
+            QVERIFY(dm.database().commit());
+            dm.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 400000);
+        f.seek(size / 3);
+        f.write(QByteArray(int(size / 3), '\xA5'));
+        f.close();
+        const Outcome o = station->run({"records", "query", "--from", "2026-01-01", "--to", "2026-02-28"});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.out.isEmpty(), qPrintable(o.out.value(0)));
+        QVERIFY2(o.err.join(' ').contains(file) && o.err.join(' ').contains(QStringLiteral("damaged")),
+                 qPrintable(o.err.join('\n')));
     }
 
     // Downloaded records are stored once: the query shows them, the next download finds none.
