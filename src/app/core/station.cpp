@@ -102,7 +102,10 @@ bool Station::detectDeviceFamily()
         return false;
     settings.DeviceType = family;
     // The family also counts for this run when the file cannot keep it.
-    settings.save(appDir, {Settings::Key::DeviceType});
+    QString error;
+    if (!settings.save(appDir, {Settings::Key::DeviceType}, &error))
+        notices << QStringLiteral("The device family could not be written to %1 (%2); it counts for this run only.")
+                       .arg(appDir.settingsFile(), error);
     return true;
 }
 

@@ -390,9 +390,7 @@ bool MainWindow::startUp()
         tab->started();
     if (m_station->settings.scrubbedDbPassword)
         addInfoLog(QStringLiteral("DBConnection: the password was removed from ZADeriz.dat; the database client reads it from ~/.pgpass or PGPASSWORD."));
-    for (const QString &notice : std::as_const(m_station->notices))
-        addInfoLog(notice);
-    m_station->notices.clear();
+    tellNotices();
     return true;
 }
 
@@ -432,12 +430,19 @@ void MainWindow::shutDown()
     settings.FormHeight = height();
     settings.Style = SchemeName(m_scheme);
     using Key = Settings::Key;
+    QString error;
+    bool saved = false;
     if (m_language->currentIndex() >= 0) {
         settings.Language = m_language->currentText();
-        settings.save(m_station->appDir, {Key::LastRunTime, Key::Language, Key::FormWidth, Key::FormHeight, Key::Style});
+        saved = settings.save(m_station->appDir, {Key::LastRunTime, Key::Language, Key::FormWidth, Key::FormHeight, Key::Style},
+                              &error);
     } else {
-        settings.save(m_station->appDir, {Key::LastRunTime, Key::FormWidth, Key::FormHeight, Key::Style});
+        saved = settings.save(m_station->appDir, {Key::LastRunTime, Key::FormWidth, Key::FormHeight, Key::Style}, &error);
     }
+    // The station is closing: a message box is the last place the operator can read it.
+    if (!saved)
+        ShowNotice(this, QStringLiteral("The window settings could not be written to %1 (%2).")
+                             .arg(m_station->appDir.settingsFile(), error));
     m_station->server.stop();
 }
 
@@ -445,6 +450,15 @@ void MainWindow::terminalModelsChanged()
 {
     if (m_station->detectDeviceFamily())
         applyFamilyView();
+    tellNotices();
+}
+
+// The station's notices (settings, database) go to the message pane once.
+void MainWindow::tellNotices()
+{
+    for (const QString &notice : std::as_const(m_station->notices))
+        addInfoLog(notice);
+    m_station->notices.clear();
 }
 
 void MainWindow::applyFamilyView()

@@ -104,6 +104,7 @@ private:
     void applyLoadedSettings();
     bool login();
     AdminPassword::LegacyScrambler legacyScrambler() const;
+    void tellNotices();
 
     std::unique_ptr<Station> m_station;
     std::unique_ptr<RecordStore> m_records;
