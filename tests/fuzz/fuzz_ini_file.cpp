@@ -6,6 +6,7 @@
 // The first input byte chooses the system ANSI code page; the rest is the file.
 
 #include "common/code_page.h"
+#include "fuzz_support.h"
 #include "store/db_connection.h"
 #include "common/ini_file.h"
 #include "store/settings.h"
@@ -22,34 +23,9 @@
 #include <cstdlib>
 
 using namespace velora;
+using namespace velora::fuzz;
 
 namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_ini_file: %s\n", what);
-        std::abort();
-    }
-}
-
-// The files live in memory where the system offers it: the reader opens the
-// file for every key, and a written key is synced to disk.
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                       ? QStringLiteral("/dev/shm/velora-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/velora-fuzz-XXXXXX"));
-    return dir;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
-}
 
 // Section names as a reader of the text would see them, at most a few.
 QStringList sectionNames(const QString &text)
@@ -64,31 +40,6 @@ QStringList sectionNames(const QString &text)
             break;
     }
     return names;
-}
-
-bool hasLoneSurrogate(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-// Keeps the conversion modules of the code pages loaded for the whole run: the
-// system would otherwise load and unload one for every conversion, which is
-// most of the time spent per input.
-void pinCodePages(std::initializer_list<int> codePages)
-{
-    static auto *pinned = new std::vector<iconv_t>;  // never freed, so never reported as lost
-    for (int codePage : codePages) {
-        const QByteArray name = CodePage::iconvName(codePage);
-        if (!name.isEmpty())
-            pinned->push_back(iconv_open("UTF-16LE", name.constData()));
-    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "text/language_list.h"
 #include "text/language_state.h"
 #include "common/code_page.h"
+#include "fuzz_support.h"
 #include "common/ini_file.h"
 
 #include <QDir>
@@ -25,26 +26,9 @@
 #include <cstdlib>
 
 using namespace velora;
+using namespace velora::fuzz;
 
 namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_language_file: %s\n", what);
-        std::abort();
-    }
-}
-
-// The files live in memory where the system offers it: the reader opens the
-// file for every key, and a written key is synced to disk.
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                       ? QStringLiteral("/dev/shm/velora-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/velora-fuzz-XXXXXX"));
-    return dir;
-}
 
 // Every text a lookup yields for a stored value fits the limit (a line-break
 // escape only shortens it).
@@ -52,30 +36,6 @@ void checkText(const QString &text, const QString &defaultText)
 {
     if (text != defaultText)
         check(text.size() <= LanguageValueLimit, "a language text longer than the limit");
-}
-
-bool wellFormed(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return false;
-    }
-    return true;
-}
-
-// Keeps the conversion modules of the code pages loaded for the whole run: the
-// system would otherwise load and unload one for every conversion, which is
-// most of the time spent per input.
-void pinCodePages(std::initializer_list<int> codePages)
-{
-    static auto *pinned = new std::vector<iconv_t>;  // never freed, so never reported as lost
-    for (int codePage : codePages) {
-        const QByteArray name = CodePage::iconvName(codePage);
-        if (!name.isEmpty())
-            pinned->push_back(iconv_open("UTF-16LE", name.constData()));
-    }
 }
 
 } // namespace
@@ -124,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const QString atOnce = section.text(key, defaultText);
             check(atOnce == LangText(sectionName, key, defaultText), "a section read at once differs from a lookup");
             checkText(atOnce, defaultText);
-            if (value.size() > LanguageValueLimit && atOnce != defaultText && wellFormed(value))
+            if (value.size() > LanguageValueLimit && atOnce != defaultText && !fuzz::hasLoneSurrogate(value))
                 check(!atOnce.back().isHighSurrogate(), "a long language text cut inside a character");
             const QStringList items = section.items(key.section(QLatin1Char('.'), 0, 0), {QStringLiteral("a")});
             for (const QString &item : items)
