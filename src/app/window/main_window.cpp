@@ -323,7 +323,11 @@ void MainWindow::applyLoadedSettings()
 
     const int language = LanguageIndex(LanguageList(m_station->appDir.path()), settings.Language);
     if (language >= 0) {
-        m_language->setCurrentIndex(language);
+        {
+            // Applied once, here: the list's own signal would apply it a second time.
+            const QSignalBlocker block(m_language);
+            m_language->setCurrentIndex(language);
+        }
         languageChosen(language);
     } else {
         ApplyBuiltInLanguage(this, m_station->appDir.path());

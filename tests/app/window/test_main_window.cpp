@@ -552,6 +552,26 @@ private slots:
         QVERIFY(AdminPassword::verify(fromOlder.newStored(), "new"));
     }
 
+    // The stored language is applied once at start-up: a language file with a bad number is told once.
+    void storedLanguageAppliedOnce()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        QFile language(dir.filePath("English.ini"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("[LanguageOptions]\nPageCode=abc\n[FrmMain]\n");
+        language.close();
+        // Listed before it, so choosing it moves the list.
+        QFile other(dir.filePath("Chinese.ini"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("[FrmMain]\n");
+        other.close();
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "Language", "English");
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QCOMPARE(boxes.texts.filter(QStringLiteral("PageCode")).size(), 1);
+    }
+
     void databaseFailureStillOpensTheWindow()
     {
         QTemporaryDir dir;
