@@ -127,6 +127,14 @@ bool RecordQueryModel::reload(const TDM &dm, const QDate &from, const QDate &to,
     return ok;
 }
 
+void RecordQueryModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
 int RecordQueryModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

@@ -54,6 +54,8 @@ public:
 
     // Runs the query again; the model is empty when it fails.
     bool reload(const TDM &dm, const QDate &from, const QDate &to, QString *error = nullptr);
+    // Lets go of the rows of the last query.
+    void clear();
     const RecordQueryRow &record(int row) const { return m_rows.at(static_cast<size_t>(row)); }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -60,6 +60,11 @@ QWidget *RecordsTab::workArea() const
     return m_grid;
 }
 
+void RecordsTab::hidden()
+{
+    m_model->clear();
+}
+
 void RecordsTab::searchRecords()
 {
     Station &station = m_frame.station();

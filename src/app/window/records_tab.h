@@ -21,6 +21,8 @@ public:
     QWidget *workArea() const override;
     void searchRecords();
     RecordQueryModel &recordModel() const { return *m_model; }
+    // Every other tab closes the record query; coming back shows the grid empty until the next search.
+    void hidden() override;
 
 private:
     QTableView *m_grid;

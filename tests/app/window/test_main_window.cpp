@@ -443,6 +443,10 @@ private slots:
         QCOMPARE(window.recordsTab().recordModel().rowCount(), 8);
         QVERIFY(!window.findChild<QToolButton *>("S_Export")->isEnabled());
         saveShot(window, "main_window_record_query");
+
+        // Another tab closes the query.
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        QCOMPARE(window.recordsTab().recordModel().rowCount(), 0);
     }
 
     void scheduledDownloadSettingsAndRun()
