@@ -1,5 +1,7 @@
 #include "records/record_query.h"
 
+#include "text/lang_text.h"
+
 #include "records/att_flag.h"
 #include "store/db/db_values.h"
 #include "store/db/tdm.h"
@@ -107,10 +109,18 @@ RecordQueryModel::RecordQueryModel(QObject *parent) : QAbstractTableModel(parent
 
 QStringList RecordQueryModel::columnCaptions()
 {
-    return {QStringLiteral("编号"),     QStringLiteral("姓名"),       QStringLiteral("日期/时间"),
-            QStringLiteral("状态"),     QStringLiteral("状态说明"),   QStringLiteral("机器号"),
-            QStringLiteral("机器序列号"), QStringLiteral("机器名称"),   QStringLiteral("部门"),
-            QStringLiteral("职务"),     QStringLiteral("工作码"),     QStringLiteral("比对方式")};
+    // The language file names each column in the main window's section as
+    // its grid column's name + ".Caption".
+    static const QPair<const char *, const char16_t *> columns[] = {
+        {"RecordGridUserid", u"编号"},       {"RecordGridName", u"姓名"},         {"RecordGridCheckTime", u"日期/时间"},
+        {"RecordGridCheckType", u"状态"},    {"RecordGridStatusText", u"状态说明"}, {"RecordGridSensorid", u"机器号"},
+        {"RecordGridClientid", u"机器序列号"}, {"RecordGridClientName", u"机器名称"}, {"RecordGridDeptName", u"部门"},
+        {"RecordGridDuty", u"职务"},         {"RecordGridWorkType", u"工作码"},   {"RecordGridAttFlagName", u"比对方式"}};
+    QStringList captions;
+    for (const auto &[name, builtIn] : columns)
+        captions << LangText(QStringLiteral("FrmMain"), QLatin1String(name) + QStringLiteral(".Caption"),
+                             QString::fromUtf16(builtIn));
+    return captions;
 }
 
 bool RecordQueryModel::reload(const TDM &dm, const QDate &from, const QDate &to, QString *error)

@@ -1,5 +1,7 @@
 #include "app/window/real_time_tab.h"
 
+#include "text/lang_text.h"
+
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
 #include "app/core/voice_worker.h"
@@ -39,9 +41,12 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             const QString field = sourceModel()->headerData(section, orientation, role).toString();
+            // Keyed in the main window's section by the grid column's name + ".Caption".
             for (const auto &[name, caption] : kColumns)
                 if (field == QLatin1String(name))
-                    return caption;
+                    return LangText(QStringLiteral("FrmMain"),
+                                    QStringLiteral("RealTimeGrid") + QLatin1String(name) + QStringLiteral(".Caption"),
+                                    caption);
         }
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }

@@ -39,6 +39,7 @@ public:
 
     RealTimeMonitor *monitor() const { return m_monitor.get(); }
     QTimer &pollTimer() const { return *m_pollTimer; }
+    QTableView *grid() const { return m_grid; }
     int popupCount() const;
 
 private:

@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -574,6 +575,29 @@ private slots:
         MainWindow window{AppDir(dir.path())};
         QVERIFY(window.startUp());
         QCOMPARE(boxes.texts.filter(QStringLiteral("PageCode")).size(), 1);
+    }
+
+    // The record and real-time grids' column headers come from the language file.
+    void gridHeadersFollowTheLanguage()
+    {
+        QTemporaryDir dir;
+        QFile language(dir.filePath("English.ini"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("[FrmMain]\nRecordGridName.Caption=Name\nRealTimeGridUname.Caption=Name\n");
+        language.close();
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "Language", "English");
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        QCOMPARE(window.recordsTab().recordModel().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(window.recordsTab().recordModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
+        window.show();  // the real-time grid gets its rows when the window first shows
+        QCoreApplication::processEvents();
+        QAbstractItemModel *realTime = window.realTimeTab().grid()->model();
+        QVERIFY(realTime);
+        QStringList headers;
+        for (int c = 0; c < realTime->columnCount(); ++c)
+            headers << realTime->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(headers.contains(QStringLiteral("Name")), qPrintable(headers.join(',')));
     }
 
     void databaseFailureStillOpensTheWindow()
