@@ -196,6 +196,14 @@ void MainWindow::buildStatusBar()
     statusBar()->addWidget(m_stopPanel, 1);
 }
 
+namespace {
+// Halfway between two colours: a label's colour dimmed toward its background.
+QColor midway(const QColor &a, const QColor &b)
+{
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+} // namespace
+
 void MainWindow::setScheme(Scheme scheme)
 {
     m_scheme = scheme;
@@ -205,8 +213,11 @@ void MainWindow::setScheme(Scheme scheme)
                                            "QGroupBox { color: %2; border: 1px solid %3; border-radius: 3px;"
                                            " margin-bottom: 1.4em; padding: 2px; }"
                                            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: bottom center; }"
-                                           "QToolButton { color: %2; }")
-                                .arg(c.ribbon.name(), c.text.name(), c.stopPanel.darker(115).name()));
+                                           "QToolButton { color: %2; }"
+                                           // A command that cannot run greys its label with its icon.
+                                           "QToolButton:disabled { color: %4; }")
+                                .arg(c.ribbon.name(), c.text.name(), c.stopPanel.darker(115).name(),
+                                     midway(c.text, c.ribbon).name()));
     QPalette panel = m_stopPanel->palette();
     panel.setColor(QPalette::Window, c.stopPanel);
     m_stopPanel->setPalette(panel);
