@@ -1,3 +1,4 @@
+#include "records/record_store.h"
 #include "ui/message_box.h"
 #include "app/window/download_schedule_dialog.h"
 #include "app/window/login_dialog.h"
@@ -598,6 +599,28 @@ private slots:
         for (int c = 0; c < realTime->columnCount(); ++c)
             headers << realTime->headerData(c, Qt::Horizontal).toString();
         QVERIFY2(headers.contains(QStringLiteral("Name")), qPrintable(headers.join(',')));
+    }
+
+    // A terminal set to "上班" in the window stores its records as clock-ins from then on.
+    void forcedStatusTakesEffectAfterModify()
+    {
+        StationWithTerminal st(0);
+        QVERIFY(st.registerTerminal());
+        RecordStore *store = st.window.recordStore();
+        QVERIFY(store);
+        store->reloadTerminalStatus();
+        QCOMPARE(store->recStatusOf(1), 0);
+        st.window.station().list.setTicked(0, true);
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<TerminalDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            TerminalForm form = dialog->form();
+            form.recStatus = 1;
+            dialog->setForm(form);
+            dialog->confirm();
+        });
+        st.window.terminalsTab().modifyTerminal();
+        QCOMPARE(store->recStatusOf(1), 1);
     }
 
     void databaseFailureStillOpensTheWindow()
