@@ -288,6 +288,9 @@ QByteArray SimTerminal::answer(std::uint8_t command, const QByteArray &data, std
         ++m_effects.administratorsCleared;
         return {};
     default:
+        for (const auto &group : m_groups)
+            if (group->answer(*this, command, data, out, returnCode))
+                return out;
         returnCode = 1;
         return {};
     }

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim_command_group.h"
 
 namespace velora::sim {
 
@@ -83,8 +87,19 @@ public:
     };
     const Effects &effects() const { return m_effects; }
 
-    SimTerminal() = default;
-    explicit SimTerminal(Config config) : m_config(std::move(config)) {}
+    SimTerminal() { addCommandGroups(); }
+    explicit SimTerminal(Config config) : m_config(std::move(config)) { addCommandGroups(); }
+
+    // The state of one command group (persons, parameters, …), for setting up
+    // a terminal and for looking at what the station sent it.
+    template <class Group> Group &group()
+    {
+        for (const auto &g : m_groups)
+            if (auto *found = dynamic_cast<Group *>(g.get()))
+                return *found;
+        m_groups.push_back(std::make_unique<Group>());
+        return static_cast<Group &>(*m_groups.back());
+    }
 
     Config &config() { return m_config; }
     QList<SimRecord> &records() { return m_records; }
@@ -122,11 +137,13 @@ public:
     const QList<qint64> &requestTimesMs() const { return m_requestTimes; }
 
 private:
+    void addCommandGroups();
     QByteArray answer(std::uint8_t command, const QByteArray &data, std::uint8_t &returnCode);
     QByteArray recordPage(std::uint8_t mode, int asked, int withheld = 0);
     void clearRecords(std::uint8_t mode, std::uint32_t count);
 
     Config m_config;
+    std::vector<std::unique_ptr<SimCommandGroup>> m_groups;
     QList<SimRecord> m_records;
     Effects m_effects;
     QList<FaultRule> m_faults;

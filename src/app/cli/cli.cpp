@@ -12,21 +12,26 @@ namespace velora::cli {
 
 namespace {
 
-const char *const kCommands =
-    "Commands:\n"
-    "  terminal list\n"
-    "  terminal add --number N --id ID --name NAME --link MODE [--address ADDR] [--group G] [--status-mode S]\n"
-    "  terminal remove --number N --yes\n"
-    "  records download [--all] [--terminals N,N,...]\n"
-    "  records clear --terminals N,... --yes\n"
-    "  records query --from yyyy-MM-dd --to yyyy-MM-dd\n"
-    "  sync-time [--terminals N,...]\n"
-    "  init --terminals N,... --yes\n"
-    "  open-door --terminal N\n"
-    "  clear-admins --terminal N --yes\n"
-    "  monitor [--terminals N,...]            (real-time records until interrupted)\n"
-    "  serve                                  (server for dialing terminals and scheduled downloads)\n"
-    "  probe --link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)\n";
+QString commandHelp()
+{
+    QString text = QStringLiteral("Commands:\n");
+    for (const CommandEntry &entry : commandTable())
+        text += QStringLiteral("  ") + QString::fromLatin1(entry.words) + QLatin1Char(' ') + QString::fromLatin1(entry.usage) + QLatin1Char('\n');
+    return text;
+}
+
+const CommandEntry *findCommand(const QStringList &words)
+{
+    // Two-word commands ("records download") before one-word ones ("probe").
+    const QString two = words.value(0) + QLatin1Char(' ') + words.value(1);
+    for (const CommandEntry &entry : commandTable())
+        if (two == QLatin1String(entry.words))
+            return &entry;
+    for (const CommandEntry &entry : commandTable())
+        if (words.value(0) == QLatin1String(entry.words))
+            return &entry;
+    return nullptr;
+}
 
 } // namespace
 
@@ -91,27 +96,11 @@ int run(const QStringList &arguments, const Console &console)
     QTextStream &out = console.out;
     QTextStream &err = console.err;
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Velora Station on the command line.\n\n") + QString::fromLatin1(kCommands));
+    options.setApplicationDescription(QStringLiteral("Velora Station on the command line.\n\n") + commandHelp());
     options.addHelpOption();
     options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("terminal, records or probe"));
     options.addPositionalArgument(QStringLiteral("action"), QStringLiteral("what to do"));
-    options.addOptions({
-        {QStringLiteral("app-dir"), QStringLiteral("Station folder; default: the program's folder."), QStringLiteral("DIR")},
-        {QStringLiteral("yes"), QStringLiteral("Confirm a command that deletes.")},
-        {QStringLiteral("terminals"), QStringLiteral("Terminal numbers, comma-separated; default: every terminal."), QStringLiteral("N,N,...")},
-        {QStringLiteral("dial-in-wait"), QStringLiteral("Seconds to wait for terminals that dial in (default 10)."), QStringLiteral("SECONDS"), QStringLiteral("10")},
-        {QStringLiteral("all"), QStringLiteral("records download: all records, not only the new ones.")},
-        {QStringLiteral("from"), QStringLiteral("records query: first day."), QStringLiteral("yyyy-MM-dd")},
-        {QStringLiteral("to"), QStringLiteral("records query: last day."), QStringLiteral("yyyy-MM-dd")},
-        {QStringLiteral("number"), QStringLiteral("Terminal number."), QStringLiteral("N")},
-        {QStringLiteral("terminal"), QStringLiteral("The one terminal of a terminal command."), QStringLiteral("N")},
-        {QStringLiteral("id"), QStringLiteral("Terminal id (set in the terminal)."), QStringLiteral("ID")},
-        {QStringLiteral("name"), QStringLiteral("Terminal name."), QStringLiteral("NAME")},
-        {QStringLiteral("link"), QStringLiteral("Link mode: 0 USB serial, 1 TCP, 2 RS485, 3 USB drive, 4 dials in."), QStringLiteral("MODE")},
-        {QStringLiteral("address"), QStringLiteral("IP address (link 1) or port number 1-8 (link 2)."), QStringLiteral("ADDR")},
-        {QStringLiteral("group"), QStringLiteral("Device group 0-4 (default 0)."), QStringLiteral("G"), QStringLiteral("0")},
-        {QStringLiteral("status-mode"), QStringLiteral("0 own status, 1 all clock-in, 2 all clock-out (default 0)."), QStringLiteral("S"), QStringLiteral("0")},
-    });
+    options.addOptions(commandOptions());
     if (!options.parse(arguments)) {
         err << options.errorText() << Qt::endl;
         return ExitUsage;
@@ -146,35 +135,8 @@ int run(const QStringList &arguments, const Console &console)
 
     Context c{options, out, err, surface, station, console.clock};
     c.tellNotices();
-    const QStringList words = options.positionalArguments();
-    const QString command = words.value(0) + QLatin1Char(' ') + words.value(1);
-    if (command == QLatin1String("terminal list"))
-        return terminalList(c);
-    if (command == QLatin1String("terminal add"))
-        return terminalAdd(c);
-    if (command == QLatin1String("terminal remove"))
-        return terminalRemove(c);
-    if (command == QLatin1String("records download"))
-        return recordsDownload(c);
-    if (command == QLatin1String("records clear"))
-        return recordsClear(c);
-    if (command == QLatin1String("records query"))
-        return recordsQuery(c);
-    const QString single = words.value(0);
-    if (single == QLatin1String("probe"))
-        return probe(c);
-    if (single == QLatin1String("sync-time"))
-        return syncTime(c);
-    if (single == QLatin1String("init"))
-        return initTerminals(c);
-    if (single == QLatin1String("open-door"))
-        return openDoor(c);
-    if (single == QLatin1String("clear-admins"))
-        return clearAdmins(c);
-    if (single == QLatin1String("monitor"))
-        return monitor(c);
-    if (single == QLatin1String("serve"))
-        return serve(c);
+    if (const CommandEntry *entry = findCommand(options.positionalArguments()))
+        return entry->run(c);
     err << "unknown command; try --help" << Qt::endl;
     return ExitUsage;
 }

@@ -4,7 +4,9 @@
 #include "app/cli/cli_surface.h"
 #include "app/core/station.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QList>
 #include <QTextStream>
 #include <memory>
 
@@ -37,6 +39,17 @@ struct Context {
     // Writes the station's notices (settings, database) to standard error, once.
     void tellNotices() const;
 };
+
+// One command: the words that name it ("records download"), its usage line
+// after those words, and the function that runs it.
+struct CommandEntry {
+    const char *words;
+    const char *usage;
+    int (*run)(const Context &c);
+};
+const QList<CommandEntry> &commandTable();
+// The options every command line may carry (each command reads its own).
+QList<QCommandLineOption> commandOptions();
 
 int terminalList(const Context &c);
 int terminalAdd(const Context &c);

@@ -1,0 +1,12 @@
+#include "sim_command_group.h"
+#include "sim_terminal.h"
+
+namespace velora::sim {
+
+// Every command group of the simulated terminal, in the order they are asked.
+// A new group adds one line here.
+void SimTerminal::addCommandGroups()
+{
+}
+
+} // namespace velora::sim
