@@ -1,0 +1,165 @@
+#include "export/export_options.h"
+
+#include "text/lang_text.h"
+
+#include <QFileInfo>
+
+namespace velora {
+
+namespace {
+
+struct FieldSource {
+    const char16_t *description;
+    const char *column;
+};
+
+constexpr FieldSource Fields[ExportFieldCount] = {
+    {u"编号", "Userid"},         {u"姓名", "Name"},           {u"日期/时间", "CheckTime"},
+    {u"机器号", "Sensorid"},     {u"机器名称", "ClientName"}, {u"状态", "CheckType"},
+    {u"状态名称", "StatusText"}, {u"部门", "DeptName"},       {u"职务", "Duty"},
+};
+
+const QString Section = QStringLiteral("FrmMain");
+
+} // namespace
+
+QStringList ExportFormatItems()
+{
+    return {QStringLiteral("文本文件(*.txt)"), QStringLiteral("CSV 文件(*.csv)"), QStringLiteral("Excel 文件(*.xls)"),
+            QStringLiteral("Excel 2007+ (*.xlsx)")};
+}
+
+QStringList DateTimeFormatItems()
+{
+    return {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyy-m-d hh:mm:ss"), QStringLiteral("yy-mm-dd hh:mm:ss"),
+            QStringLiteral("yyyymmddhhmmss")};
+}
+
+QStringList SeparatorItems()
+{
+    return {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("_"), QStringLiteral("/"), QStringLiteral("-"),
+            QStringLiteral("Tab"), QStringLiteral("Space")};
+}
+
+bool IsSeparatorItem(const QString &item)
+{
+    return SeparatorItems().contains(item);
+}
+
+QString ExportFieldDescription(int field)
+{
+    if (field < 0 || field >= ExportFieldCount)
+        return {};
+    return LangText(Section, QStringLiteral("E_Field.Items[%1].Description").arg(field),
+                    QString::fromUtf16(Fields[field].description));
+}
+
+QStringList ExportFieldDescriptions()
+{
+    QStringList descriptions;
+    for (int field = 0; field < ExportFieldCount; ++field)
+        descriptions << ExportFieldDescription(field);
+    return descriptions;
+}
+
+QString ExportFieldColumn(int field)
+{
+    return field >= 0 && field < ExportFieldCount ? QString::fromLatin1(Fields[field].column) : QString();
+}
+
+QString ExportExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Text: return QStringLiteral(".txt");
+    case ExportFormat::Csv: return QStringLiteral(".csv");
+    case ExportFormat::Xls: return QStringLiteral(".xls");
+    case ExportFormat::Xlsx: return QStringLiteral(".xlsx");
+    }
+    return {};
+}
+
+QString WithExportExtension(const QString &path, ExportFormat format)
+{
+    const QString extension = ExportExtension(format);
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart)
+        return path + extension;
+    if (path.mid(dot) == extension)
+        return path;
+    return path.left(dot) + extension;
+}
+
+QString ExportFileFilter(ExportFormat format)
+{
+    // The language files keep the filters in the form "description|pattern".
+    QString stored;
+    switch (format) {
+    case ExportFormat::Text:
+        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter1"), QStringLiteral("文本文件 (*.txt)|*.txt"));
+        break;
+    case ExportFormat::Csv:
+        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter2"), QStringLiteral("CSV文件 (*.csv)|*.csv"));
+        break;
+    case ExportFormat::Xls:
+        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter3"), QStringLiteral("Excel文件 (*.xls)|*.xls"));
+        break;
+    case ExportFormat::Xlsx:
+        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter4"),
+                          QStringLiteral("Excel 2007+ (*.xlsx)|*.xlsx"));
+        break;
+    }
+    const QString description = stored.section(QLatin1Char('|'), 0, 0).trimmed();
+    const QString pattern = stored.section(QLatin1Char('|'), 1, 1).trimmed();
+    if (pattern.isEmpty() || description.endsWith(QLatin1Char(')')))
+        return description;
+    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+QString PersonNumberText(const QString &userid, const QString &widthText)
+{
+    if (widthText.isEmpty() || widthText == QLatin1String("0"))
+        return userid;
+    bool ok = false;
+    const int width = widthText.toInt(&ok);
+    if (!ok || width <= 0)
+        return userid;
+    const QString padded = QStringLiteral("000000000") + userid;
+    return padded.right(width);
+}
+
+QString TextSeparator(const QString &item, const QString &countText)
+{
+    QString one = item;
+    if (item == QLatin1String("Tab"))
+        one = QStringLiteral("\t");
+    else if (item == QLatin1String("Space"))
+        one = QStringLiteral(" ");
+    const int count = countText.isEmpty() ? 0 : qMax(0, countText.toInt());
+    return one.repeated(count);
+}
+
+QString RecordSeparator(const ExportOptions &options)
+{
+    switch (options.format) {
+    case ExportFormat::Text: return TextSeparator(options.separator, options.separatorCount);
+    case ExportFormat::Csv: return QStringLiteral(",");
+    case ExportFormat::Xls:
+    case ExportFormat::Xlsx: return QStringLiteral("\t");
+    }
+    return {};
+}
+
+QString CsvValue(const QString &value)
+{
+    for (const QChar c : value) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            QString quoted = value;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            return QLatin1Char('"') + quoted + QLatin1Char('"');
+        }
+    }
+    return value;
+}
+
+} // namespace velora
