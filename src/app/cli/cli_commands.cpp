@@ -15,12 +15,20 @@ const QList<CommandEntry> &commandTable()
         {"records download", "[--all] [--terminals N,N,...]", recordsDownload},
         {"records clear", "--terminals N,... --yes", recordsClear},
         {"records query", "--from yyyy-MM-dd --to yyyy-MM-dd", recordsQuery},
+        {"records export",
+         "--from yyyy-MM-dd --to yyyy-MM-dd --format txt|csv|xls|xlsx [--fields LIST] [--date-format F] [--id-width N] "
+         "[--separator S] [--separator-count N] -o FILE|- [--yes]",
+         recordsExport},
         {"sync-time", "[--terminals N,...]", syncTime},
         {"init", "--terminals N,... --yes", initTerminals},
         {"open-door", "--terminal N", openDoor},
         {"clear-admins", "--terminal N --yes", clearAdmins},
         {"monitor", "[--terminals N,...]            (real-time records until interrupted)", monitor},
         {"serve", "                                 (server for dialing terminals and scheduled downloads)", serve},
+        {"usb list", "                              (mount points of removable drives)", usbList},
+        {"usb import-records", "DIR", usbImportRecords},
+        {"usb import-persons", "DIR", usbImportPersons},
+        {"usb backup", "DIR                           (every person of the database to the disk)", usbBackup},
         {"probe", "--link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)", probe},
     };
     return table;
@@ -52,6 +60,20 @@ QList<QCommandLineOption> commandOptions()
         option("address", "IP address (link 1) or port number 1-8 (link 2).", "ADDR"),
         option("group", "Device group 0-4 (default 0).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
+        option("format", "records export: txt, csv, xls (Excel 97-2003, needs LibreOffice) or xlsx.", "FORMAT"),
+        option("fields", "records export: userid,name,time,terminal,terminal-name,status,status-name,department,duty "
+                         "(default userid,time,terminal,status).", "LIST"),
+        option("date-format", "records export: yyyy, yy, mm/m (month; minutes after an hour), dd/d, hh/h, nn/n, ss/s "
+                              "(default yyyy-mm-dd hh:mm:ss).", "F"),
+        option("id-width", "records export: person numbers to N digits (default 6; 0 as stored).", "N"),
+        option("separator", "records export, txt: , ; _ / - Tab Space (default Tab).", "S"),
+        option("separator-count", "records export, txt: how many separators between fields (default 1).", "N"),
+        [] {
+            QCommandLineOption o({QStringLiteral("o"), QStringLiteral("output")},
+                                 QStringLiteral("records export: the file to write; - for standard output."));
+            o.setValueName(QStringLiteral("FILE"));
+            return o;
+        }(),
     };
 }
 

@@ -64,5 +64,10 @@ int openDoor(const Context &c);
 int clearAdmins(const Context &c);
 int monitor(const Context &c);
 int serve(const Context &c);
+int recordsExport(const Context &c);
+int usbList(const Context &c);
+int usbImportRecords(const Context &c);
+int usbImportPersons(const Context &c);
+int usbBackup(const Context &c);
 
 } // namespace velora::cli
