@@ -1,6 +1,7 @@
 #include "app/window/records_tab.h"
 
 #include "app/core/station.h"
+#include "app/window/record_export_group.h"
 #include "app/window/ribbon.h"
 #include "records/record_query.h"
 #include "ui/message_box.h"
@@ -45,9 +46,7 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     QStyle *st = ribbon.style();
     connect(query->addLargeButton(QStringLiteral("S_Search"), QStringLiteral("查询记录"), st->standardIcon(QStyle::SP_FileDialogContentsView)),
             &QToolButton::clicked, this, &RecordsTab::searchRecords);
-    auto *exportGroup = m_page.addGroup(QStringLiteral("RibbonGroup6"), QStringLiteral("导出记录"));
-    m_exportButton = exportGroup->addLargeButton(QStringLiteral("S_Export"), QStringLiteral("导出记录"), st->standardIcon(QStyle::SP_DialogSaveButton));
-    m_exportButton->setEnabled(false);
+    m_export = new RecordExportGroup(frame, m_page, this);
 
     m_grid->setModel(m_model);
     m_grid->setProperty("localizeKind", QStringLiteral("none"));
@@ -63,6 +62,7 @@ QWidget *RecordsTab::workArea() const
 void RecordsTab::hidden()
 {
     m_model->clear();
+    m_export->queryClosed();
 }
 
 void RecordsTab::searchRecords()
@@ -73,7 +73,7 @@ void RecordsTab::searchRecords()
     QString error;
     if (!m_model->reload(station.tdm, m_from->date(), m_to->date(), &error))
         ShowNotice(m_frame.dialogParent(), error);
-    m_exportButton->setEnabled(false);  // the export arrives with its own command
+    m_export->queried(m_from->date(), m_to->date(), m_model->rowCount() > 0);
 }
 
 } // namespace velora

@@ -8,11 +8,12 @@ class QToolButton;
 
 namespace velora {
 
+class RecordExportGroup;
 class RecordQueryModel;
 class Ribbon;
 
-// "记录管理": the record query over a range of days and its grid; the export
-// arrives with its own command.
+// "记录管理": the record query over a range of days and its grid, and the
+// export of what it found.
 class RecordsTab : public RibbonTab {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
     QWidget *workArea() const override;
     void searchRecords();
     RecordQueryModel &recordModel() const { return *m_model; }
+    RecordExportGroup &exportGroup() const { return *m_export; }
     // Every other tab closes the record query; coming back shows the grid empty until the next search.
     void hidden() override;
 
@@ -29,7 +31,7 @@ private:
     RecordQueryModel *m_model;
     QDateEdit *m_from;
     QDateEdit *m_to;
-    QToolButton *m_exportButton;
+    RecordExportGroup *m_export;
 };
 
 } // namespace velora

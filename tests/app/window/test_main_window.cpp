@@ -443,7 +443,7 @@ private slots:
         window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 2));
         window.recordsTab().searchRecords();
         QCOMPARE(window.recordsTab().recordModel().rowCount(), 8);
-        QVERIFY(!window.findChild<QToolButton *>("S_Export")->isEnabled());
+        QVERIFY(window.findChild<QToolButton *>("S_Export")->isEnabled());
         saveShot(window, "main_window_record_query");
 
         // Another tab closes the query.
