@@ -256,7 +256,7 @@ UsbTemplateRecord UsbTemplateRecord::decode(const char *data)
     UsbTemplateRecord r;
     r.personId = readNumber(data, 5);
     r.slot = static_cast<std::uint8_t>(data[5]);
-    r.fingerTemplate = QByteArray(data + 6, FingerTemplateSize);
+    r.fingerTemplate = QByteArray(data + 6, UsbFingerTemplateSize);
     return r;
 }
 
@@ -265,7 +265,7 @@ QByteArray UsbTemplateRecord::encode() const
     QByteArray out;
     appendNumber(out, personId, 5);
     out.append(static_cast<char>(slot));
-    out += zeroPadded(fingerTemplate, FingerTemplateSize);
+    out += zeroPadded(fingerTemplate, UsbFingerTemplateSize);
     return out;
 }
 

@@ -33,7 +33,7 @@ bool UsbFileLengthFits(UsbFileKind kind, qint64 length);
 qint64 UsbFileCount(UsbFileKind kind, const QByteArray &header);
 QByteArray UsbFileHeader(UsbFileKind kind, qint64 count);
 
-inline constexpr int FingerTemplateSize = 338;
+inline constexpr int UsbFingerTemplateSize = 338;
 
 // One attendance record of a record file.
 struct UsbAttendanceRecord {

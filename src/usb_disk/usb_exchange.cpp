@@ -406,7 +406,7 @@ UsbOutcome writePair(UsbExchange &x, const std::vector<BackupPerson> &persons, B
             failedFile = secondPersonFile;
         for (int slot = 1; !failedFile && slot <= slotCount && x.templates.read; ++slot) {
             const QByteArray t = x.templates.read(b.personId, slot);
-            if (t.size() != FingerTemplateSize)
+            if (t.size() != UsbFingerTemplateSize)
                 continue;
             UsbTemplateRecord r{b.personId, slot, t};
             if (!templateFile.write(r.encode()))

@@ -54,7 +54,7 @@ QByteArray readFile(const QString &path)
 
 QByteArray templateBytes(char fill)
 {
-    return QByteArray(FingerTemplateSize, fill);
+    return QByteArray(UsbFingerTemplateSize, fill);
 }
 
 } // namespace
