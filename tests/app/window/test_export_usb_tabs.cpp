@@ -22,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace velora;
@@ -143,6 +144,25 @@ private slots:
         group.exportRecords();
         QCOMPARE(boxes.texts.takeLast(), QStringLiteral("请选择导出的字段！"));
         QVERIFY(filter.isEmpty());
+
+        // Stop ends the export after the row being written; the file keeps the rows so far.
+        const TDM &dm = w.station().tdm;
+        QVERIFY(dm.database().transaction());
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(dm.run(QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid) values('7',:t,'O','2')"),
+                           {QDateTime(QDate(2011, 5, 3), QTime(9, 0)).addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
+                        .isActive());
+        QVERIFY(dm.database().commit());
+        w.recordsTab().searchRecords();
+        fields->item(0)->setCheckState(Qt::Checked);
+        group.chooseFile = [&](const QString &) { return s.dir.filePath(QStringLiteral("stopped.txt")); };
+        QTimer::singleShot(0, &w.stopButton(), &QPushButton::click);
+        group.exportRecords();
+        QCOMPARE(boxes.texts.takeLast(), QStringLiteral("记录已成功导出到“ %1 ”").arg(s.dir.filePath(QStringLiteral("stopped.txt"))));
+        QCOMPARE(boxes.texts.takeLast(), QStringLiteral("确定要结束当前的操作吗？"));
+        const qsizetype lines = readFile(s.dir.filePath(QStringLiteral("stopped.txt"))).count("\r\n");
+        QVERIFY2(lines > 0 && lines < 2002, qPrintable(QString::number(lines)));
+        QVERIFY(!w.stopButton().isEnabled());
 
         // Another tab closes the query and with it the command.
         w.ribbon().setCurrentIndex(MainWindow::TerminalsPage);
