@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev libespeak-ng-dev espeak-ng-data
   fonts-wqy-microhei
-  libxlsxwriter-dev python3-openpyxl sqlite3
+  libxlsxwriter-dev python3-openpyxl sqlite3 libreoffice-calc-nogui
 )
 
 # Callers may ask for more (the tests want a PostgreSQL server).

@@ -6,6 +6,7 @@
 #include "export/export_messages.h"
 #include "export/export_options.h"
 #include "export/record_export.h"
+#include "export/spreadsheet_file.h"
 #include "store/db/schema_upgrade.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
@@ -310,6 +311,36 @@ private slots:
         QFile result(path);
         QVERIFY(result.open(QIODevice::ReadOnly));
         QCOMPARE(result.readAll(), QByteArray("XLS<PK"));
+    }
+
+    // With LibreOffice installed: a real Excel 97-2003 file, whose cells read
+    // back (converted to CSV by LibreOffice) as the records, the number as text.
+    void xlsByLibreOffice()
+    {
+        const QString converter = FindSpreadsheetConverter();
+        if (converter.isEmpty())
+            QSKIP("LibreOffice is not installed");
+        ExportOptions o;
+        o.format = ExportFormat::Xls;
+        o.fields = 1 | 2 | 4;
+        const QString path = dir.filePath(QStringLiteral("records97.xls"));
+        const ExportOutcome outcome = ExportRecordsToFile(dm, day, day, o, path);
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QFile xls(path);
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        QCOMPARE(xls.read(8).toHex(' '), QByteArray("d0 cf 11 e0 a1 b1 1a e1"));  // a compound document
+        xls.close();
+        const QString back = dir.filePath(QStringLiteral("back"));
+        QProcess p;
+        p.start(converter, {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.filePath("lo"),
+                            QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                            QStringLiteral("--outdir"), back, path});
+        QVERIFY(p.waitForFinished(180000));
+        QFile csv(back + QStringLiteral("/records97.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0).trimmed(), QStringLiteral("编号,姓名,日期/时间"));
+        QCOMPARE(lines.value(1).trimmed(), QStringLiteral("001234,\"Wang, Li\",2011-05-03 08:07:09"));
     }
 
     // A device that fills up: the export says so, naming the cause.
