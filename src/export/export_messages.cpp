@@ -39,9 +39,17 @@ QString NoSpreadsheetConverter()
 
 QString ExportWriteFailed(const QString &fullPath, const QString &reason)
 {
-    return resourceText("ExportWriteFailed", QStringLiteral("无法写入文件“ %s ”：%r。文件未创建，请检查磁盘空间和写入权限后重试。"))
+    return resourceText("ExportWriteFailed", QStringLiteral("无法写入文件“ %s ”：%r。导出未完成，没有留下不完整的文件（同名的原有文件保持不变）。请检查磁盘空间和写入权限后重试。"))
         .replace(QStringLiteral("%s"), fullPath)
         .replace(QStringLiteral("%r"), reason);
+}
+
+QString TooManyRowsForSheet(qint64 records, qint64 rowLimit)
+{
+    return resourceText("ExportTooManyRows",
+                        QStringLiteral("%d 条记录超出了该格式一张工作表的容量（%n 行，含标题行），请缩短日期范围或改用其他格式。"))
+        .replace(QStringLiteral("%d"), QString::number(records))
+        .replace(QStringLiteral("%n"), QString::number(rowLimit));
 }
 
 } // namespace velora

@@ -18,5 +18,7 @@ QString ExportedTo(const QString &fullPath);
 QString NoSpreadsheetConverter();
 // A file that could not be written: its name and the system's reason.
 QString ExportWriteFailed(const QString &fullPath, const QString &reason);
+// More records than one sheet of the format holds (its row limit counts the header).
+QString TooManyRowsForSheet(qint64 records, qint64 rowLimit);
 
 } // namespace velora

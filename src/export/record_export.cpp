@@ -304,9 +304,7 @@ ExportOutcome writeSpreadsheet(const TDM &dm, const QDate &from, const QDate &to
     // records short without a word would lose them.
     const qint64 rowLimit = xls ? XlsMaxRows : XlsxMaxRows;
     if (total + 1 > rowLimit) {
-        outcome.error = QStringLiteral("%1 条记录超出了该格式一张工作表的容量（%2 行，含标题行），请缩短日期范围或改用其他格式。")
-                            .arg(total)
-                            .arg(rowLimit);
+        outcome.error = TooManyRowsForSheet(total, rowLimit);
         return outcome;
     }
     QTemporaryDir work;

@@ -403,6 +403,25 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().count("\r\n"), outcome.rows);
     }
+
+    // An Excel 97-2003 sheet holds 65,536 rows with the header: more records
+    // are refused with the reason, not cut short.
+    void xlsHoldsAtMost65535Records()
+    {
+        QVERIFY(dm.database().transaction());
+        for (int i = 0; i < 62600; ++i)
+            addRecord(QStringLiteral("8"), QDateTime(day, QTime(0, 0)).addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      QStringLiteral("I"), QStringLiteral("3"));
+        QVERIFY(dm.database().commit());
+        ExportOptions o;
+        o.format = ExportFormat::Xls;
+        o.converterProgram = dir.filePath(QStringLiteral("fake-soffice"));
+        const QString path = dir.filePath(QStringLiteral("too-many.xls"));
+        const ExportOutcome outcome = ExportRecordsToFile(dm, day, day, o, path);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.error, TooManyRowsForSheet(65601, 65536));
+        QVERIFY(!QFile::exists(path));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordExport)
