@@ -22,6 +22,13 @@ const QList<CommandEntry> &commandTable()
         {"monitor", "[--terminals N,...]            (real-time records until interrupted)", monitor},
         {"serve", "                                 (server for dialing terminals and scheduled downloads)", serve},
         {"probe", "--link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)", probe},
+        {"persons list", "[--dept NAME]                (the department and all below it)", personsList},
+        {"persons grant", "--persons ID,... --terminals N,...", personsGrant},
+        {"persons revoke", "--persons ID,... --terminals N,...", personsRevoke},
+        {"departments list", "", departmentsList},
+        {"departments add", "--name NAME [--parent NAME]", departmentsAdd},
+        {"departments rename", "--dept NAME --name NEW", departmentsRename},
+        {"departments delete", "--dept NAME --yes", departmentsDelete},
     };
     return table;
 }
@@ -47,11 +54,14 @@ QList<QCommandLineOption> commandOptions()
         option("number", "Terminal number.", "N"),
         option("terminal", "The one terminal of a terminal command.", "N"),
         option("id", "Terminal id (set in the terminal).", "ID"),
-        option("name", "Terminal name.", "NAME"),
+        option("name", "Terminal name; departments: the department's (new) name.", "NAME"),
         option("link", "Link mode: 0 USB serial, 1 TCP, 2 RS485, 3 USB drive, 4 dials in.", "MODE"),
         option("address", "IP address (link 1) or port number 1-8 (link 2).", "ADDR"),
         option("group", "Device group 0-4 (default 0).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
+        option("dept", "Department name.", "NAME"),
+        option("parent", "departments add: the department above (default: the top one).", "NAME"),
+        option("persons", "Person numbers, comma-separated.", "ID,ID,..."),
     };
 }
 

@@ -489,6 +489,8 @@ void MainWindow::applyFamilyView()
         for (const QString &name : capability.tabs)
             m_ribbon->setPageVisible(m_ribbon->page(name), !view.hiddenTabs.contains(name));
     }
+    // The persons tab shows a transfer command only while something runs it.
+    m_personsTab->applyFamilyView(view);
 }
 
 void MainWindow::changePassword()
