@@ -253,7 +253,9 @@ private slots:
             for (const auto &[id, name, dept] : {std::tuple{"7", "O'Neil", 3}, std::tuple{"8", "李四", 2}, std::tuple{"9", "王五", 1}})
                 QVERIFY(dm.run("Insert into Userinfo(Userid,Name,Deptid) Values(:a,:b,:c)", {id, name, dept}).isActive());
         }
-        QFile::copy(QFINDTESTDATA("test_cli.cpp"), station->dir.filePath("Template/7_1.tmr"));
+        QFile templateFile(station->dir.filePath("Template/7_1.tmr"));
+        QVERIFY(templateFile.open(QIODevice::WriteOnly));
+        templateFile.close();
 
         QCOMPARE(station->run({"persons", "grant", "--persons", "7,8", "--terminals", "2,1"}).exitCode, 0);
         QCOMPARE(station->run({"persons", "revoke", "--persons", "8", "--terminals", "1"}).exitCode, 0);
