@@ -2,7 +2,7 @@
 // one department.
 //
 // A station folder with 22,000 persons (20,000 in one department, 2,000 in
-// another), one or two terminals each in UserPower and 15,000 template files.
+// another), one or two terminals each in UserPower and 22,000 template files.
 // Timed, best of several runs each, in the same run:
 //   reference  a plain query of the department's rows (Select * from Userinfo
 //              where Deptid=?), every column of every row read;
@@ -20,6 +20,7 @@
 #include "app/window/ribbon.h"
 #include "personnel/departments.h"
 #include "personnel/person_grid_model.h"
+#include "personnel/person_query.h"
 #include "personnel/template_index.h"
 #include "personnel/template_path.h"
 #include "ui/message_box.h"
@@ -103,10 +104,11 @@ int main(int argc, char **argv)
     }
     db.commit();
     QDir().mkpath(TemplateFolder(appDir));
+    int templateFiles = 0;
     for (int i = 1; i <= kLarge + kSmall; ++i)
         for (int slot = 1; slot <= (i % 3 == 0 ? 0 : i % 3); ++slot) {
             QFile f(TemplatePath(appDir, i, slot));
-            f.open(QIODevice::WriteOnly);
+            templateFiles += f.open(QIODevice::WriteOnly) ? 1 : 0;
         }
 
     window.resize(1280, 800);
@@ -128,14 +130,20 @@ int main(int argc, char **argv)
         q.addBindValue(large);
         q.exec();
         int rows = 0;
+        const int columns = q.record().count();
         while (q.next()) {
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0; c < columns; ++c)
                 q.value(c);
             ++rows;
         }
         if (rows != kLarge)
             std::fprintf(stderr, "reference read %d rows\n", rows);
     });
+
+    std::vector<PersonRow> rows;
+    const double persons = bestMs([&] { LoadPersons(dm, PersonFilter::departments({large}), &rows); });
+    QHash<QString, QString> machines;
+    const double terminals = bestMs([&] { LoadPersonTerminals(dm, &machines); });
 
     tab.deptTree().setCurrentItem(itemNamed(tab.deptTree(), QStringLiteral("大部门")));
     const double open = bestMs([&] {
@@ -161,13 +169,14 @@ int main(int argc, char **argv)
             paint();
     }) / 10;
 
-    std::printf("persons in the department          %d (of %d), template files in the folder\n", kLarge, kLarge + kSmall);
+    std::printf("persons in the department          %d (of %d, with %d template files)\n", kLarge, kLarge + kSmall, templateFiles);
     std::printf("reference: plain query of the rows %8.1f ms\n", reference);
+    std::printf("  of which the persons' rows       %8.1f ms   %5.2f x reference\n", persons, persons / reference);
+    std::printf("  of which every person's terminals%8.1f ms   %5.2f x reference\n", terminals, terminals / reference);
     std::printf("open the tab (load + paint)        %8.1f ms   %5.2f x reference\n", open, open / reference);
     std::printf("switch large -> small department   %8.1f ms   %5.2f x reference (both loads and paints)\n", toSmall,
                 toSmall / reference);
     std::printf("repaint the grid                   %8.2f ms   %5.3f x reference\n", repaint, repaint / reference);
     SetMessageBoxHook({});
-    window.station().tdm.close();
     return 0;
 }
