@@ -12,6 +12,7 @@
 #include "personnel/template_path.h"
 #include "personnel/widgets/copy_permissions_dialog.h"
 #include "personnel/widgets/dept_name_dialog.h"
+#include "personnel/widgets/move_persons_dialog.h"
 #include "personnel/widgets/permission_dialog.h"
 #include "store/terminal_registry.h"
 #include "ui/message_box.h"
@@ -243,6 +244,7 @@ private slots:
         tab.deptTree().setCurrentItem(st.deptItem(QStringLiteral("工厂")));
         whenShown<DeptNameDialog>([](DeptNameDialog *d) {
             d->edit().setText(QStringLiteral(" 装配车间 "));
+            d->grab().save(shotPath(QStringLiteral("dept_name_dialog")));
             d->findChild<QPushButton *>("BtnOK")->click();
         });
         tab.addDepartment();
@@ -274,6 +276,15 @@ private slots:
         QVERIFY(!st.deptItem(QStringLiteral("北区一组")));
         QCOMPARE(tab.deptTree().currentItem()->text(0), QStringLiteral("销售部"));
         QCOMPARE(tab.personModel().rowCount(), 30);
+
+        // The move dialog offers the same tree, the top department selected.
+        MovePersonsDialog move(st.window.station().tdm, &st.window);
+        QCOMPARE(move.tree().topLevelItem(0)->text(0), QStringLiteral("总公司"));
+        QCOMPARE(move.tree().topLevelItem(0)->child(1)->child(0)->text(0), QStringLiteral(" 装配车间 "));
+        QCOMPARE(move.chosenDeptId(), st.root);
+        move.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&move));
+        move.grab().save(shotPath(QStringLiteral("move_persons_dialog")));
     }
 
     void searchAndDelete()
@@ -349,6 +360,9 @@ private slots:
         PersonsStation st;
         const TDM &dm = st.window.station().tdm;
         CopyPermissionsDialog dialog(dm, {"5", "6", "7"}, &st.window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.grab().save(shotPath(QStringLiteral("copy_permissions_dialog")));
         dialog.sourceEdit().setText("999");
         QVERIFY(!dialog.copy());
         QCOMPARE(st.boxes.texts.last(), QStringLiteral("输入的人员编号不存在，请检查！"));
