@@ -5,6 +5,7 @@
 #include "app/window/main_window.h"
 #include "app/window/persons_tab.h"
 #include "app/window/ribbon.h"
+#include "common/ini_file.h"
 #include "personnel/departments.h"
 #include "personnel/permissions.h"
 #include "personnel/person_grid_model.h"
@@ -372,6 +373,30 @@ private slots:
                  (QStringList{"确定要复制选择人员的功能权限吗？", "复制选择人员的功能权限完成！"}));
         for (const char *id : {"5", "6", "7"})
             QCOMPARE(PersonTerminalNumbers(dm, id), (QStringList{"1", "3"}));
+    }
+
+    // The grid's column headers, the commands and the permission dialog's
+    // group nodes take the texts of the language file.
+    void textsFollowTheLanguage()
+    {
+        QTemporaryDir dir;
+        QFile language(dir.filePath("English.ini"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("[FrmMain]\nPersonGridName.Caption=Name\nPersonGridFinger1.Caption=Finger 1\nS_SetPower.Caption=Terminals\n"
+                       "[FrmSetPower]\ncxTreeView1.Items[1].Text=Group two\n");
+        language.close();
+        IniFile(dir.filePath("ZADeriz.dat")).setValue("SYSCONTROL", "Language", "English");
+        Boxes boxes;
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        const PersonGridModel &model = window.personsTab().personModel();
+        QCOMPARE(model.headerData(PersonGridModel::Name, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(model.headerData(PersonGridModel::Finger1, Qt::Horizontal).toString(), QStringLiteral("Finger 1"));
+        QCOMPARE(model.headerData(PersonGridModel::Userid, Qt::Horizontal).toString(), QStringLiteral("编号"));
+        QCOMPARE(window.findChild<QToolButton *>("S_SetPower")->text(), QStringLiteral("Terminals"));
+        PermissionDialog dialog(window.station().tdm, {}, &window);
+        QCOMPARE(dialog.tree().topLevelItem(1)->text(0), QStringLiteral("Group two"));
+        QCOMPARE(dialog.tree().topLevelItem(2)->text(0), QStringLiteral("第3组"));
     }
 
     // The transfer commands stay hidden until something runs them, then ask
