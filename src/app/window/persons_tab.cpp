@@ -502,8 +502,9 @@ void PersonsTab::setPermissions()
     if (!databaseReady() || ids.isEmpty())
         return;
     PermissionDialog dialog(m_frame.station().tdm, ids, m_frame.dialogParent());
-    if (dialog.exec() == QDialog::Accepted)
-        m_model->reloadTerminals(m_frame.station().tdm);
+    dialog.exec();
+    // Also after a refused OK: the persons before the refusal have their new terminals.
+    m_model->reloadTerminals(m_frame.station().tdm);
 }
 
 void PersonsTab::copyPermissions()
@@ -512,7 +513,8 @@ void PersonsTab::copyPermissions()
     if (!databaseReady() || ids.isEmpty())
         return;
     CopyPermissionsDialog dialog(m_frame.station().tdm, ids, m_frame.dialogParent());
-    if (dialog.exec() == QDialog::Accepted)
+    dialog.exec();
+    if (dialog.copyStarted())
         reloadPersons();
 }
 

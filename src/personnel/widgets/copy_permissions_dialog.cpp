@@ -82,6 +82,7 @@ bool CopyPermissionsDialog::copy()
     if (!AskOkCancel(this, MessageText(Msg::ConfirmCopyPermissions)))
         return false;
     m_ok->setEnabled(false);
+    m_copyStarted = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_progress->setRange(0, std::max<int>(1, static_cast<int>(m_targets.size())));
     m_progress->setValue(0);

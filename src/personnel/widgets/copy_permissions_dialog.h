@@ -23,6 +23,8 @@ public:
     void showSource();
     // OK: checks the number, asks, copies, tells; true when it copied.
     bool copy();
+    // Whether a copy was started, even one the database stopped halfway.
+    bool copyStarted() const { return m_copyStarted; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -33,6 +35,7 @@ private:
     QLineEdit *m_source;
     QProgressBar *m_progress;
     QPushButton *m_ok;
+    bool m_copyStarted = false;
 };
 
 } // namespace velora
