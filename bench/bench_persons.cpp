@@ -142,6 +142,7 @@ int main(int argc, char **argv)
 
     std::vector<PersonRow> rows;
     const double persons = bestMs([&] { LoadPersons(dm, PersonFilter::departments({large}), &rows); });
+    const double scan = bestMs([&] { tab.templates().refresh(); });
     QHash<QString, QString> machines;
     const double terminals = bestMs([&] { LoadPersonTerminals(dm, &machines); });
 
@@ -173,6 +174,8 @@ int main(int argc, char **argv)
     std::printf("reference: plain query of the rows %8.1f ms\n", reference);
     std::printf("  of which the persons' rows       %8.1f ms   %5.2f x reference\n", persons, persons / reference);
     std::printf("  of which every person's terminals%8.1f ms   %5.2f x reference\n", terminals, terminals / reference);
+    std::printf("reading the template folder once   %8.1f ms   %5.2f x reference (when its files change)\n", scan,
+                scan / reference);
     std::printf("open the tab (load + paint)        %8.1f ms   %5.2f x reference\n", open, open / reference);
     std::printf("switch large -> small department   %8.1f ms   %5.2f x reference (both loads and paints)\n", toSmall,
                 toSmall / reference);
