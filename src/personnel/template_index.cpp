@@ -3,6 +3,7 @@
 #include "personnel/template_path.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileSystemWatcher>
 
 namespace velora {
@@ -26,8 +27,11 @@ TemplateIndex::TemplateIndex(const QString &appDir, QObject *parent)
 void TemplateIndex::refresh()
 {
     m_slots.clear();
-    const QStringList names = QDir(m_folder).entryList({QStringLiteral("*.tmr")}, QDir::Files);
-    for (const QString &name : names) {
+    // Unsorted: ordering tens of thousands of names would cost more than reading them.
+    QDirIterator files(m_folder, {QStringLiteral("*.tmr")}, QDir::Files);
+    while (files.hasNext()) {
+        files.next();
+        const QString name = files.fileName();
         // "<person number>_<slot>.tmr"
         const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'));
         if (underscore <= 0 || name.size() != underscore + 6)
