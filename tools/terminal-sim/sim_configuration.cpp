@@ -55,7 +55,7 @@ bool SimConfiguration::answer(SimTerminal &terminal, std::uint8_t command, const
         return true;
     case Cmd::WriteRestartTimes:
         if (expect(9))
-            restartTimes = data;
+            merge(restartTimes, data);
         return true;
     case Cmd::ReadModelSettings:
         if (expect(0)) {

@@ -1,3 +1,4 @@
+#include "app/cli/cli_config.h"
 #include "app/cli/cli_context.h"
 
 namespace velora::cli {
@@ -22,6 +23,14 @@ const QList<CommandEntry> &commandTable()
         {"monitor", "[--terminals N,...]            (real-time records until interrupted)", monitor},
         {"serve", "                                 (server for dialing terminals and scheduled downloads)", serve},
         {"probe", "--link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)", probe},
+        {"params get", "--terminal N [--json]           (KEY=VALUE lines that params set takes)", paramsGet},
+        {"params set", "KEY=VALUE ... [--terminals N,...]", paramsSet},
+        {"bells get", "[--json]                         (HH:MM/WEEKDAYS, as last sent)", bellsGet},
+        {"bells set", "HH:MM/WEEKDAYS ... [--terminals N,...]", bellsSet},
+        {"door-zones get", "[--json]", doorZonesGet},
+        {"door-zones set", "--zone N HH:MM-HH:MM x7 | --door-group G Z [Z Z Z]  [--terminals N,...]", doorZonesSet},
+        {"status-list get", "[--json]", statusListGet},
+        {"status-list set", "[ID=NAME ...] [--terminals N,...]", statusListSet},
     };
     return table;
 }
@@ -52,6 +61,9 @@ QList<QCommandLineOption> commandOptions()
         option("address", "IP address (link 1) or port number 1-8 (link 2).", "ADDR"),
         option("group", "Device group 0-4 (default 0).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
+        option("json", "get commands: JSON instead of lines."),
+        option("zone", "door-zones set: the door time zone 1-32.", "N"),
+        option("door-group", "door-zones set: the door group 2-16.", "G"),
     };
 }
 
