@@ -27,7 +27,7 @@ const int kDayBits[7] = {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday,
 BellDialog::BellDialog(TerminalSession &session, MachineInfoFile &file, QWidget *parent)
     : QDialog(parent), m_session(session), m_file(file)
 {
-    setObjectName(QStringLiteral("TFrmSetRing"));
+    setObjectName(QStringLiteral("FrmSetRing"));
     setWindowTitle(QStringLiteral("设置打铃时间(适用于RK866)"));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));

@@ -14,7 +14,7 @@ namespace velora {
 class MachineInfoFile;
 class TerminalSession;
 
-// "设置打铃时间(适用于RK866)" (TFrmSetRing): the bell list of MachineInfo.dat,
+// "设置打铃时间(适用于RK866)" (TFrmSetRing, object and language section FrmSetRing): the bell list of MachineInfo.dat,
 // edited, sent to every ticked terminal and saved on OK.
 class BellDialog : public QDialog {
     Q_OBJECT

@@ -32,7 +32,7 @@ QLabel *label(const QString &name, const QString &text, QWidget *buddy, QWidget 
 DoorZoneDialog::DoorZoneDialog(TerminalSession &session, MachineInfoFile &file, QWidget *parent)
     : QDialog(parent), m_session(session), m_file(file)
 {
-    setObjectName(QStringLiteral("TFrmSetGroup"));
+    setObjectName(QStringLiteral("FrmSetGroup"));
     setWindowTitle(QStringLiteral("设置开门时间段/组"));
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));

@@ -14,7 +14,7 @@ namespace velora {
 class MachineInfoFile;
 class TerminalSession;
 
-// "设置开门时间段/组" (TFrmSetGroup): a door zone's weekly times and a group's
+// "设置开门时间段/组" (TFrmSetGroup, object and language section FrmSetGroup): a door zone's weekly times and a group's
 // zones, each loaded from MachineInfo.dat when chosen, sent to every ticked
 // terminal and saved on "设置".
 class DoorZoneDialog : public QDialog {

@@ -18,7 +18,7 @@ namespace velora {
 class MachineInfoFile;
 class TerminalSession;
 
-// "终端参数设置" (TFrmSet): the parameters of the first ticked terminal (or of
+// "终端参数设置" (TFrmSet, object and language section FrmSet): the parameters of the first ticked terminal (or of
 // MachineInfo.dat when it cannot be read), laid out for the station's device
 // family, written to every ticked terminal on OK.
 class ParametersDialog : public QDialog {

@@ -40,7 +40,7 @@ public:
 StatusListDialog::StatusListDialog(TerminalSession &session, const TDM &dm, StatusCache &cache, QWidget *parent)
     : QDialog(parent), m_session(session), m_dm(dm), m_cache(cache)
 {
-    setObjectName(QStringLiteral("TFrmStatus"));
+    setObjectName(QStringLiteral("FrmStatus"));
     setWindowTitle(QStringLiteral("状态设置"));
     m_model = new StatusModel(this, dm.database());
     m_model->setTable(QStringLiteral("Status"));

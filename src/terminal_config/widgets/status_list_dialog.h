@@ -12,7 +12,7 @@ class StatusCache;
 class TDM;
 class TerminalSession;
 
-// "状态设置" (TFrmStatus): the Status table edited in place (no rows added or
+// "状态设置" (TFrmStatus, object and language section FrmStatus): the Status table edited in place (no rows added or
 // removed), sent to every ticked terminal on "更新到选择的终端". Closing
 // completes the table's 16 rows and refreshes the station's status cache.
 class StatusListDialog : public QDialog {

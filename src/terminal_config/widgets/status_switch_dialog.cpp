@@ -22,7 +22,7 @@ const char16_t *kDayCaptions[7] = {u"星期一起止时间：", u"星期二起�
 StatusSwitchDialog::StatusSwitchDialog(TerminalSession &session, const StatusCache &statuses, QWidget *parent)
     : QDialog(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("TFrmSetStatus"));
+    setObjectName(QStringLiteral("FrmSetStatus"));
     setWindowTitle(QStringLiteral("考勤状态自动切换设置"));
     auto *grid = new QGridLayout;
     auto label = [this](const QString &name, const QString &text, QWidget *buddy) {

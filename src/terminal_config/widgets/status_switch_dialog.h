@@ -13,7 +13,7 @@ namespace velora {
 class StatusCache;
 class TerminalSession;
 
-// "考勤状态自动切换设置" (TFrmSetStatus): one of the 16 switch settings, read
+// "考勤状态自动切换设置" (TFrmSetStatus, object and language section FrmSetStatus): one of the 16 switch settings, read
 // from the first ticked terminal and written to every ticked one.
 class StatusSwitchDialog : public QDialog {
     Q_OBJECT
