@@ -5,6 +5,7 @@
 #include "sim_configuration.h"
 #include "sim_fleet.h"
 #include "sim_transports.h"
+#include "link/terminal_frame.h"
 #include "terminal_config/bell_schedule.h"
 #include "terminal_config/door_zones.h"
 #include "terminal_config/machine_info_file.h"
@@ -362,6 +363,80 @@ private slots:
         f.list.setModel(1, QString());
         QVERIFY(!ReadStatusSwitchFromFirstTicked(*f.session, 7, &read));
         QCOMPARE(f.surface.lines.last(), QStringLiteral("2[T2]该机型无此功能R16+"));
+    }
+
+    // The one-frame commands against a terminal that answers badly: their own
+    // failure line, the unreachable mark, and the batch goes on.
+    void oneFrameCommandsAgainstFaults_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("line");
+        for (bool serial : {false, true}) {
+            const char *link = serial ? "pty" : "tcp";
+            QTest::addRow("%s: zone, bad checksum", link) << serial << "zone" << int(FaultKind::BadChecksum) << "1[T1]设置开门时间段失败";
+            QTest::addRow("%s: group, wrong code", link) << serial << "group" << int(FaultKind::WrongCode) << "1[T1]设置组失败";
+            QTest::addRow("%s: status switch, silence", link) << serial << "switch" << int(FaultKind::Silence) << "1[T1]设置考勤状态切换失败";
+            QTest::addRow("%s: status list, bad checksum", link) << serial << "list" << int(FaultKind::BadChecksum) << "1[T1]设置终端状态列表失败";
+            QTest::addRow("%s: status switch read, short answer", link) << serial << "read" << -1 << "1[T1]获取考勤状态切换设置失败";
+        }
+        QTest::newRow("tcp: zone, dropped") << false << "zone" << int(FaultKind::DropConnection) << "1[T1]设置开门时间段失败";
+    }
+
+    void oneFrameCommandsAgainstFaults()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, command);
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        ConfigFleet f(2, {}, serial);
+        QVERIFY(!serial || f.pty);
+        // Door zones on a model that has them, the status switch on one with ten fingers.
+        const bool door = command == QLatin1String("zone") || command == QLatin1String("group");
+        for (auto &t : f.terminals)
+            t->config().model = door ? "R16+" : "K4";
+        const std::uint8_t code = command == QLatin1String("zone")     ? Cmd::WriteDoorZone
+                                  : command == QLatin1String("group")  ? Cmd::WriteDoorGroup
+                                  : command == QLatin1String("switch") ? Cmd::WriteStatusSwitch
+                                  : command == QLatin1String("list")   ? Cmd::WriteStatusList
+                                                                       : Cmd::ReadStatusSwitch;
+        if (kind >= 0)
+            f.terminals[0]->addFault({FaultKind(kind), code, 0, 0});
+        QStringList names;
+        for (int i = 0; i < StatusCount; ++i)
+            names << QString::number(i);
+        DoorZone zone;
+        DoorGroup group;
+        StatusSwitch setting;
+        if (command == QLatin1String("read")) {
+            f.config(0).statusSwitches[1] = QByteArray(10, '\0');  // an answer shorter than the week
+            f.tickOnly({0});
+            StatusSwitch read;
+            QVERIFY(!ReadStatusSwitchFromFirstTicked(*f.session, 1, &read));
+        } else {
+            const BatchPlan plan = command == QLatin1String("zone")     ? DoorZoneBatch(zone)
+                                   : command == QLatin1String("group")  ? DoorGroupBatch(group)
+                                   : command == QLatin1String("switch") ? StatusSwitchBatch(setting)
+                                                                        : StatusListBatch(names);
+            QVERIFY(BatchRun(*f.session, plan));
+            QCOMPARE(f.surface.lines.last().left(6), QStringLiteral("2[T2]设"));
+            QCOMPARE(f.list.row(1).connected, QStringLiteral("1"));
+        }
+        QVERIFY(f.surface.lines.contains(line));
+        QCOMPARE(f.list.row(0).connected, QStringLiteral("0"));
+        QVERIFY(!f.session->linkInUse);
+    }
+
+    // The terminal tells the status list it keeps (0x70) as it was written.
+    void statusListReadBack()
+    {
+        sim::SimTerminal t;
+        const QByteArray written = bytes("01 41") + QByteArray(159, '\0');
+        t.handle(TerminalFrame::buildRequest(1, Cmd::WriteStatusList, written));
+        const sim::SimReply reply = t.handle(TerminalFrame::buildRequest(1, Cmd::ReadStatusList));
+        QCOMPARE(reply.chunks.size(), 1);
+        QCOMPARE(reply.chunks[0].bytes.mid(TerminalFrame::ResponseHeaderSize, 161), written);
     }
 
     // The short form or the wide one by each terminal's firmware.
