@@ -449,10 +449,9 @@ void ParametersDialog::apply()
         setValues(v);
     }
     m_ok->setEnabled(false);
-    const bool ran = BatchRun(m_session, WriteParametersBatch(blocks, v, m_family, &m_file));
+    BatchRun(m_session, WriteParametersBatch(blocks, v, m_family, &m_file));
     m_ok->setEnabled(true);
-    if (ran)
-        accept();
+    accept();
 }
 
 void ParametersDialog::toggleVerifyPanel()
