@@ -1,3 +1,4 @@
+#include "app/cli/cli_config.h"
 #include "app/cli/cli_context.h"
 
 namespace velora::cli {
@@ -29,6 +30,14 @@ const QList<CommandEntry> &commandTable()
         {"departments add", "--name NAME [--parent NAME]", departmentsAdd},
         {"departments rename", "--dept NAME --name NEW", departmentsRename},
         {"departments delete", "--dept NAME --yes", departmentsDelete},
+        {"params get", "--terminal N [--json]           (KEY=VALUE lines that params set takes)", paramsGet},
+        {"params set", "KEY=VALUE ... [--terminals N,...]", paramsSet},
+        {"bells get", "[--json]                         (HH:MM/WEEKDAYS, as last sent)", bellsGet},
+        {"bells set", "HH:MM/WEEKDAYS ... [--terminals N,...]", bellsSet},
+        {"door-zones get", "[--json]", doorZonesGet},
+        {"door-zones set", "--zone N HH:MM-HH:MM x7 | --door-group G Z [Z Z Z]  [--terminals N,...]", doorZonesSet},
+        {"status-list get", "[--json]", statusListGet},
+        {"status-list set", "[ID=NAME ...] [--terminals N,...]", statusListSet},
     };
     return table;
 }
@@ -62,6 +71,9 @@ QList<QCommandLineOption> commandOptions()
         option("dept", "Department name.", "NAME"),
         option("parent", "departments add: the department above (default: the top one).", "NAME"),
         option("persons", "Person numbers, comma-separated.", "ID,ID,..."),
+        option("json", "get commands: JSON instead of lines."),
+        option("zone", "door-zones set: the door time zone 1-32.", "N"),
+        option("door-group", "door-zones set: the door group 2-16.", "G"),
     };
 }
 
