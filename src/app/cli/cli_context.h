@@ -69,5 +69,12 @@ int usbList(const Context &c);
 int usbImportRecords(const Context &c);
 int usbImportPersons(const Context &c);
 int usbBackup(const Context &c);
+int personsList(const Context &c);
+int personsGrant(const Context &c);
+int personsRevoke(const Context &c);
+int departmentsList(const Context &c);
+int departmentsAdd(const Context &c);
+int departmentsRename(const Context &c);
+int departmentsDelete(const Context &c);
 
 } // namespace velora::cli
