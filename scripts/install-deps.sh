@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev libespeak-ng-dev espeak-ng-data
   fonts-wqy-microhei
+  sqlite3  # the record benchmark times its queries against the sqlite3 shell
 )
 
 # Callers may ask for more (the tests want a PostgreSQL server).

@@ -12,7 +12,7 @@ const QList<CommandEntry> &commandTable()
         {"terminal add", "--number N --id ID --name NAME --link MODE [--address ADDR] [--group G] [--status-mode S]",
          terminalAdd},
         {"terminal remove", "--number N --yes", terminalRemove},
-        {"records download", "[--all] [--terminals N,N,...]", recordsDownload},
+        {"records download", "[--all] [--terminals N,N,...] [--jobs N]", recordsDownload},
         {"records clear", "--terminals N,... --yes", recordsClear},
         {"records query", "--from yyyy-MM-dd --to yyyy-MM-dd", recordsQuery},
         {"sync-time", "[--terminals N,...]", syncTime},
@@ -20,7 +20,7 @@ const QList<CommandEntry> &commandTable()
         {"open-door", "--terminal N", openDoor},
         {"clear-admins", "--terminal N --yes", clearAdmins},
         {"monitor", "[--terminals N,...]            (real-time records until interrupted)", monitor},
-        {"serve", "                                 (server for dialing terminals and scheduled downloads)", serve},
+        {"serve", "[--jobs N]                        (server for dialing terminals and scheduled downloads)", serve},
         {"probe", "--link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)", probe},
     };
     return table;
@@ -42,6 +42,7 @@ QList<QCommandLineOption> commandOptions()
         option("terminals", "Terminal numbers, comma-separated; default: every terminal.", "N,N,..."),
         option("dial-in-wait", "Seconds to wait for terminals that dial in (default 10).", "SECONDS", "10"),
         option("all", "records download: all records, not only the new ones."),
+        option("jobs", "records download, serve: network terminals read at the same time (default 1).", "N", "1"),
         option("from", "records query: first day.", "yyyy-MM-dd"),
         option("to", "records query: last day.", "yyyy-MM-dd"),
         option("number", "Terminal number.", "N"),

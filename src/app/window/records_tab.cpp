@@ -3,6 +3,7 @@
 #include "app/core/station.h"
 #include "app/window/ribbon.h"
 #include "records/record_query.h"
+#include "text/messages.h"
 #include "ui/message_box.h"
 
 #include <QDateEdit>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,9 +23,11 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
       m_model(new RecordQueryModel(this))
 {
     auto *query = m_page.addGroup(QStringLiteral("RibbonGroup5"), QStringLiteral("记录查询"));
+    // The query opens on the current month: a day just begun usually has nothing to show.
     const QDate today = m_frame.station().clock.now().date();
-    auto dateField = [&](const char *name, const QString &caption) {
-        auto *edit = new QDateEdit(today);
+    const QDate monthStart(today.year(), today.month(), 1);
+    auto dateField = [&](const char *name, const QString &caption, const QDate &date) {
+        auto *edit = new QDateEdit(date);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setProperty("localizeKind", QStringLiteral("datePicker"));
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -40,16 +44,24 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
         query->addWidget(column);
         return edit;
     };
-    m_from = dateField("E_From", QStringLiteral("开始日期"));
-    m_to = dateField("E_To", QStringLiteral("结束日期"));
+    m_from = dateField("E_From", QStringLiteral("开始日期"), monthStart);
+    m_to = dateField("E_To", QStringLiteral("结束日期"), monthStart.addMonths(1).addDays(-1));
     QStyle *st = ribbon.style();
     connect(query->addLargeButton(QStringLiteral("S_Search"), QStringLiteral("查询记录"), st->standardIcon(QStyle::SP_FileDialogContentsView)),
             &QToolButton::clicked, this, &RecordsTab::searchRecords);
     auto *exportGroup = m_page.addGroup(QStringLiteral("RibbonGroup6"), QStringLiteral("导出记录"));
     m_exportButton = exportGroup->addLargeButton(QStringLiteral("S_Export"), QStringLiteral("导出记录"), st->standardIcon(QStyle::SP_DialogSaveButton));
     m_exportButton->setEnabled(false);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("L_RecordCount"));
+    m_count->setProperty("localizeKind", QStringLiteral("none"));
+    query->addWidget(m_count);
 
     m_grid->setModel(m_model);
+    // A header click sorts in the database; a third click returns to the query's own order.
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->horizontalHeader()->setSortIndicatorClearable(true);
+    m_grid->setSortingEnabled(true);
     m_grid->setProperty("localizeKind", QStringLiteral("none"));
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->verticalHeader()->setDefaultSectionSize(20);
@@ -63,6 +75,17 @@ QWidget *RecordsTab::workArea() const
 void RecordsTab::hidden()
 {
     m_model->clear();
+    m_count->clear();
+}
+
+void RecordsTab::shown()
+{
+    searchRecords();
+}
+
+QString RecordsTab::countText() const
+{
+    return m_count->text();
 }
 
 void RecordsTab::searchRecords()
@@ -71,8 +94,21 @@ void RecordsTab::searchRecords()
     if (!station.databaseConnected)
         return;
     QString error;
-    if (!m_model->reload(station.tdm, m_from->date(), m_to->date(), &error))
+    m_count->clear();
+    if (!m_model->reload(station.tdm, m_from->date(), m_to->date(), &error)) {
         ShowNotice(m_frame.dialogParent(), error);
+        return;
+    }
+    if (m_model->rowCount() == 0) {
+        m_count->setText(MessageText(Msg::NoRecordsFound));
+    } else {
+        // Counted once the first rows are on the screen.
+        QTimer::singleShot(0, this, [this] {
+            const qint64 total = m_model->totalRows();
+            if (total >= 0)
+                m_count->setText(MessageText(Msg::RecordsFound).arg(total));
+        });
+    }
     m_exportButton->setEnabled(false);  // the export arrives with its own command
 }
 

@@ -3,6 +3,7 @@
 #include "app/window/ribbon_tab.h"
 
 class QDateEdit;
+class QLabel;
 class QTableView;
 class QToolButton;
 
@@ -21,8 +22,11 @@ public:
     QWidget *workArea() const override;
     void searchRecords();
     RecordQueryModel &recordModel() const { return *m_model; }
-    // Every other tab closes the record query; coming back shows the grid empty until the next search.
+    // Every other tab closes the record query; coming back queries the chosen days again.
     void hidden() override;
+    void shown() override;
+    // "没有记录", or the number of records the query found.
+    QString countText() const;
 
 private:
     QTableView *m_grid;
@@ -30,6 +34,7 @@ private:
     QDateEdit *m_from;
     QDateEdit *m_to;
     QToolButton *m_exportButton;
+    QLabel *m_count;
 };
 
 } // namespace velora

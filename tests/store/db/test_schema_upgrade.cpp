@@ -49,7 +49,8 @@ QStringList deliveredLayout()
     return {
         QStringLiteral("Userinfo: ") + UserinfoColumns,
         QStringLiteral("Dept: deptid,deptname,supdeptid"),
-        QStringLiteral("Checkinout: userid,checktime,checktype,sensorid,checked,worktype,attflag"),
+        // The record number is the engine's own in a new database (no trigger to keep it).
+        QStringLiteral("Checkinout: logid,userid,checktime,checktype,sensorid,checked,worktype,attflag"),
         QStringLiteral("FingerClient: clientid,clientname,linkmode,ipaddress"),
         QStringLiteral("BasePara: company"),
         QStringLiteral("CheckLog: logid,userid,checktime"),
@@ -70,7 +71,6 @@ QStringList upgradedLayout()
 {
     QStringList lines = deliveredLayout();
     lines[0] += QStringLiteral(",picture");
-    lines[2] += QStringLiteral(",logid");
     lines[3] += QStringLiteral(",clientnumber,baudrate,floorid,recstatus,machinetype");
     lines[4] += QStringLiteral(",isautodownrec,downrectime");
     lines[9] = QStringLiteral("T_Checkinout: logid,userid,checktime,checktype,sensorid,checked,worktype,attflag");
