@@ -6,10 +6,12 @@
 #include "store/db/db_values.h"
 #include "store/db/tdm.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
 #include <iterator>
 
 namespace velora {
@@ -74,17 +76,46 @@ QString RecordQueryStatement()
 
 RecordQueryCursor::RecordQueryCursor() = default;
 
-RecordQueryCursor::~RecordQueryCursor() = default;
+RecordQueryCursor::~RecordQueryCursor()
+{
+    close();
+}
 
 void RecordQueryCursor::close()
 {
     m_query.reset();
     m_dm = nullptr;
+    if (!m_connectionName.isEmpty()) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        m_connectionName.clear();
+    }
+}
+
+QSqlDatabase RecordQueryCursor::connection(const TDM &dm)
+{
+    if (dm.engine() != SqlEngine::Postgres)
+        return dm.database();
+    // A PostgreSQL connection delivers one result at a time: a cursor left
+    // open while the station downloads or counts would lose its rows, so it
+    // reads on a connection of its own.
+    if (m_connectionName.isEmpty()) {
+        static std::atomic<int> counter{0};
+        m_connectionName = QStringLiteral("velora_record_cursor_%1").arg(counter++);
+        QSqlDatabase own = QSqlDatabase::cloneDatabase(dm.database(), m_connectionName);
+        own.open();
+    }
+    return QSqlDatabase::database(m_connectionName, false);
 }
 
 bool RecordQueryCursor::run(const TDM &dm, const QString &sql, const QVariantList &bounds)
 {
-    m_query = std::make_unique<QSqlQuery>(dm.database());
+    QSqlDatabase db = connection(dm);
+    if (!db.isOpen()) {
+        m_error = dm.explain(db.lastError());
+        return false;
+    }
+    m_query = std::make_unique<QSqlQuery>(db);
     // Rows are read once, front to back: no cache of the whole result on the side.
     m_query->setForwardOnly(true);
     bool ok = m_query->prepare(sql);

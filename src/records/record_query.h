@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 namespace velora {
@@ -63,9 +64,11 @@ public:
 
 private:
     bool run(const TDM &dm, const QString &sql, const QVariantList &bounds);
+    QSqlDatabase connection(const TDM &dm);
 
     const TDM *m_dm = nullptr;
     std::unique_ptr<QSqlQuery> m_query;
+    QString m_connectionName;  // a connection of the cursor's own, where the engine needs one
     QString m_error;
     int m_columns[12];
 };

@@ -92,7 +92,17 @@ bool RecordStore::openTransaction(QString *error)
     if (m_transactionOpen)
         return true;
     QSqlDatabase db = m_dm.database();
-    if (!db.transaction()) {
+    if (m_dm.engine() == SqlEngine::Sqlite) {
+        // Several downloads may write at once, each on its connection: taking
+        // the write lock at the start lets a writer wait its turn (busy time-out)
+        // instead of failing when another one committed meanwhile.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            if (error)
+                *error = m_dm.explain(begin.lastError());
+            return false;
+        }
+    } else if (!db.transaction()) {
         if (error)
             *error = m_dm.explain(db.lastError());
         return false;
@@ -106,7 +116,7 @@ bool RecordStore::openTransaction(QString *error)
 
 void RecordStore::rollback()
 {
-    m_dm.database().rollback();
+    QSqlQuery(m_dm.database()).exec(QStringLiteral("ROLLBACK"));
     m_transactionOpen = false;
     m_pagesInTransaction = 0;
     m_uncommitted = 0;
@@ -129,10 +139,10 @@ bool RecordStore::commitGroup(QString *error)
         m_find->finish();
     if (m_insertOne)
         m_insertOne->finish();
-    QSqlDatabase db = m_dm.database();
-    if (!db.commit()) {
+    QSqlQuery commit(m_dm.database());
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
         if (error)
-            *error = m_dm.explain(db.lastError());
+            *error = m_dm.explain(commit.lastError());
         rollback();
         return false;
     }

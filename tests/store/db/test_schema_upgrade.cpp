@@ -109,6 +109,8 @@ QStringList oldFileLayout()
 {
     QStringList lines = upgradedLayout();
     lines[0] = QStringLiteral("Userinfo: userid,name,pwd,deptid,duty,cardnum,picture");
+    // An older station's records get their number from the upgrade, as the last column.
+    lines[2] = QStringLiteral("Checkinout: userid,checktime,checktype,sensorid,checked,worktype,attflag,logid");
     for (int i : {5, 6, 7, 8})
         lines[i] = TableNames.at(i) + QStringLiteral(": -");
     return lines;
