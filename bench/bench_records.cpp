@@ -491,12 +491,25 @@ ChildRun runChild(const QString &program, const QStringList &arguments, const QS
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0)
         return run;
+    // The peak as the child's own memory map counts it (VmHWM): the kernel's
+    // ru_maxrss of a spawned child starts from this process's size.
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
+    const QString statusFile = QStringLiteral("/proc/%1/status").arg(pid);
+    for (;;) {
+        QFile proc(statusFile);
+        if (proc.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : proc.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    run.peakKb = std::max(run.peakKb, line.mid(6).trimmed().split(' ').value(0).toLong());
+        }
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0)
+            return run;
+        usleep(2000);
+    }
     run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    run.peakKb = usage.ru_maxrss;
     QFile written(stdoutFile);
     if (written.open(QIODevice::ReadOnly)) {
         while (!written.atEnd()) {

@@ -55,6 +55,8 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     m_count = new QLabel;
     m_count->setObjectName(QStringLiteral("L_RecordCount"));
     m_count->setProperty("localizeKind", QStringLiteral("none"));
+    // Wide enough for a year of a large fleet's records without clipping.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(MessageText(Msg::RecordsFound).arg(99999999)) + 8);
     query->addWidget(m_count);
 
     m_grid->setModel(m_model);
