@@ -403,6 +403,10 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
     result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     result.records = db.count(QStringLiteral("Checkinout"));
     result.ok = result.records == qint64(terminals - silenced) * recordsEach;
+    if (!result.ok)
+        for (const QString &line : surface.lines)
+            if (line.contains(QLatin1String("database")) || line.contains(QStringLiteral("失败")))
+                std::fprintf(stderr, "fleet: %s\n", qPrintable(line));
     return result;
 }
 

@@ -111,6 +111,10 @@ void worker(Shared &shared, RelaySurface &relay)
     TDM dm;
     QString error;
     const bool opened = dm.open(plan.database, &error);
+    // SQLite lets one writer in at a time: a worker waits its turn while
+    // another commits its group, for as long as a fleet may need.
+    if (opened && dm.engine() == SqlEngine::Sqlite)
+        dm.run(QStringLiteral("PRAGMA busy_timeout = 120000"));
     StatusCache statuses = shared.statuses;
     std::unique_ptr<RecordStore> store;
     if (opened)

@@ -182,6 +182,20 @@ private slots:
         QVERIFY(!st.session->operationRunning);
     }
 
+    // Reading all records again tells how many of them were new.
+    void repeatedFullDownloadTellsWhatWasNew()
+    {
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->generateRecords(30, at("2025-03-01 08:00:00"));
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        t->generateRecords(4, at("2025-03-02 08:00:00"));
+        QVERIFY(st.run(ReadAllRecordsBatch(*st.store, false)));
+        QCOMPARE(st.surface.lines.mid(st.surface.lines.size() - 2),
+                 (QStringList{"1[T1]" + completed(34, 34), QStringLiteral("1[T1]其中新记录 4 条，其余 30 条此前已保存")}));
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 34);
+    }
+
     void stopBetweenPages()
     {
         RecordStation st;
@@ -203,6 +217,9 @@ private slots:
         QVERIFY(st.sim(3).requestLog().isEmpty());
         QCOMPARE(st.stored(QStringLiteral("Sensorid=:s"), {QStringLiteral("2")}).size(), 25);
         QCOMPARE(st.surface.lines.last(), QStringLiteral("结束当前操作"));
+        // Stop tells how many records of the terminal were stored.
+        QCOMPARE(st.surface.lines.value(st.surface.lines.size() - 2),
+                 QStringLiteral("2[T2]读取已停止：已保存 25 条记录，其余仍为新记录，下次下载时读取"));
         QCOMPARE(st.surface.status, QStringLiteral("结束当前操作"));
         QCOMPARE(st.list.row(1).connected, QStringLiteral("1"));
 
