@@ -360,6 +360,18 @@ private slots:
         const int afterKill = stored();
         QVERIFY2(afterKill > 0 && afterKill < records, qPrintable(QString::number(afterKill)));
 
+        // Ctrl-C: the download stops before its next page and says what it stored.
+        QProcess interrupted;
+        QVERIFY(start(interrupted, {"records", "download"}));
+        waited.restart();
+        while (stored() < afterKill + 2000 && interrupted.state() != QProcess::NotRunning && waited.elapsed() < 240000)
+            QTest::qWait(20);
+        ::kill(static_cast<pid_t>(interrupted.processId()), SIGINT);
+        QCOMPARE(finish(interrupted), 1);
+        const QString said = QString::fromUtf8(interrupted.readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("读取已停止：已保存")), qPrintable(said.right(400)));
+        QCOMPARE(terminal.newRecordCount(), records);
+
         QProcess again;
         QVERIFY(start(again, {"records", "download"}));
         QCOMPARE(finish(again), 0);
