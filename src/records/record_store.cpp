@@ -160,12 +160,11 @@ bool RecordStore::endGroup(QString *error)
     return committed;
 }
 
-QSqlQuery &RecordStore::insertStatement(int rows, bool returning, bool *prepared)
+QSqlQuery *RecordStore::insertStatement(int rows, bool returning, QString *error)
 {
     std::unique_ptr<QSqlQuery> &statement = m_inserts[{rows, returning}];
-    *prepared = true;
     if (statement)
-        return *statement;
+        return statement.get();
     statement = std::make_unique<QSqlQuery>(m_dm.database());
     // A page goes in as one statement: on PostgreSQL one round trip instead of
     // 25. A record stored before is no failure: the unique key refuses it and
@@ -177,8 +176,12 @@ QSqlQuery &RecordStore::insertStatement(int rows, bool returning, bool *prepared
         + values.join(QLatin1Char(',')) + QStringLiteral(" ON CONFLICT DO NOTHING");
     if (returning)
         sql += QStringLiteral(" RETURNING Userid, CheckTime");
-    *prepared = statement->prepare(sql);
-    return *statement;
+    if (!statement->prepare(sql)) {
+        *error = m_dm.explain(statement->lastError());
+        // Kept until the transaction ends, then let go of; the next page prepares again.
+        return nullptr;
+    }
+    return statement.get();
 }
 
 namespace {
@@ -193,12 +196,10 @@ QString recordKey(const QString &userid, const QVariant &checkTime)
 bool RecordStore::insertKeyed(TerminalSession &session, const std::vector<StoredRecord> &page, bool returning,
                               std::vector<const StoredRecord *> *inserted, int *count, QString *error)
 {
-    bool prepared = false;
-    QSqlQuery &insert = insertStatement(static_cast<int>(page.size()), returning, &prepared);
-    if (!prepared) {
-        *error = m_dm.explain(insert.lastError());
+    QSqlQuery *statement = insertStatement(static_cast<int>(page.size()), returning, error);
+    if (!statement)
         return false;
-    }
+    QSqlQuery &insert = *statement;
     for (const StoredRecord &s : page) {
         insert.addBindValue(QString::number(s.record.personId));
         insert.addBindValue(s.timeText);

@@ -108,7 +108,8 @@ public:
 private:
     bool openTransaction(QString *error);
     void rollback();
-    QSqlQuery &insertStatement(int rows, bool returning, bool *prepared);
+    // The prepared insert of a page of `rows` records; null (and why) when the database refuses it.
+    QSqlQuery *insertStatement(int rows, bool returning, QString *error);
     bool insertKeyed(TerminalSession &session, const std::vector<StoredRecord> &page, bool returning,
                      std::vector<const StoredRecord *> *inserted, int *count, QString *error);
     bool insertUnkeyed(TerminalSession &session, const std::vector<StoredRecord> &page,
