@@ -5,17 +5,23 @@
 //     process) holds N new records. A protocol-only client pages through all
 //     of them over TCP loopback with command 0x40 (25 a page) and keeps
 //     nothing; then the station's own download (ReadNewRecords) fetches the
-//     same records page by page into a fresh SQLite database, one transaction
-//     per page, and marks them read. The ratio of the two rates is what
-//     storing costs. A third figure stores the pages the protocol-only client
-//     received, without the wire, to show where the time goes. The download
-//     runs once with the database as the station opens it and once in WAL
-//     mode with synchronous=NORMAL.
+//     same records page by page into a fresh SQLite database (group commit),
+//     and marks them read. The ratio of the two rates is what storing costs.
+//     A third figure stores the pages the protocol-only client received,
+//     without the wire, to show where the time goes. The download runs with
+//     the database as the station opens it, in WAL mode with
+//     synchronous=NORMAL, and on PostgreSQL when VELORA_TEST_PG names a server.
 //
 // (b) Query. A database with M records spread over three years, 2000 persons in
-//     10 departments and 5 terminals; the records grid's query for one month
-//     (RecordQueryModel::reload), against the sqlite3 shell running the same
-//     statement on the same file. Best of several runs each.
+//     10 departments and 5 terminals; `velora-cli records query` for one month
+//     and for one year, against the sqlite3 shell running the same statement on
+//     the same file, both writing to a file, with each one's peak memory; and
+//     the time the records grid takes to show its first rows of the year
+//     (RecordQueryModel::reload) against the shell's first 100 rows.
+//
+// (c) Fleet. T simulated terminals with R new records each over TCP loopback,
+//     S of them silent (they take the connection and never answer): the
+//     download one terminal after the other, and with --jobs 8.
 
 #include "link/command_codes.h"
 #include "session/operator_surface.h"
@@ -24,7 +30,12 @@
 #include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
 #include "platform/serial_port_map.h"
+#include "records/fleet_download.h"
+#include "records/record_batches.h"
 #include "records/record_commands.h"
+#include "session/batch_run.h"
+#include "sim_terminal.h"
+#include "sim_transports.h"
 #include "records/record_download.h"
 #include "records/record_query.h"
 #include "records/record_store.h"
@@ -42,17 +53,29 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 #ifndef VELORA_TERMINAL_SIM_PATH
 #define VELORA_TERMINAL_SIM_PATH "velora-terminal-sim"
+#endif
+#ifndef VELORA_CLI_PATH
+#define VELORA_CLI_PATH "velora-cli"
 #endif
 
 using namespace velora;
@@ -128,13 +151,13 @@ struct Database {
     StatusCache statuses;
     QString error;
 
-    explicit Database(bool walNormal)
+    explicit Database(bool walNormal, const DbConnection *server = nullptr)
     {
-        if (!dm.open(DbConnection::defaultFor(dir.path()), &error))
+        if (!dm.open(server ? *server : DbConnection::defaultFor(dir.path()), &error))
             return;
         UpgradeSchema(dm);
         SeedStatus(dm, statuses);
-        if (walNormal) {
+        if (walNormal && !server) {
             dm.run(QStringLiteral("PRAGMA journal_mode=WAL"));
             dm.run(QStringLiteral("PRAGMA synchronous=NORMAL"));
         }
@@ -146,6 +169,19 @@ struct Database {
         return q.next() ? q.value(0).toLongLong() : -1;
     }
 };
+
+// The PostgreSQL database of the benchmark, emptied: its tables dropped.
+bool resetServerDatabase(const DbConnection &server)
+{
+    TDM dm;
+    QString error;
+    if (!dm.open(server, &error)) {
+        std::fprintf(stderr, "postgresql: %s\n", qPrintable(error));
+        return false;
+    }
+    dm.run(QStringLiteral("DROP SCHEMA public CASCADE"));
+    return dm.run(QStringLiteral("CREATE SCHEMA public")).isActive();
+}
 
 // The station's side of one terminal on TCP loopback.
 struct Station {
@@ -221,13 +257,17 @@ Rate download(TerminalSession &session, RecordStore &store, const Database &db)
     return rate;
 }
 
-Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &pages, bool walNormal)
+Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &pages, bool walNormal,
+               const DbConnection *server)
 {
     Rate rate;
-    Database db(walNormal);
+    if (server && !resetServerDatabase(*server))
+        return rate;
+    Database db(walNormal, server);
     if (!db.error.isEmpty())
         return rate;
     RecordStore store(db.dm, db.statuses);
+    store.beginGroup(Clock::system());
     QElapsedTimer timer;
     timer.start();
     for (const ResponseBuffer &page : pages) {
@@ -236,6 +276,8 @@ Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &page
             return rate;
         rate.records += r.inserted;
     }
+    if (!store.endGroup())
+        return rate;
     rate.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     rate.ok = true;
     return rate;
@@ -249,10 +291,11 @@ struct DownloadResult {
     bool ok = false;
 };
 
-DownloadResult runDownload(const QString &simPath, int records, bool walNormal)
+DownloadResult runDownload(const QString &simPath, int records, bool walNormal, const DbConnection *server = nullptr)
 {
     DownloadResult result;
-    result.setting = walNormal ? QStringLiteral("WAL, synchronous=NORMAL") : QStringLiteral("as opened (WAL, synchronous=FULL)");
+    result.setting = server ? QStringLiteral("PostgreSQL") : walNormal ? QStringLiteral("WAL, synchronous=NORMAL")
+                                                                         : QStringLiteral("as opened (WAL, synchronous=FULL)");
     SimProcess sim(simPath);
     QString error;
     const int port = sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--id"), QStringLiteral("1"),
@@ -263,7 +306,7 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal)
         std::fprintf(stderr, "download: %s\n", qPrintable(error));
         return result;
     }
-    Database db(walNormal);
+    Database db(walNormal, server);
     if (!db.error.isEmpty()) {
         std::fprintf(stderr, "download: %s\n", qPrintable(db.error));
         return result;
@@ -278,11 +321,92 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal)
     RecordStore store(db.dm, db.statuses);
     result.withStore = download(*station.session, store, db);
     station.session->close();
-    result.stored = storeOnly(*station.session, pages, walNormal);
+    result.stored = storeOnly(*station.session, pages, walNormal, server);
     result.ok = result.protocol.ok && result.withStore.ok && result.stored.ok && result.withStore.records == records;
     if (!result.ok)
         std::fprintf(stderr, "download (%s): incomplete (%lld of %d stored)\n", qPrintable(result.setting),
                      static_cast<long long>(result.withStore.records), records);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// A fleet of simulated terminals in this process.
+
+struct FleetResult {
+    double seconds = 0;
+    qint64 records = 0;
+    bool ok = false;
+};
+
+FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
+{
+    FleetResult result;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    QuietSurface surface;
+    TerminalList list;
+    LinkTimeouts timeouts;
+    timeouts.netPort = port;
+    timeouts.netRespTimeoutSec = 1;
+    SerialPortMap ports;
+    TerminalServer server{nullptr};
+    std::vector<std::unique_ptr<sim::SimTerminal>> sims;
+    std::vector<std::unique_ptr<sim::SimTcpServer>> servers;
+    const int silentEvery = silent > 0 ? std::max(1, terminals / silent) : 0;
+    int silenced = 0;
+    for (int i = 0; i < terminals; ++i) {
+        auto terminal = std::make_unique<sim::SimTerminal>();
+        terminal->config().terminalId = static_cast<std::uint32_t>(101 + i);
+        // Days apart, so that no two terminals hold the same person at the same minute.
+        terminal->generateRecords(recordsEach, QDateTime(QDate(2024, 1, 1).addDays(i), QTime(6, 0)), 50);
+        if (silentEvery > 0 && i % silentEvery == 0 && silenced < silent) {
+            terminal->addFault({sim::FaultKind::Silence, 0, 0, 0});
+            ++silenced;
+        }
+        TerminalRow row;
+        row.clientNumber = QString::number(i + 1);
+        row.clientName = QStringLiteral("T%1").arg(i + 1);
+        row.clientId = QString::number(101 + i);
+        row.linkMode = QStringLiteral("1");
+        row.address = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+        list.appendRow(row);
+        auto tcp = std::make_unique<sim::SimTcpServer>(*terminal);
+        if (!tcp->listen(static_cast<quint16>(port), row.address)) {
+            std::fprintf(stderr, "fleet: cannot listen on %s\n", qPrintable(row.address));
+            return result;
+        }
+        sims.push_back(std::move(terminal));
+        servers.push_back(std::move(tcp));
+    }
+    Database db(false);
+    if (!db.error.isEmpty())
+        return result;
+    TerminalSession session(list, surface, timeouts, LinkSet::standard(nullptr, timeouts, ports, server));
+    RecordStore store(db.dm, db.statuses);
+    QElapsedTimer timer;
+    timer.start();
+    if (jobs <= 1) {
+        BatchPlan plan = ReadNewRecordsBatch(store, false);
+        plan.askConfirmation = false;
+        BatchRun(session, plan);
+    } else {
+        FleetDownloadPlan plan;
+        plan.jobs = jobs;
+        plan.database = DbConnection::defaultFor(db.dir.path());
+        plan.timeouts = &timeouts;
+        plan.ports = &ports;
+        plan.server = &server;
+        RunFleetDownload(session, store, db.statuses, plan);
+    }
+    result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    result.records = db.count(QStringLiteral("Checkinout"));
+    result.ok = result.records == qint64(terminals - silenced) * recordsEach;
+    if (!result.ok)
+        for (const QString &line : surface.lines)
+            if (line.contains(QLatin1String("database")) || line.contains(QStringLiteral("失败")))
+                std::fprintf(stderr, "fleet: %s\n", qPrintable(line));
     return result;
 }
 
@@ -338,16 +462,108 @@ QString withLiterals(const QString &sql, const QStringList &bounds)
     return out + sql.mid(from);
 }
 
+// One run of a child process: stdin from a file, stdout into a file, and its
+// own peak memory as the kernel counted it.
+struct ChildRun {
+    double seconds = 0;
+    long peakKb = 0;
+    qint64 lines = 0;
+    bool ok = false;
+};
+
+ChildRun runChild(const QString &program, const QStringList &arguments, const QString &stdinFile,
+                  const QString &stdoutFile)
+{
+    ChildRun run;
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const QByteArray in = QFile::encodeName(stdinFile.isEmpty() ? QStringLiteral("/dev/null") : stdinFile);
+    const QByteArray out = QFile::encodeName(stdoutFile);
+    posix_spawn_file_actions_addopen(&files, 0, in.constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return run;
+    // The peak as the child's own memory map counts it (VmHWM): the kernel's
+    // ru_maxrss of a spawned child starts from this process's size.
+    int status = 0;
+    const QString statusFile = QStringLiteral("/proc/%1/status").arg(pid);
+    for (;;) {
+        QFile proc(statusFile);
+        if (proc.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : proc.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    run.peakKb = std::max(run.peakKb, line.mid(6).trimmed().split(' ').value(0).toLong());
+        }
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0)
+            return run;
+        usleep(2000);
+    }
+    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    QFile written(stdoutFile);
+    if (written.open(QIODevice::ReadOnly)) {
+        while (!written.atEnd()) {
+            const QByteArray chunk = written.read(1 << 20);
+            run.lines += chunk.count('\n');
+        }
+    }
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Seconds until the sqlite3 shell has written its first `lines` rows of the statement.
+double shellFirstRows(const QString &dbPath, const QString &sql, int lines)
+{
+    QProcess shell;
+    QElapsedTimer timer;
+    timer.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), dbPath});
+    shell.write(sql.toUtf8() + ";\n");
+    shell.closeWriteChannel();
+    int seen = 0;
+    while (seen < lines && (shell.state() != QProcess::NotRunning || shell.canReadLine())) {
+        if (!shell.canReadLine())
+            shell.waitForReadyRead(50);
+        while (seen < lines && shell.canReadLine()) {
+            shell.readLine();
+            ++seen;
+        }
+    }
+    const double s = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    shell.kill();
+    shell.waitForFinished(5000);
+    return seen >= lines ? s : -1;
+}
+
+struct RangeResult {
+    QString name;
+    ChildRun station;
+    ChildRun shell;
+};
+
 struct QueryResult {
-    double stationSeconds = 0;
-    double shellSeconds = 0;
-    qint64 stationRows = 0;
-    qint64 shellRows = 0;
+    std::vector<RangeResult> ranges;
+    double gridFirstRows = 0;   // RecordQueryModel::reload of the year, its first batch
+    double shellFirst100 = 0;
     double fillSeconds = 0;
     bool ok = false;
 };
 
-QueryResult runQuery(int records, int repeats)
+QueryResult runQuery(const QString &cliPath, int records, int repeats)
 {
     QueryResult result;
     Database db(false);
@@ -364,53 +580,75 @@ QueryResult runQuery(int records, int repeats)
     db.dm.run(QStringLiteral("ANALYZE"));
     result.fillSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
-    const QDate first(2023, 6, 1), last(2023, 6, 30);
-    RecordQueryModel model;
-    result.stationSeconds = 1e9;
-    for (int i = 0; i <= repeats; ++i) {  // the first run warms the page cache
-        timer.restart();
-        if (!model.reload(db.dm, first, last))
+    const QString dayFormat = QStringLiteral("yyyy-MM-dd");
+    struct Range {
+        const char *name;
+        QDate first, last;
+    };
+    const Range ranges[] = {{"one month (2023-06)", QDate(2023, 6, 1), QDate(2023, 6, 30)},
+                            {"one year (2023)", QDate(2023, 1, 1), QDate(2023, 12, 31)}};
+    const QString output = db.dir.filePath(QStringLiteral("out.txt"));
+    const QString sqlFile = db.dir.filePath(QStringLiteral("query.sql"));
+    result.ok = true;
+    for (const Range &range : ranges) {
+        RangeResult r;
+        r.name = QString::fromLatin1(range.name);
+        const QString sql = withLiterals(RecordQueryStatement(),
+                                         {range.first.toString(dayFormat) + QStringLiteral(" 00:00:00"),
+                                          range.last.addDays(1).toString(dayFormat) + QStringLiteral(" 00:00:00")});
+        QFile f(sqlFile);
+        if (!f.open(QIODevice::WriteOnly))
             return result;
-        const double s = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        if (i > 0)
-            result.stationSeconds = std::min(result.stationSeconds, s);
-    }
-    result.stationRows = model.rowCount();
-
-    const QString sql = withLiterals(RecordQueryStatement(),
-                                     {first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
-                                      last.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")});
-    result.shellSeconds = 1e9;
-    for (int i = 0; i <= repeats; ++i) {
-        QProcess shell;
-        timer.restart();
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db.path()});
-        shell.write(sql.toUtf8() + ";\n");
-        shell.closeWriteChannel();
-        qint64 rows = 0;
-        while (shell.state() != QProcess::NotRunning || shell.bytesAvailable() > 0) {
-            if (!shell.canReadLine() && !shell.waitForReadyRead(5000) && shell.state() == QProcess::NotRunning &&
-                !shell.canReadLine())
-                break;
-            while (shell.canReadLine()) {
-                shell.readLine();
-                ++rows;
+        f.write(sql.toUtf8() + ";\n");
+        f.close();
+        r.station.seconds = r.shell.seconds = 1e9;
+        for (int i = 0; i <= repeats; ++i) {  // the first run warms the page cache
+            const ChildRun station = runChild(cliPath,
+                                              {QStringLiteral("--app-dir"), db.dir.path(), QStringLiteral("records"),
+                                               QStringLiteral("query"), QStringLiteral("--from"),
+                                               range.first.toString(dayFormat), QStringLiteral("--to"),
+                                               range.last.toString(dayFormat)},
+                                              QString(), output);
+            const ChildRun shell = runChild(QStringLiteral("/usr/bin/sqlite3"), {QStringLiteral("-batch"), db.path()},
+                                            sqlFile, output);
+            if (!station.ok || !shell.ok) {
+                std::fprintf(stderr, "query: %s failed\n", station.ok ? "sqlite3" : "velora-cli");
+                result.ok = false;
+                return result;
             }
+            if (i == 0)
+                continue;
+            if (station.seconds < r.station.seconds)
+                r.station = station;
+            if (shell.seconds < r.shell.seconds)
+                r.shell = shell;
         }
-        shell.waitForFinished(30000);
-        const double s = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        if (shell.exitCode() != 0 || shell.exitStatus() != QProcess::NormalExit) {
-            std::fprintf(stderr, "query: sqlite3 failed: %s\n", shell.readAllStandardError().constData());
-            return result;
+        // The command line prints its column captions first.
+        if (r.station.lines - 1 != r.shell.lines || r.shell.lines == 0) {
+            std::fprintf(stderr, "query %s: the station printed %lld rows, sqlite3 %lld\n", range.name,
+                         static_cast<long long>(r.station.lines - 1), static_cast<long long>(r.shell.lines));
+            result.ok = false;
         }
-        if (i > 0)
-            result.shellSeconds = std::min(result.shellSeconds, s);
-        result.shellRows = rows;
+        result.ranges.push_back(r);
     }
-    result.ok = result.stationRows == result.shellRows && result.stationRows > 0;
-    if (!result.ok)
-        std::fprintf(stderr, "query: the station found %lld rows, sqlite3 %lld\n",
-                     static_cast<long long>(result.stationRows), static_cast<long long>(result.shellRows));
+
+    const Range &year = ranges[1];
+    const QString yearSql = withLiterals(RecordQueryStatement(),
+                                         {year.first.toString(dayFormat) + QStringLiteral(" 00:00:00"),
+                                          year.last.addDays(1).toString(dayFormat) + QStringLiteral(" 00:00:00")});
+    result.gridFirstRows = result.shellFirst100 = 1e9;
+    for (int i = 0; i <= repeats; ++i) {
+        RecordQueryModel model;
+        timer.restart();
+        if (!model.reload(db.dm, year.first, year.last) || model.rowCount() == 0)
+            return result;
+        const double grid = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double shell = shellFirstRows(db.path(), yearSql, 100);
+        if (i > 0) {
+            result.gridFirstRows = std::min(result.gridFirstRows, grid);
+            result.shellFirst100 = std::min(result.shellFirst100, shell);
+        }
+    }
     return result;
 }
 
@@ -446,26 +684,38 @@ int main(int argc, char **argv)
         {QStringLiteral("sim"), QStringLiteral("Path of velora-terminal-sim (default: the one built with this benchmark)."), QStringLiteral("PATH")},
         {QStringLiteral("download-only"), QStringLiteral("Measure the download only.")},
         {QStringLiteral("query-only"), QStringLiteral("Measure the query only.")},
+        {QStringLiteral("fleet-only"), QStringLiteral("Measure the fleet download only.")},
+        {QStringLiteral("fleet"), QStringLiteral("Terminals of the fleet download (default 100)."), QStringLiteral("N")},
+        {QStringLiteral("fleet-records"), QStringLiteral("New records on each of them (default 1000)."), QStringLiteral("N")},
+        {QStringLiteral("fleet-silent"), QStringLiteral("Of them silent (default 10)."), QStringLiteral("N")},
     });
     cli.process(app);
     bool ok = true;
     const int records = positiveValue(cli, QStringLiteral("records"), 100000, &ok);
     const int history = positiveValue(cli, QStringLiteral("history"), 1000000, &ok);
     const int repeats = positiveValue(cli, QStringLiteral("repeats"), 3, &ok);
+    const int fleetTerminals = positiveValue(cli, QStringLiteral("fleet"), 100, &ok);
+    const int fleetRecords = positiveValue(cli, QStringLiteral("fleet-records"), 1000, &ok);
+    const int fleetSilent = cli.isSet(QStringLiteral("fleet-silent")) ? cli.value(QStringLiteral("fleet-silent")).toInt() : 10;
     if (!ok)
         return 2;
     const QString simPath = cli.isSet(QStringLiteral("sim")) ? cli.value(QStringLiteral("sim"))
                                                              : QStringLiteral(VELORA_TERMINAL_SIM_PATH);
     bool allOk = true;
 
-    if (!cli.isSet(QStringLiteral("query-only"))) {
+    if (!cli.isSet(QStringLiteral("query-only")) && !cli.isSet(QStringLiteral("fleet-only"))) {
         std::printf("(a) download of %d new records over TCP loopback into SQLite, %d records a page\n\n", records,
                     RecordsPerPage);
         std::printf("%-36s %12s %12s %12s %12s %9s\n", "database setting", "protocol/s", "download/s", "store only/s",
                     "store us/pg", "ratio");
         std::vector<DownloadResult> results;
-        for (bool wal : {false, true}) {
-            results.push_back(runDownload(simPath, records, wal));
+        const QString pgText = qEnvironmentVariable("VELORA_TEST_PG");
+        const DbConnection pg = DbConnection::parse(pgText, QString());
+        for (int run = 0; run < 3; ++run) {
+            if (run == 2 && (pgText.isEmpty() || !resetServerDatabase(pg)))
+                break;
+            const bool wal = run == 1;
+            results.push_back(runDownload(simPath, records, wal, run == 2 ? &pg : nullptr));
             const DownloadResult &r = results.back();
             allOk = allOk && r.ok;
             std::printf("%-36s %12.0f %12.0f %12.0f %12.1f %9.3f%s\n", qPrintable(r.setting), r.protocol.perSecond(),
@@ -484,18 +734,37 @@ int main(int argc, char **argv)
         std::printf("\n");
     }
 
-    if (!cli.isSet(QStringLiteral("download-only"))) {
-        std::printf("(b) record query for 2023-06-01..2023-06-30 over %d records (2022-2024), best of %d\n\n", history,
-                    repeats);
-        const QueryResult q = runQuery(history, repeats);
+    if (!cli.isSet(QStringLiteral("download-only")) && !cli.isSet(QStringLiteral("fleet-only"))) {
+        std::printf("(b) record query over %d records (2022-2024), best of %d, output to a file\n\n", history, repeats);
+        const QueryResult q = runQuery(QStringLiteral(VELORA_CLI_PATH), history, repeats);
         allOk = allOk && q.ok;
-        std::printf("%-36s %12s %12s\n", "runner", "rows", "seconds");
-        std::printf("%-36s %12lld %12.3f\n", "station (RecordQueryModel::reload)", static_cast<long long>(q.stationRows),
-                    q.stationSeconds);
-        std::printf("%-36s %12lld %12.3f\n", "sqlite3 shell, same statement", static_cast<long long>(q.shellRows),
-                    q.shellSeconds);
-        std::printf("station / sqlite3 = %.2f   (history stored in %.1f s)\n", q.shellSeconds > 0 ? q.stationSeconds / q.shellSeconds : 0.0,
-                    q.fillSeconds);
+        std::printf("%-22s %10s %12s %10s %12s %10s %8s\n", "range", "rows", "velora-cli s", "peak MB", "sqlite3 s",
+                    "peak MB", "ratio");
+        for (const RangeResult &r : q.ranges)
+            std::printf("%-22s %10lld %12.3f %10.1f %12.3f %10.1f %8.2f\n", qPrintable(r.name),
+                        static_cast<long long>(r.shell.lines), r.station.seconds, r.station.peakKb / 1024.0,
+                        r.shell.seconds, r.shell.peakKb / 1024.0,
+                        r.shell.seconds > 0 ? r.station.seconds / r.shell.seconds : 0.0);
+        std::printf("goals: one month at most 1.15, one year at most 1.50 and under 60 MB for velora-cli\n");
+        std::printf("records grid, first rows of the year: %.3f s; sqlite3 shell, first 100 rows: %.3f s; ratio %.2f "
+                    "(goal at most 1.50)\n",
+                    q.gridFirstRows, q.shellFirst100, q.shellFirst100 > 0 ? q.gridFirstRows / q.shellFirst100 : 0.0);
+        std::printf("(history stored in %.1f s)\n\n", q.fillSeconds);
+    }
+
+    if (!cli.isSet(QStringLiteral("download-only")) && !cli.isSet(QStringLiteral("query-only"))) {
+        std::printf("(c) fleet: %d terminals with %d new records each, %d of them silent, over TCP loopback\n\n",
+                    fleetTerminals, fleetRecords, fleetSilent);
+        std::printf("%-28s %10s %12s %12s\n", "download", "seconds", "records", "records/s");
+        for (int jobs : {1, 8}) {
+            const FleetResult f = runFleet(fleetTerminals, fleetRecords, fleetSilent, jobs);
+            allOk = allOk && f.ok;
+            std::printf("%-28s %10.2f %12lld %12.0f%s\n",
+                        qPrintable(jobs == 1 ? QStringLiteral("one after the other") : QStringLiteral("--jobs %1").arg(jobs)),
+                        f.seconds, static_cast<long long>(f.records), f.seconds > 0 ? f.records / f.seconds : 0.0,
+                        f.ok ? "" : "  (incomplete)");
+            std::fflush(stdout);
+        }
     }
     return allOk ? 0 : 1;
 }

@@ -6,7 +6,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev libespeak-ng-dev espeak-ng-data
   fonts-wqy-microhei
-  libxlsxwriter-dev python3-openpyxl sqlite3 libreoffice-calc-nogui
+  libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
+  sqlite3  # the record and export benchmarks time their queries against the sqlite3 shell
 )
 
 # Callers may ask for more (the tests want a PostgreSQL server).

@@ -17,17 +17,27 @@ namespace velora {
 
 namespace {
 
-// The message's two %d, in order: the records counted and the records stored.
-QString completedText(std::uint32_t total, std::uint32_t stored)
+// A message's %d, in order.
+QString withNumbers(const MessageKey &message, std::initializer_list<std::uint32_t> numbers)
 {
-    QString text = MessageText(Msg::ReadRecordsCompleted);
-    for (const std::uint32_t n : {total, stored}) {
+    QString text = MessageText(message);
+    for (const std::uint32_t n : numbers) {
         const qsizetype at = text.indexOf(QLatin1String("%d"));
         if (at >= 0)
             text.replace(at, 2, QString::number(n));
     }
     return text;
 }
+
+// The message's two %d, in order: the records counted and the records stored.
+QString completedText(std::uint32_t total, std::uint32_t stored)
+{
+    return withNumbers(Msg::ReadRecordsCompleted, {total, stored});
+}
+
+// How often the status line tells the count and the rate: often enough to
+// watch, rarely enough to cost the window nothing.
+constexpr qint64 ProgressTextEveryMs = 250;
 
 class RecordReader {
 public:
@@ -50,9 +60,26 @@ public:
             finishRetiming(false);
             return true;
         }
-        if (!readPages(total))
+        m_store.beginGroup(m_session.clock());
+        const bool allPages = readPages(total);
+        QString commitError;
+        // Before anything is marked read or cleared, and before the batch goes
+        // on to the next terminal, every record that arrived is committed.
+        if (!m_store.endGroup(&commitError)) {
+            m_session.log(MessageText(Msg::ReadRecordsFailed));
+            m_session.log(commitError);
             return false;
+        }
+        if (!allPages) {
+            if (m_stopped)
+                m_session.log(withNumbers(Msg::ReadStoppedStored, {m_delivered}));
+            return false;
+        }
         say(completedText(total, m_delivered));
+        // Reading all records again is how an operator checks for gaps: the
+        // answer is how many of them the database did not have yet.
+        if (m_all && m_inserted < m_delivered)
+            say(withNumbers(Msg::RecordsNewlyStored, {m_inserted, m_delivered - m_inserted}));
         finishRetiming(true);
         markFetched(total);
         return !m_markFailed;
@@ -69,11 +96,16 @@ private:
     {
         OperatorSurface &surface = m_session.surface();
         surface.setProgress(static_cast<int>(total), 0);
+        const Stopwatch took(m_session.clock());
+        qint64 toldAtMs = 0;
+        const QString status = m_session.current.caption + MessageText(Msg::ReadingRecords);
         ResponseBuffer reply;
         QByteArray previousPage;
         for (std::uint32_t page = 0; m_read < total; ++page) {
-            if (!m_session.operationRunning)
+            if (m_session.stopAsked()) {
+                m_stopped = true;
                 return false;
+            }
             pumpEvents();
             const std::uint8_t mode = page > 0 ? PageMode::Next : m_all ? PageMode::FirstOfAll : PageMode::FirstOfNew;
             const int asked = static_cast<int>(std::min<std::uint32_t>(RecordsPerPage, total - m_read));
@@ -98,8 +130,15 @@ private:
                 return false;
             }
             m_delivered += static_cast<std::uint32_t>(stored.records);
+            m_inserted += static_cast<std::uint32_t>(stored.inserted);
             m_read += static_cast<std::uint32_t>(asked);
             surface.setProgress(static_cast<int>(total), static_cast<int>(m_read));
+            const qint64 elapsed = took.elapsedMs();
+            if (elapsed - toldAtMs >= ProgressTextEveryMs || m_read >= total) {
+                toldAtMs = elapsed;
+                const qint64 rate = elapsed > 0 ? qint64(m_read) * 1000 / elapsed : 0;
+                surface.setStatusText(status + MessageText(Msg::ReadProgress).arg(m_read).arg(total).arg(rate));
+            }
         }
         return true;
     }
@@ -175,7 +214,9 @@ private:
     RecordCounts m_counts;
     std::uint32_t m_read = 0;       // advanced by the records asked, as the operator is told
     std::uint32_t m_delivered = 0;  // records that arrived and are in the database
+    std::uint32_t m_inserted = 0;   // of them, records the database did not hold before
     bool m_markFailed = false;
+    bool m_stopped = false;
 };
 
 } // namespace

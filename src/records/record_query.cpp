@@ -6,21 +6,44 @@
 #include "store/db/db_values.h"
 #include "store/db/tdm.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <atomic>
+#include <iterator>
 
 namespace velora {
 
 namespace {
 
 // V_Record leaves out the work code and AttFlag; they come from the record itself.
-const QString RecordQuerySql = QStringLiteral(
+const QString RecordQuerySelect = QStringLiteral(
     "Select V_Record.*, Checkinout.WorkType, Checkinout.AttFlag from V_Record "
     "left join Checkinout on V_Record.Logid = Checkinout.Logid "
-    "Where V_Record.Checktime>=:Rq1 and V_Record.Checktime<=:Rq2 order by V_Record.Userid, V_Record.CheckTime");
-const QString PlainRecordQuerySql = QStringLiteral(
-    "Select * from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2 order by Userid, CheckTime");
+    "Where V_Record.Checktime>=:Rq1 and V_Record.Checktime<=:Rq2 order by ");
+const QString RecordQueryOwnOrder = QStringLiteral("V_Record.Userid, V_Record.CheckTime");
+const QString RecordQuerySql = RecordQuerySelect + RecordQueryOwnOrder;
+const QString PlainRecordQuerySelect = QStringLiteral(
+    "Select * from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2 order by ");
+const QString PlainOwnOrder = QStringLiteral("Userid, CheckTime");
+
+// What a header click sorts by, per grid column; the query's own order breaks ties.
+const char *const SortExpressions[] = {
+    "V_Record.Userid", "V_Record.Name", "V_Record.CheckTime", "V_Record.CheckType", "V_Record.StatusText",
+    "V_Record.Sensorid", "V_Record.Clientid", "V_Record.ClientName", "V_Record.DeptName", "V_Record.Duty",
+    "Checkinout.WorkType", "Checkinout.AttFlag"};
+static_assert(std::size(SortExpressions) == RecordQueryModel::ColumnCount);
+
+QString orderBy(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= RecordQueryModel::ColumnCount)
+        return RecordQueryOwnOrder;
+    return QLatin1String(SortExpressions[column]) + (order == Qt::DescendingOrder ? QStringLiteral(" DESC, ")
+                                                                                   : QStringLiteral(" ASC, "))
+        + RecordQueryOwnOrder;
+}
 
 QString text(const QVariant &v)
 {
@@ -34,54 +57,14 @@ QString dateTimeText(const QVariant &v)
     return text(v);
 }
 
-bool runQuery(const TDM &dm, const QString &sql, const QVariantList &bounds, std::vector<RecordQueryRow> *rows,
-              QString *error)
+QVariantList queryBounds(const QDate &from, const QDate &to)
 {
-    QSqlQuery q(dm.database());
-    // Rows are read once, front to back: no cache of the whole result on the side.
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (const QVariant &b : bounds)
-        q.addBindValue(b);
-    ok = ok && q.exec();
-    if (!ok) {
-        if (error)
-            *error = dm.explain(q.lastError());
-        return false;
-    }
-    const QSqlRecord columns = q.record();
-    auto at = [&columns](const char *name) { return columns.indexOf(QLatin1String(name)); };
-    const int userid = at("Userid"), name = at("Name"), checkTime = at("CheckTime"), checkType = at("CheckType"),
-              statusText = at("StatusText"), sensorid = at("Sensorid"), clientid = at("Clientid"),
-              clientName = at("ClientName"), deptName = at("DeptName"), duty = at("Duty"), workType = at("WorkType"),
-              attFlag = at("AttFlag");
-    auto value = [&q](int column) { return column >= 0 ? q.value(column) : QVariant(); };
-    rows->clear();
-    while (q.next()) {
-        RecordQueryRow r;
-        r.userid = text(value(userid));
-        r.name = text(value(name));
-        r.checkTime = dateTimeText(value(checkTime));
-        r.checkType = text(value(checkType));
-        r.statusText = text(value(statusText));
-        r.sensorid = text(value(sensorid));
-        r.clientid = text(value(clientid));
-        r.clientName = text(value(clientName));
-        r.deptName = text(value(deptName));
-        r.duty = text(value(duty));
-        r.workType = value(workType);
-        r.attFlag = value(attFlag);
-        rows->push_back(std::move(r));
-    }
-    // The rows stop early when the database cannot read on (a damaged page):
-    // a part of the answer must never pass for all of it.
-    if (q.lastError().isValid()) {
-        rows->clear();
-        if (error)
-            *error = dm.explain(q.lastError());
-        return false;
-    }
-    return true;
+    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
+    // The day after the last one bounds the query; past the year 9999 it would
+    // no longer compare as a date text, so the last moment of that year stands in.
+    const QString upper = to.addDays(1).year() > 9999 ? QStringLiteral("9999-12-31 23:59:59.999")
+                                                       : to.addDays(1).toString(dateFormat);
+    return {dateParam(from.toString(dateFormat)), dateParam(upper)};
 }
 
 } // namespace
@@ -91,18 +74,143 @@ QString RecordQueryStatement()
     return RecordQuerySql;
 }
 
+RecordQueryCursor::RecordQueryCursor() = default;
+
+RecordQueryCursor::~RecordQueryCursor()
+{
+    close();
+}
+
+void RecordQueryCursor::close()
+{
+    m_query.reset();
+    m_dm = nullptr;
+    if (!m_connectionName.isEmpty()) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        m_connectionName.clear();
+    }
+}
+
+QSqlDatabase RecordQueryCursor::connection(const TDM &dm)
+{
+    if (dm.engine() != SqlEngine::Postgres)
+        return dm.database();
+    // A PostgreSQL connection delivers one result at a time: a cursor left
+    // open while the station downloads or counts would lose its rows, so it
+    // reads on a connection of its own.
+    if (m_connectionName.isEmpty()) {
+        static std::atomic<int> counter{0};
+        m_connectionName = QStringLiteral("velora_record_cursor_%1").arg(counter++);
+        QSqlDatabase own = QSqlDatabase::cloneDatabase(dm.database(), m_connectionName);
+        own.open();
+    }
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool RecordQueryCursor::run(const TDM &dm, const QString &sql, const QVariantList &bounds)
+{
+    QSqlDatabase db = connection(dm);
+    if (!db.isOpen()) {
+        m_error = dm.explain(db.lastError());
+        return false;
+    }
+    m_query = std::make_unique<QSqlQuery>(db);
+    // Rows are read once, front to back: no cache of the whole result on the side.
+    m_query->setForwardOnly(true);
+    bool ok = m_query->prepare(sql);
+    for (const QVariant &b : bounds)
+        m_query->addBindValue(b);
+    ok = ok && m_query->exec();
+    if (!ok) {
+        m_error = dm.explain(m_query->lastError());
+        m_query.reset();
+        return false;
+    }
+    const QSqlRecord columns = m_query->record();
+    const char *const names[] = {"Userid", "Name", "CheckTime", "CheckType", "StatusText", "Sensorid",
+                                 "Clientid", "ClientName", "DeptName", "Duty", "WorkType", "AttFlag"};
+    for (int i = 0; i < RecordQueryModel::ColumnCount; ++i)
+        m_columns[i] = columns.indexOf(QLatin1String(names[i]));
+    return true;
+}
+
+bool RecordQueryCursor::open(const TDM &dm, const QDate &from, const QDate &to, int sortColumn, Qt::SortOrder order,
+                             QString *error)
+{
+    close();
+    m_error.clear();
+    m_dm = &dm;
+    const QVariantList bounds = queryBounds(from, to);
+    if (!run(dm, RecordQuerySelect + orderBy(sortColumn, order), bounds)) {
+        // A database whose records lack the auto-number still shows its records,
+        // without the two columns and in the query's own order.
+        m_error.clear();
+        if (!run(dm, PlainRecordQuerySelect + PlainOwnOrder, bounds)) {
+            if (error)
+                *error = m_error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecordQueryCursor::next(RecordQueryRow *r)
+{
+    if (!m_query)
+        return false;
+    if (!m_query->next()) {
+        // The rows stop early when the database cannot read on (a damaged page).
+        if (m_query->lastError().isValid())
+            m_error = m_dm->explain(m_query->lastError());
+        m_query.reset();
+        return false;
+    }
+    auto value = [this](int field) { return m_columns[field] >= 0 ? m_query->value(m_columns[field]) : QVariant(); };
+    using C = RecordQueryModel::Column;
+    r->userid = text(value(C::Userid));
+    r->name = text(value(C::Name));
+    r->checkTime = dateTimeText(value(C::CheckTime));
+    r->checkType = text(value(C::CheckType));
+    r->statusText = text(value(C::StatusText));
+    r->sensorid = text(value(C::Sensorid));
+    r->clientid = text(value(C::Clientid));
+    r->clientName = text(value(C::ClientName));
+    r->deptName = text(value(C::DeptName));
+    r->duty = text(value(C::Duty));
+    r->workType = value(C::WorkType);
+    r->attFlag = value(C::AttFlag);
+    return true;
+}
+
+std::optional<qint64> CountRecords(const TDM &dm, const QDate &from, const QDate &to, QString *error)
+{
+    QSqlQuery q = dm.run(QStringLiteral("Select count(*) from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2"),
+                         queryBounds(from, to));
+    if (!q.next()) {
+        if (error)
+            *error = dm.explain(q.lastError());
+        return std::nullopt;
+    }
+    return q.value(0).toLongLong();
+}
+
 bool QueryRecords(const TDM &dm, const QDate &from, const QDate &to, std::vector<RecordQueryRow> *rows, QString *error)
 {
-    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
-    // The day after the last one bounds the query; past the year 9999 it would
-    // no longer compare as a date text, so the last moment of that year stands in.
-    const QString upper = to.addDays(1).year() > 9999 ? QStringLiteral("9999-12-31 23:59:59.999")
-                                                       : to.addDays(1).toString(dateFormat);
-    const QVariantList bounds{dateParam(from.toString(dateFormat)), dateParam(upper)};
-    if (runQuery(dm, RecordQuerySql, bounds, rows, error))
-        return true;
-    // A database whose records lack the auto-number still shows its records, without the two columns.
-    return runQuery(dm, PlainRecordQuerySql, bounds, rows, error);
+    rows->clear();
+    RecordQueryCursor cursor;
+    if (!cursor.open(dm, from, to, -1, Qt::AscendingOrder, error))
+        return false;
+    RecordQueryRow row;
+    while (cursor.next(&row))
+        rows->push_back(row);
+    if (cursor.failed()) {
+        rows->clear();
+        if (error)
+            *error = cursor.error();
+        return false;
+    }
+    return true;
 }
 
 RecordQueryModel::RecordQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -130,16 +238,107 @@ bool RecordQueryModel::reload(const TDM &dm, const QDate &from, const QDate &to,
     m_attFlagNames.clear();
     for (int flag = 0; flag < 16; ++flag)
         m_attFlagNames.push_back(names.name(flag));
-    const bool ok = QueryRecords(dm, from, to, &m_rows, error);
-    if (!ok)
+    m_rows.clear();
+    m_dm = &dm;
+    m_from = from;
+    m_to = to;
+    m_total = -1;
+    m_error.clear();
+    bool ok = m_cursor.open(dm, from, to, m_sortColumn, m_sortOrder, &m_error);
+    m_more = ok;
+    ok = ok && fetchBatch(FetchBatch, &m_rows);
+    if (!ok) {
         m_rows.clear();
+        m_more = false;
+        if (error)
+            *error = m_error;
+    }
     endResetModel();
     return ok;
+}
+
+bool RecordQueryModel::fetchBatch(int count, std::vector<RecordQueryRow> *into)
+{
+    RecordQueryRow row;
+    for (int i = 0; i < count; ++i) {
+        if (!m_cursor.next(&row)) {
+            m_more = false;
+            if (m_cursor.failed()) {
+                m_error = m_cursor.error();
+                return false;
+            }
+            return true;
+        }
+        into->push_back(std::move(row));
+    }
+    return true;
+}
+
+bool RecordQueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_more;
+}
+
+void RecordQueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_more)
+        return;
+    std::vector<RecordQueryRow> batch;
+    const int first = static_cast<int>(m_rows.size());
+    if (!fetchBatch(FetchBatch, &batch)) {
+        // A part of the answer must never pass for all of it.
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+        return;
+    }
+    if (batch.empty())
+        return;
+    beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
+    for (RecordQueryRow &r : batch)
+        m_rows.push_back(std::move(r));
+    endInsertRows();
+}
+
+bool RecordQueryModel::fetchAll(QString *error)
+{
+    while (m_more) {
+        fetchMore();
+        if (!m_error.isEmpty()) {
+            if (error)
+                *error = m_error;
+            return false;
+        }
+    }
+    return true;
+}
+
+void RecordQueryModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (m_dm)
+        reload(*m_dm, m_from, m_to);
+}
+
+qint64 RecordQueryModel::totalRows()
+{
+    if (m_total < 0 && m_dm) {
+        if (!m_more)
+            m_total = static_cast<qint64>(m_rows.size());
+        else if (const std::optional<qint64> n = CountRecords(*m_dm, m_from, m_to))
+            m_total = *n;
+    }
+    return m_total;
 }
 
 void RecordQueryModel::clear()
 {
     beginResetModel();
+    m_cursor.close();
+    m_more = false;
+    m_dm = nullptr;
+    m_total = -1;
     m_rows.clear();
     m_rows.shrink_to_fit();
     endResetModel();

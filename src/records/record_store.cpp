@@ -1,5 +1,6 @@
 #include "records/record_store.h"
 
+#include "common/clock.h"
 #include "session/terminal_session.h"
 #include "records/record_commands.h"
 #include "records/record_time.h"
@@ -10,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
+#include <QStringList>
 
 #include <vector>
 
@@ -17,13 +20,6 @@ namespace velora {
 
 namespace {
 
-// A record stored before is no failure: the unique key refuses it and the
-// statement goes on, which keeps the page's transaction alive on every engine.
-const QString InsertRecordSql = QStringLiteral(
-    "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
-    "values(:Userid,:Checktime,:Checktype,:Sensorid,:WorkType,:AttFlag) ON CONFLICT DO NOTHING");
-// A table an older station made without the unique key (its rows stored twice
-// keep it out) is asked first, so a record is still stored only once.
 const QString InsertUnkeyedRecordSql = QStringLiteral(
     "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
     "values(:Userid,:Checktime,:Checktype,:Sensorid,:WorkType,:AttFlag)");
@@ -77,6 +73,214 @@ int RecordStore::recStatusOf(std::uint64_t terminalId) const
     return m_recStatus.value(terminalId, -1);
 }
 
+RecordStore::~RecordStore()
+{
+    if (m_transactionOpen)
+        rollback();
+    releaseStatements();
+}
+
+void RecordStore::releaseStatements()
+{
+    m_inserts.clear();
+    m_find.reset();
+    m_insertOne.reset();
+}
+
+bool RecordStore::openTransaction(QString *error)
+{
+    if (m_transactionOpen)
+        return true;
+    QSqlDatabase db = m_dm.database();
+    if (m_dm.engine() == SqlEngine::Sqlite) {
+        // Several downloads may write at once, each on its connection: taking
+        // the write lock at the start lets a writer wait its turn (busy time-out)
+        // instead of failing when another one committed meanwhile.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            if (error)
+                *error = m_dm.explain(begin.lastError());
+            return false;
+        }
+    } else if (!db.transaction()) {
+        if (error)
+            *error = m_dm.explain(db.lastError());
+        return false;
+    }
+    m_transactionOpen = true;
+    m_pagesInTransaction = 0;
+    m_uncommitted = 0;
+    m_transactionStartMs = m_clock ? m_clock->monotonicMs() : 0;
+    return true;
+}
+
+void RecordStore::rollback()
+{
+    QSqlQuery(m_dm.database()).exec(QStringLiteral("ROLLBACK"));
+    m_transactionOpen = false;
+    m_pagesInTransaction = 0;
+    m_uncommitted = 0;
+    // A statement that failed inside the transaction can be let go of only now.
+    releaseStatements();
+}
+
+void RecordStore::beginGroup(const Clock &clock)
+{
+    m_clock = &clock;
+}
+
+bool RecordStore::commitGroup(QString *error)
+{
+    if (!m_transactionOpen)
+        return true;
+    for (auto &statement : m_inserts)
+        statement.second->finish();
+    if (m_find)
+        m_find->finish();
+    if (m_insertOne)
+        m_insertOne->finish();
+    QSqlQuery commit(m_dm.database());
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        if (error)
+            *error = m_dm.explain(commit.lastError());
+        rollback();
+        return false;
+    }
+    m_transactionOpen = false;
+    m_pagesInTransaction = 0;
+    m_uncommitted = 0;
+    return true;
+}
+
+bool RecordStore::endGroup(QString *error)
+{
+    const bool committed = commitGroup(error);
+    m_clock = nullptr;
+    releaseStatements();
+    return committed;
+}
+
+QSqlQuery *RecordStore::insertStatement(int rows, bool returning, QString *error)
+{
+    std::unique_ptr<QSqlQuery> &statement = m_inserts[{rows, returning}];
+    if (statement)
+        return statement.get();
+    statement = std::make_unique<QSqlQuery>(m_dm.database());
+    // A page goes in as one statement: on PostgreSQL one round trip instead of
+    // 25. A record stored before is no failure: the unique key refuses it and
+    // the statement goes on, which keeps the transaction alive on every engine.
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << QStringLiteral("(?,?,?,?,?,?)");
+    QString sql = QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) values")
+        + values.join(QLatin1Char(',')) + QStringLiteral(" ON CONFLICT DO NOTHING");
+    if (returning)
+        sql += QStringLiteral(" RETURNING Userid, CheckTime");
+    if (!statement->prepare(sql)) {
+        *error = m_dm.explain(statement->lastError());
+        // Kept until the transaction ends, then let go of; the next page prepares again.
+        return nullptr;
+    }
+    return statement.get();
+}
+
+namespace {
+
+QString recordKey(const QString &userid, const QVariant &checkTime)
+{
+    return userid + QLatin1Char(' ') + dateTimeParam(dateTimeFromDb(checkTime)).toString();
+}
+
+} // namespace
+
+bool RecordStore::insertKeyed(TerminalSession &session, const std::vector<StoredRecord> &page, bool returning,
+                              std::vector<const StoredRecord *> *inserted, int *count, QString *error)
+{
+    QSqlQuery *statement = insertStatement(static_cast<int>(page.size()), returning, error);
+    if (!statement)
+        return false;
+    QSqlQuery &insert = *statement;
+    for (const StoredRecord &s : page) {
+        insert.addBindValue(QString::number(s.record.personId));
+        insert.addBindValue(s.timeText);
+        insert.addBindValue(CheckTypeForStatus(m_statuses, s.status));
+        insert.addBindValue(session.current.numberText);
+        insert.addBindValue(static_cast<int>(s.record.workCode));
+        insert.addBindValue(static_cast<int>(s.record.attFlag));
+    }
+    if (!insert.exec()) {
+        *error = m_dm.explain(insert.lastError());
+        return false;
+    }
+    if (!returning) {
+        // Only the count matters here; the rows themselves are not asked for.
+        *count = insert.numRowsAffected();
+        return true;
+    }
+    QSet<QString> fresh;
+    while (insert.next())
+        fresh.insert(recordKey(insert.value(0).toString(), insert.value(1)));
+    if (insert.lastError().isValid()) {
+        *error = m_dm.explain(insert.lastError());
+        return false;
+    }
+    for (const StoredRecord &s : page) {
+        // A page holding the same record twice stores and announces it once.
+        if (fresh.remove(QString::number(s.record.personId) + QLatin1Char(' ') + s.timeText))
+            inserted->push_back(&s);
+    }
+    *count = static_cast<int>(inserted->size());
+    return true;
+}
+
+bool RecordStore::insertUnkeyed(TerminalSession &session, const std::vector<StoredRecord> &page,
+                                std::vector<const StoredRecord *> *inserted, int *count, QString *error)
+{
+    // A table an older station made without the unique key (its rows stored
+    // twice keep it out) is asked first, so a record is still stored only once.
+    if (!m_find) {
+        m_find = std::make_unique<QSqlQuery>(m_dm.database());
+        if (!m_find->prepare(FindRecordSql)) {
+            *error = m_dm.explain(m_find->lastError());
+            return false;
+        }
+    }
+    if (!m_insertOne) {
+        m_insertOne = std::make_unique<QSqlQuery>(m_dm.database());
+        if (!m_insertOne->prepare(InsertUnkeyedRecordSql)) {
+            *error = m_dm.explain(m_insertOne->lastError());
+            return false;
+        }
+    }
+    QSqlQuery &insert = *m_insertOne;
+    for (const StoredRecord &s : page) {
+        m_find->addBindValue(QString::number(s.record.personId));
+        m_find->addBindValue(s.timeText);
+        if (!m_find->exec() || !m_find->next()) {
+            *error = m_dm.explain(m_find->lastError());
+            return false;
+        }
+        const bool storedBefore = m_find->value(0).toInt() > 0;
+        m_find->finish();
+        if (storedBefore)
+            continue;
+        insert.addBindValue(QString::number(s.record.personId));
+        insert.addBindValue(s.timeText);
+        insert.addBindValue(CheckTypeForStatus(m_statuses, s.status));
+        insert.addBindValue(session.current.numberText);
+        insert.addBindValue(static_cast<int>(s.record.workCode));
+        insert.addBindValue(static_cast<int>(s.record.attFlag));
+        if (!insert.exec()) {
+            *error = m_dm.explain(insert.lastError());
+            return false;
+        }
+        if (insert.numRowsAffected() > 0)
+            inserted->push_back(&s);
+    }
+    *count = static_cast<int>(inserted->size());
+    return true;
+}
+
 PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const ResponseBuffer &reply, int asked)
 {
     PageStoreResult result;
@@ -91,67 +295,43 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
     for (int i = 0; i < result.records; ++i) {
         StoredRecord &s = page[static_cast<size_t>(i)];
         s.record = AttendanceRecord::decode(reply.data() + 1 + i * AttendanceRecord::Size);
-        s.time = RecordTime(s.record.timeSeconds, session.current.newTimeFormat);
+        s.timeText = RecordTimeText(s.record.timeSeconds, session.current.newTimeFormat);
         s.status = StatusAfterOverride(recStatus, s.record.status);
     }
 
-    QSqlDatabase db = m_dm.database();
-    if (!db.transaction()) {
-        result.error = m_dm.explain(db.lastError());
+    if (!openTransaction(&result.error))
         return result;
-    }
+    const bool announce = session.monitoring && m_hook;
+    if (announce)
+        for (StoredRecord &s : page)
+            s.time = RecordTime(s.record.timeSeconds, session.current.newTimeFormat);
     std::vector<const StoredRecord *> inserted;
-    // Kept until the transaction ends: PostgreSQL cannot free a failed statement
-    // inside the transaction it broke.
-    QSqlQuery insert(db);
-    QSqlQuery find(db);
-    const bool keyed = m_dm.hasRecordKey();
-    bool failed = !insert.prepare(keyed ? InsertRecordSql : InsertUnkeyedRecordSql) || (!keyed && !find.prepare(FindRecordSql));
-    for (size_t i = 0; !failed && i < page.size(); ++i) {
-        const StoredRecord &s = page[i];
-        if (!keyed) {
-            find.addBindValue(QString::number(s.record.personId));
-            find.addBindValue(dateTimeParam(s.time));
-            if (!find.exec() || !find.next()) {
-                result.error = m_dm.explain(find.lastError());
-                failed = true;
-                break;
-            }
-            const bool storedBefore = find.value(0).toInt() > 0;
-            find.finish();
-            if (storedBefore)
-                continue;
-        }
-        insert.addBindValue(QString::number(s.record.personId));
-        insert.addBindValue(dateTimeParam(s.time));
-        insert.addBindValue(CheckTypeForStatus(m_statuses, s.status));
-        insert.addBindValue(session.current.numberText);
-        insert.addBindValue(static_cast<int>(s.record.workCode));
-        insert.addBindValue(static_cast<int>(s.record.attFlag));
-        if (!insert.exec()) {
-            result.error = m_dm.explain(insert.lastError());
-            failed = true;
-        }
-        else if (insert.numRowsAffected() > 0)
-            inserted.push_back(&s);
-    }
-    if (!failed) {
-        insert.finish();
-        find.finish();
-    }
-    if (!failed && !db.commit()) {
-        result.error = m_dm.explain(db.lastError());
-        failed = true;
-    }
-    if (failed) {
-        if (result.error.isEmpty())
-            result.error = m_dm.explain(insert.lastError());
-        db.rollback();
+    int count = 0;
+    const bool stored = m_dm.hasRecordKey() ? insertKeyed(session, page, announce, &inserted, &count, &result.error)
+                                            : insertUnkeyed(session, page, &inserted, &count, &result.error);
+    if (!stored) {
+        result.rolledBack = m_uncommitted;
+        rollback();
         return result;
+    }
+    ++m_pagesInTransaction;
+    m_uncommitted += count;
+    // Monitoring shows a record only once it is committed; outside a group
+    // every page is committed on its own.
+    const bool due = !grouping() || announce || m_pagesInTransaction >= GroupCommitPages
+        || m_clock->monotonicMs() - m_transactionStartMs >= GroupCommitMs;
+    if (due) {
+        const int before = m_uncommitted - count;
+        if (!commitGroup(&result.error)) {
+            result.rolledBack = before;
+            return result;
+        }
+        if (!grouping())
+            releaseStatements();
     }
     result.ok = true;
-    result.inserted = static_cast<int>(inserted.size());
-    if (session.monitoring && m_hook) {
+    result.inserted = count;
+    if (announce) {
         for (const StoredRecord *s : inserted)
             m_hook(*s, asked);
     }

@@ -7,9 +7,15 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
 
 namespace velora {
 
+class Clock;
 class StatusCache;
 class TDM;
 class TerminalSession;
@@ -18,7 +24,8 @@ struct ResponseBuffer;
 // A record of a page as it went into Checkinout.
 struct StoredRecord {
     AttendanceRecord record;  // as the terminal sent it
-    QDateTime time;           // decoded by the terminal's time format
+    QDateTime time;           // decoded by the terminal's time format (filled for the monitoring hook)
+    QString timeText;         // the same as stored, "yyyy-MM-dd HH:mm:ss"
     int status = 0;           // after the terminal's RecStatus override
 };
 
@@ -31,6 +38,7 @@ struct PageStoreResult {
     int records = 0;    // records the page carried
     int inserted = 0;   // of them, stored now (the others were stored before)
     QString error;      // when not ok: why, in the operator's words (disk full, read-only, damaged)
+    int rolledBack = 0; // when not ok: records of earlier pages of the group that went with it
 };
 
 // What CheckType a status gets: the StatusChar of its StatusCache entry. A
@@ -49,6 +57,10 @@ class RecordStore {
 public:
     // Takes the RecStatus snapshot at once.
     RecordStore(const TDM &dm, const StatusCache &statuses);
+    // Rolls back a group left open (its records are still new on the terminal).
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
 
     const TDM &dm() const { return m_dm; }
     const StatusCache &statuses() const { return m_statuses; }
@@ -61,17 +73,65 @@ public:
 
     void setMonitoringHook(StoredRecordHook hook) { m_hook = std::move(hook); }
 
-    // Stores every record of a 0x40 reply for the current terminal in one
-    // transaction; a record already stored is dropped by the unique key of
-    // (Userid, CheckTime) and not counted. Any other failure rolls the whole
-    // page back.
+    // Stores every record of a 0x40 reply for the current terminal; a record
+    // already stored is dropped by the unique key of (Userid, CheckTime) and not
+    // counted. Outside a group the page is its own transaction. Any failure
+    // rolls back the page, and within a group the whole open group with it:
+    // then `rolledBack` tells how many records of earlier pages went too.
     PageStoreResult StoreRecordPage(TerminalSession &session, const ResponseBuffer &reply, int asked);
 
+    // Group commit for a download. Between beginGroup and endGroup the pages
+    // share one transaction, committed when GroupCommitMs have passed on the
+    // clock or GroupCommitPages pages have arrived since the last commit, and
+    // whenever a page arrives while real-time monitoring is on (its records are
+    // shown and announced only once they are committed). The insert statement
+    // is prepared once for the whole group.
+    //
+    // This is as safe as a commit per page: a terminal forgets nothing until it
+    // is told to mark its records read (0x4E) or to clear them, and the reader
+    // commits the group before either command goes out. Whatever a crash, a
+    // lost line or a database failure takes with an uncommitted group is still
+    // new on the terminal and comes again with the next download, where the
+    // unique key stores it exactly once.
+    static constexpr int GroupCommitPages = 40;
+    static constexpr qint64 GroupCommitMs = 250;
+    void beginGroup(const Clock &clock);
+    // Commits what the group holds. False (with the operator's sentence) when
+    // the database refuses: the group is rolled back then.
+    bool commitGroup(QString *error = nullptr);
+    // Commits (commitGroup) and lets go of the prepared statements.
+    bool endGroup(QString *error = nullptr);
+    bool grouping() const { return m_clock != nullptr; }
+    // Records stored in the open, not yet committed transaction.
+    int uncommittedRecords() const { return m_uncommitted; }
+
 private:
+    bool openTransaction(QString *error);
+    void rollback();
+    // The prepared insert of a page of `rows` records; null (and why) when the database refuses it.
+    QSqlQuery *insertStatement(int rows, bool returning, QString *error);
+    bool insertKeyed(TerminalSession &session, const std::vector<StoredRecord> &page, bool returning,
+                     std::vector<const StoredRecord *> *inserted, int *count, QString *error);
+    bool insertUnkeyed(TerminalSession &session, const std::vector<StoredRecord> &page,
+                       std::vector<const StoredRecord *> *inserted, int *count, QString *error);
+    void releaseStatements();
+
     const TDM &m_dm;
     const StatusCache &m_statuses;
     QHash<std::uint64_t, int> m_recStatus;
     StoredRecordHook m_hook;
+
+    const Clock *m_clock = nullptr;  // set while a group runs
+    bool m_transactionOpen = false;
+    int m_pagesInTransaction = 0;
+    int m_uncommitted = 0;
+    qint64 m_transactionStartMs = 0;
+    // Prepared inserts by rows per statement and whether they return the rows
+    // they stored; kept until the transaction they ran in has ended (PostgreSQL
+    // cannot free a statement inside a transaction a failure broke).
+    std::map<std::pair<int, bool>, std::unique_ptr<QSqlQuery>> m_inserts;
+    std::unique_ptr<QSqlQuery> m_find;
+    std::unique_ptr<QSqlQuery> m_insertOne;
 };
 
 } // namespace velora

@@ -1,6 +1,7 @@
 #include "records/record_time.h"
 
 #include <array>
+#include <utility>
 
 namespace velora {
 
@@ -22,7 +23,9 @@ QDateTime newFormatEpochUtc()
 
 } // namespace
 
-QDateTime LegacyRecordTime(std::uint32_t s)
+namespace {
+
+std::pair<QDate, QTime> legacyFields(std::uint32_t s)
 {
     const QTime time(static_cast<int>((s / 3600) % 24), static_cast<int>((s / 60) % 60), static_cast<int>(s % 60));
     const std::uint32_t days = s / SecondsPerDay;
@@ -62,13 +65,34 @@ QDateTime LegacyRecordTime(std::uint32_t s)
         date = QDate(static_cast<int>(2000 + year), 3, 1);
     if ((date.month() == 1 && date.day() == 1) && (date.year() == 2013 || date.year() == 2017))
         date = date.addDays(-1);
+    return {date, time};
+}
+
+std::pair<QDate, QTime> newFields(std::uint32_t seconds)
+{
+    const QDateTime utc = newFormatEpochUtc().addSecs(seconds);
+    return {utc.date(), utc.time()};
+}
+
+} // namespace
+
+QDateTime LegacyRecordTime(std::uint32_t s)
+{
+    const auto [date, time] = legacyFields(s);
     return wallClock(date, time);
 }
 
 QDateTime NewRecordTime(std::uint32_t seconds)
 {
-    const QDateTime utc = newFormatEpochUtc().addSecs(seconds);
-    return wallClock(utc.date(), utc.time());
+    const auto [date, time] = newFields(seconds);
+    return wallClock(date, time);
+}
+
+QString RecordTimeText(std::uint32_t seconds, bool newTimeFormat)
+{
+    const auto [date, time] = newTimeFormat ? newFields(seconds) : legacyFields(seconds);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(), time.hour(),
+                             time.minute(), time.second());
 }
 
 QDateTime RecordTime(std::uint32_t seconds, bool newTimeFormat)

@@ -20,6 +20,11 @@ QDateTime NewRecordTime(std::uint32_t seconds);
 // The decoding that NewTimeFormatFlag selects.
 QDateTime RecordTime(std::uint32_t seconds, bool newTimeFormat);
 
+// The same decoding as the text the database stores, "yyyy-MM-dd HH:mm:ss":
+// taken from the calendar fields alone, without asking the time zone (which
+// costs a look at the zone file per record).
+QString RecordTimeText(std::uint32_t seconds, bool newTimeFormat);
+
 // The newer encoding of a wall-clock time, rounded to the nearest second; 0
 // before 2000-01-02, the largest count after the format's end.
 std::uint32_t NewFormatSeconds(const QDateTime &wallClock);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 namespace velora {
@@ -94,6 +95,11 @@ public:
     bool operationRunning = false;  // OperationRunning
     bool stopRequested = false;     // Stop was pressed during the running command
     bool monitoring = false;        // real-time monitoring is on
+    // A session on a worker thread of a fleet download cannot see the calling
+    // thread's OperationRunning; Stop reaches it through this flag.
+    const std::atomic<bool> *fleetStop = nullptr;
+    // Stop was pressed: the running operation ends before its next step.
+    bool stopAsked() const { return !operationRunning || (fleetStop && fleetStop->load(std::memory_order_relaxed)); }
 
     TerminalList &list() { return m_list; }
     OperatorSurface &surface() { return m_surface; }

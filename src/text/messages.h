@@ -66,6 +66,12 @@ inline constexpr MessageKey PageShort{"MsgPageShort", u"终端送来的记录少
 inline constexpr MessageKey SomeTerminalsFailed{"MsgSomeTerminalsFailed", u"，%d 台考勤机未能完成，详见信息栏"};
 inline constexpr MessageKey PasswordNotSaved{"MsgPasswordNotSaved", u"管理员密码未能保存（%s），原密码仍然有效。"};
 inline constexpr MessageKey NameHasControlCharacters{"MsgNameControlChars", u"机器名称不能包含换行、制表符等控制字符！"};
+inline constexpr MessageKey RecordsNewlyStored{"MsgRecordsNewlyStored", u"其中新记录 %d 条，其余 %d 条此前已保存"};
+inline constexpr MessageKey ReadStoppedStored{"MsgReadStoppedStored", u"读取已停止：已保存 %d 条记录，其余仍为新记录，下次下载时读取"};
+inline constexpr MessageKey ReadProgress{"MsgReadProgress", u" %1 / %2 条，每秒 %3 条"};
+inline constexpr MessageKey NoRecordsFound{"MsgNoRecordsFound", u"没有记录"};
+inline constexpr MessageKey RecordsFound{"MsgRecordsFound", u"共 %1 条记录"};
+inline constexpr MessageKey DownloadSummary{"MsgDownloadSummary", u"共保存 %1 条记录（新记录 %2 条），用时 %3 秒"};
 } // namespace Msg
 
 // The current language's text of a message.

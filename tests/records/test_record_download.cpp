@@ -1,10 +1,12 @@
 #include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "record_station.h"
+#include "records/fleet_download.h"
 #include "records/record_batches.h"
 #include "records/record_maintenance.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace velora;
@@ -145,6 +147,55 @@ private slots:
         QCOMPARE(st.count(QStringLiteral("Checkinout")), 6);
     }
 
+    // Several terminals at once: network terminals on workers of their own
+    // (a silent one costs only its own time-out), the serial one here; every
+    // terminal stored, marked and told as a batch does it.
+    void fleetDownload()
+    {
+        RecordStation st;
+        st.addTerminal()->generateRecords(60, at("2025-03-01 08:00:00"));
+        st.addTerminal()->addFault({FaultKind::Silence, 0, 0, 0});
+        st.addTerminal(SimLink::DialIn)->generateRecords(30, at("2025-03-02 08:00:00"));
+        st.addTerminal(SimLink::Rs485Pty)->generateRecords(40, at("2025-03-03 08:00:00"));
+        st.addTerminal()->generateRecords(26, at("2025-03-04 08:00:00"));
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+
+        FleetDownloadPlan plan;
+        plan.jobs = 3;
+        plan.endText = QStringLiteral("读取考勤记录完成");
+        plan.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
+        plan.timeouts = &st.timeouts;
+        plan.ports = &st.ports;
+        plan.server = &st.server;
+        QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
+
+        QVERIFY2(st.count(QStringLiteral("Checkinout")) == 60 + 30 + 40 + 26, qPrintable(st.surface.lines.join('\n')));
+        for (int n : {1, 3, 4, 5}) {
+            QCOMPARE(st.sim(n).newRecordCount(), 0);
+            QCOMPARE(st.list.row(n - 1).connected, QStringLiteral("1"));
+        }
+        QCOMPARE(st.list.row(1).connected, QStringLiteral("0"));
+        QVERIFY(!st.list.row(0).model.isEmpty());  // what the worker's terminal told reaches the list
+        QVERIFY(st.surface.lines.contains("1[T1]" + completed(60, 60)));
+        QVERIFY(st.surface.lines.contains("4[T4]" + completed(40, 40)));
+        QCOMPARE(st.surface.status, QStringLiteral("读取考勤记录完成，1 台考勤机未能完成，详见信息栏"));
+        QVERIFY(!st.session->operationRunning);
+    }
+
+    // Reading all records again tells how many of them were new.
+    void repeatedFullDownloadTellsWhatWasNew()
+    {
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        t->generateRecords(30, at("2025-03-01 08:00:00"));
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        t->generateRecords(4, at("2025-03-02 08:00:00"));
+        QVERIFY(st.run(ReadAllRecordsBatch(*st.store, false)));
+        QCOMPARE(st.surface.lines.mid(st.surface.lines.size() - 2),
+                 (QStringList{"1[T1]" + completed(34, 34), QStringLiteral("1[T1]其中新记录 4 条，其余 30 条此前已保存")}));
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), 34);
+    }
+
     void stopBetweenPages()
     {
         RecordStation st;
@@ -166,6 +217,9 @@ private slots:
         QVERIFY(st.sim(3).requestLog().isEmpty());
         QCOMPARE(st.stored(QStringLiteral("Sensorid=:s"), {QStringLiteral("2")}).size(), 25);
         QCOMPARE(st.surface.lines.last(), QStringLiteral("结束当前操作"));
+        // Stop tells how many records of the terminal were stored.
+        QCOMPARE(st.surface.lines.value(st.surface.lines.size() - 2),
+                 QStringLiteral("2[T2]读取已停止：已保存 25 条记录，其余仍为新记录，下次下载时读取"));
         QCOMPARE(st.surface.status, QStringLiteral("结束当前操作"));
         QCOMPARE(st.list.row(1).connected, QStringLiteral("1"));
 

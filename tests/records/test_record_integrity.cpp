@@ -9,12 +9,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -220,6 +224,159 @@ private slots:
         QVERIFY(flooded > 0);
         QVERIFY2(flooded <= 2 * quiet + 200, qPrintable(QString::number(double(flooded) / double(quiet))));
         QCOMPARE(st.count(QStringLiteral("Checkinout")), 2 * kRecords);
+    }
+
+    void groupCommit_data()
+    {
+        QTest::addColumn<QString>("failure");
+        // Three groups of 40 pages are committed; page 130 fails.
+        QTest::newRow("line dropped after the third group") << QStringLiteral("drop");
+        QTest::newRow("database refuses a record after the third group") << QStringLiteral("database");
+    }
+
+    // Pages share a transaction, and still nothing is marked read before it is
+    // durably stored: when the terminal is told to mark, a connection of its
+    // own finds every record in the file. A failure in the fourth group ends
+    // the read with nothing marked; the next download stores each record once.
+    void groupCommit()
+    {
+        QFETCH(QString, failure);
+        constexpr int records = 4000;  // 160 pages
+        constexpr int failingPage = 130;
+        RecordStation st;
+        SimTerminal *t = st.addTerminal();
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+        const QDateTime start = at("2025-03-01 08:00:00");
+        t->generateRecords(records, start);
+        const QString firstRefused = start.addSecs(60LL * (failingPage - 1) * 25).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (failure == QLatin1String("drop"))
+            t->addFault({FaultKind::DropConnection, Cmd::ReadRecords, failingPage, 0});
+        else
+            QVERIFY(st.dm.run(QStringLiteral("CREATE TRIGGER refuse_late BEFORE INSERT ON Checkinout WHEN NEW.CheckTime >= '%1' "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(firstRefused))
+                        .isActive());
+
+        // What another process would find in the file when the terminal is told to mark records read.
+        TDM reader;
+        QVERIFY(reader.open(DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path())));
+        QList<int> durableAtMark;
+        int marksSeen = 0;
+        setPumpHook([&] {
+            QCoreApplication::processEvents();
+            const QStringList marks = st.requests(1, Cmd::ClearRecords);
+            if (marks.size() > marksSeen) {
+                marksSeen = static_cast<int>(marks.size());
+                QSqlQuery q = reader.run(QStringLiteral("select count(*) from Checkinout"));
+                durableAtMark << (q.next() ? q.value(0).toInt() : -1);
+            }
+        });
+
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QVERIFY(st.requests(1, Cmd::ClearRecords).isEmpty());
+        QCOMPARE(t->newRecordCount(), records);
+        QCOMPARE(lost(st, *t), QStringList{});
+        const int kept = st.count(QStringLiteral("Checkinout"));
+        // The three committed groups stay whatever happened to the fourth.
+        QVERIFY2(kept >= 3 * RecordStore::GroupCommitPages * 25 && kept < records, qPrintable(QString::number(kept)));
+
+        if (failure == QLatin1String("drop"))
+            t->clearFaults();
+        else
+            QVERIFY(st.dm.run(QStringLiteral("DROP TRIGGER refuse_late")).isActive());
+        QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
+        QCOMPARE(t->newRecordCount(), 0);
+        QCOMPARE(st.count(QStringLiteral("Checkinout")), records);
+        QSqlQuery distinct = st.dm.run(QStringLiteral("select count(*) from (select distinct Userid, CheckTime from Checkinout) d"));
+        QVERIFY(distinct.next());
+        QCOMPARE(distinct.value(0).toInt(), records);
+        QCOMPARE(durableAtMark, QList<int>{records});
+        QCOMPARE(lost(st, *t), QStringList{});
+    }
+
+    // kill -9 in the middle of a long download: the file stays sound, and the
+    // next download stores every record exactly once.
+    void killedDownloadLeavesASoundDatabase()
+    {
+        constexpr int records = 100000;
+        RecordStation st;  // only for its free port
+        SimTerminal terminal;
+        terminal.config().terminalId = 7;
+        terminal.generateRecords(records, at("2020-03-01 08:00:00"), 500);
+        SimTcpServer server(terminal);
+        QVERIFY(server.listen(static_cast<quint16>(st.timeouts.netPort), QStringLiteral("127.0.0.1")));
+        QTemporaryDir dir;
+        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(st.timeouts.netPort).toUtf8());
+        settings.close();
+        const QString file = DbConnection::defaultFor(dir.path()).database;
+        auto start = [&](QProcess &p, const QStringList &args) {
+            p.start(QStringLiteral(VELORA_CLI_PATH), QStringList{QStringLiteral("--app-dir"), dir.path()} + args);
+            return p.waitForStarted();
+        };
+        auto finish = [&](QProcess &p) {
+            QElapsedTimer waited;
+            waited.start();
+            while (p.state() != QProcess::NotRunning && waited.elapsed() < 240000)
+                QTest::qWait(5);  // the simulated terminal answers from this event loop
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        auto stored = [&] {
+            TDM dm;
+            if (!dm.open(DbConnection::defaultFor(dir.path())))
+                return -1;
+            QSqlQuery q = dm.run(QStringLiteral("select count(*) from Checkinout"));
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        {
+            QProcess add;
+            QVERIFY(start(add, {"terminal", "add", "--number", "1", "--id", "7", "--name", "T1", "--link", "1",
+                                "--address", "127.0.0.1"}));
+            QCOMPARE(finish(add), 0);
+        }
+        QProcess download;
+        QVERIFY(start(download, {"records", "download"}));
+        QElapsedTimer waited;
+        waited.start();
+        // Killed once a few groups are in the file and more are on their way.
+        while (stored() < 5000 && download.state() != QProcess::NotRunning && waited.elapsed() < 240000)
+            QTest::qWait(20);
+        QVERIFY(download.state() != QProcess::NotRunning);
+        ::kill(static_cast<pid_t>(download.processId()), SIGKILL);
+        QVERIFY(download.waitForFinished(10000));
+        QCOMPARE(terminal.newRecordCount(), records);
+
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery check(db);
+            QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+            check = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
+        const int afterKill = stored();
+        QVERIFY2(afterKill > 0 && afterKill < records, qPrintable(QString::number(afterKill)));
+
+        // Ctrl-C: the download stops before its next page and says what it stored.
+        QProcess interrupted;
+        QVERIFY(start(interrupted, {"records", "download"}));
+        waited.restart();
+        while (stored() < afterKill + 2000 && interrupted.state() != QProcess::NotRunning && waited.elapsed() < 240000)
+            QTest::qWait(20);
+        ::kill(static_cast<pid_t>(interrupted.processId()), SIGINT);
+        QCOMPARE(finish(interrupted), 1);
+        const QString said = QString::fromUtf8(interrupted.readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("读取已停止：已保存")), qPrintable(said.right(400)));
+        QCOMPARE(terminal.newRecordCount(), records);
+
+        QProcess again;
+        QVERIFY(start(again, {"records", "download"}));
+        QCOMPARE(finish(again), 0);
+        QCOMPARE(stored(), records);
+        QCOMPARE(terminal.newRecordCount(), 0);
     }
 
     // The command line tells a refused read by its exit code and a line that says why.

@@ -6,11 +6,13 @@
 #include "records/record_time.h"
 #include "records/retiming.h"
 #include "store/db/db_values.h"
+#include "store/db/schema_upgrade.h"
 
 #include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 using namespace velora;
 using namespace velora::test;
@@ -356,6 +358,105 @@ private slots:
 
         QVERIFY(model.reload(s().dm, QDate(2012, 5, 3), QDate(2012, 5, 4)));
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The grid takes rows a batch at a time as the operator scrolls; a header
+    // click sorts in the database, and the query's own order comes back.
+    void recordQueryFetchesAndSorts()
+    {
+        QList<AttendanceRecord> all;
+        for (int i = 0; i < 600; ++i)
+            all << record(static_cast<std::uint64_t>(i % 40 + 1), NewFormatSeconds(at("2024-05-01 00:00:00")) + 60u * i);
+        for (int page = 0; page < 24; ++page)
+            QVERIFY(s().store->StoreRecordPage(session(), pageReply(all.mid(page * 25, 25)), 25).ok);
+
+        RecordQueryModel model;
+        QVERIFY(model.reload(s().dm, QDate(2024, 5, 1), QDate(2024, 5, 31)));
+        QCOMPARE(model.rowCount(), RecordQueryModel::FetchBatch);
+        QVERIFY(model.canFetchMore());
+        QCOMPARE(model.totalRows(), 600);
+        model.fetchMore();
+        QCOMPARE(model.rowCount(), 2 * RecordQueryModel::FetchBatch);
+        QVERIFY(model.fetchAll());
+        QCOMPARE(model.rowCount(), 600);
+        QVERIFY(!model.canFetchMore());
+        QCOMPARE(model.record(0).userid, QStringLiteral("1"));
+        QCOMPARE(model.record(0).checkTime, QStringLiteral("2024-05-01 00:00:00"));
+
+        model.sort(RecordQueryModel::CheckTime, Qt::DescendingOrder);
+        QCOMPARE(model.rowCount(), RecordQueryModel::FetchBatch);
+        QCOMPARE(model.record(0).checkTime, QStringLiteral("2024-05-01 09:59:00"));
+        model.sort(RecordQueryModel::Userid, Qt::DescendingOrder);
+        QCOMPARE(model.record(0).userid, QStringLiteral("9"));  // texts: "9" after "40"
+        model.sort(-1);
+        QCOMPARE(model.record(0).userid, QStringLiteral("1"));
+
+        RecordQueryCursor cursor;
+        QVERIFY(cursor.open(s().dm, QDate(2024, 5, 2), QDate(2024, 5, 2)));
+        RecordQueryRow row;
+        QVERIFY(!cursor.next(&row));
+        QVERIFY(!cursor.failed());
+    }
+
+    // Two stations started together on an empty PostgreSQL database both come
+    // up with the whole schema, and both downloading into it at once lose and
+    // double no record.
+    void twoStationsShareOneDatabase()
+    {
+        if (m_db->engine() != SqlEngine::Postgres)
+            QSKIP("two stations share a database on PostgreSQL");
+        EngineDatabase empty;
+        QVERIFY2(empty.error().isEmpty(), qPrintable(empty.error()));
+        constexpr int perStation = 20000;
+        QStringList errors[2];
+        auto station = [&](int n) {
+            TDM dm;
+            QString error;
+            if (!dm.open(empty.connection(), &error)) {
+                errors[n] << error;
+                return;
+            }
+            errors[n] << UpgradeSchema(dm);
+            StatusCache statuses;
+            if (!SeedStatus(dm, statuses))
+                errors[n] << QStringLiteral("status list");
+            if (!dm.tableExists(QStringLiteral("V_Record")))
+                errors[n] << QStringLiteral("no V_Record");
+            // Overlapping halves: records 10000..19999 reach both stations.
+            TerminalList list;
+            RecordingSurface surface;
+            LinkTimeouts timeouts;
+            TerminalSession terminal(list, surface, timeouts, LinkSet{});
+            terminal.current.numberText = QString::number(n + 1);
+            terminal.current.newTimeFormat = true;
+            RecordStore store(dm, statuses);
+            store.beginGroup(Clock::system());
+            for (int first = n * perStation / 2; first < n * perStation / 2 + perStation; first += 25) {
+                QList<AttendanceRecord> page;
+                for (int i = first; i < first + 25; ++i)
+                    page << record(static_cast<std::uint64_t>(i % 500 + 1), 86400u + 60u * static_cast<std::uint32_t>(i));
+                const PageStoreResult r = store.StoreRecordPage(terminal, pageReply(page), 25);
+                if (!r.ok) {
+                    errors[n] << r.error;
+                    return;
+                }
+            }
+            QString error2;
+            if (!store.endGroup(&error2))
+                errors[n] << error2;
+        };
+        std::thread first(station, 0);
+        std::thread second(station, 1);
+        first.join();
+        second.join();
+        QCOMPARE(errors[0], QStringList{});
+        QCOMPARE(errors[1], QStringList{});
+        TDM check;
+        QVERIFY(check.open(empty.connection()));
+        QSqlQuery q = check.run(QStringLiteral("select count(*), count(distinct Userid || ' ' || CheckTime) from Checkinout"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), perStation * 3 / 2);
+        QCOMPARE(q.value(1).toInt(), perStation * 3 / 2);
     }
 
     // A download cut off by a lost line, then run again: each record once, none left new.

@@ -1,55 +1,26 @@
 #include "app/cli/cli_context.h"
+#include "app/cli/cli_stop.h"
 #include "text/messages.h"
 
 #include "app/core/download_schedule.h"
 #include "app/core/real_time_monitor.h"
 #include "common/event_pump.h"
 #include "session/batch_run.h"
+#include "records/fleet_download.h"
 #include "records/record_batches.h"
 #include "records/record_store.h"
 
 #include <QCoreApplication>
 
-#include <atomic>
-#include <csignal>
 
 namespace velora::cli {
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-
-extern "C" void requestStop(int)
-{
-    g_stop = true;
-}
-
-// SIGINT and SIGTERM end the loop; a read in progress stops before its next
-// page, so every stored page stays stored and nothing unstored is marked read.
-struct StopOnSignal {
-    explicit StopOnSignal(TerminalSession &session)
-    {
-        g_stop = false;
-        std::signal(SIGINT, requestStop);
-        std::signal(SIGTERM, requestStop);
-        setPumpHook([&session] {
-            if (g_stop)
-                session.operationRunning = false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        });
-    }
-    ~StopOnSignal()
-    {
-        setPumpHook({});
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-};
-
 // Waits, keeping the event loop (and the server) alive, until the time is up or a stop was asked.
 void idle(qint64 ms, const Clock &clock)
 {
-    waitUntil([] { return g_stop.load(); }, ms, clock);
+    waitUntil([] { return StopOnSignal::asked(); }, ms, clock);
 }
 
 } // namespace
@@ -71,7 +42,7 @@ int monitor(const Context &c)
     StopOnSignal stop(station.session);
     if (!realTime.start())
         return ExitFailed;
-    while (!g_stop) {
+    while (!StopOnSignal::asked()) {
         realTime.tick();
         idle(3000, c.clock);
     }
@@ -81,6 +52,9 @@ int monitor(const Context &c)
 
 int serve(const Context &c)
 {
+    const int jobs = jobsOption(c);
+    if (jobs == 0)
+        return c.usage(QStringLiteral("serve: --jobs is a number from 1 to 64"));
     if (!c.openDatabase())
         return ExitFailed;
     Station &station = c.station;
@@ -94,19 +68,27 @@ int serve(const Context &c)
     schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     c.err << "serving on port " << station.settings.NETPort
           << (schedule.armed() ? QStringLiteral(", next download at ") + schedule.nextTime() : QString()) << Qt::endl;
-    while (!g_stop) {
+    while (!StopOnSignal::asked()) {
         idle(1000, c.clock);
-        if (g_stop || !schedule.due(c.clock.now()))
+        if (StopOnSignal::asked() || !schedule.due(c.clock.now()))
             continue;
         // Terminals registered meanwhile take part too.
         station.loadTerminalList();
         store.reloadTerminalStatus();
-        BatchPlan plan = ReadNewRecordsBatch(store, station.settings.AutoDelRec);
-        plan.askConfirmation = false;
-        plan.everyTerminal = true;
-        plan.logEndText = true;
-        plan.startText = MessageText(Msg::ReadingRecords);
-        BatchRun(station.session, plan);
+        if (jobs > 1) {
+            FleetDownloadPlan plan = fleetPlan(c, jobs, RecordRead::New);
+            plan.everyTerminal = true;
+            plan.logEndText = true;
+            plan.startText = MessageText(Msg::ReadingRecords);
+            RunFleetDownload(station.session, store, station.statusCache, plan);
+        } else {
+            BatchPlan plan = ReadNewRecordsBatch(store, station.settings.AutoDelRec);
+            plan.askConfirmation = false;
+            plan.everyTerminal = true;
+            plan.logEndText = true;
+            plan.startText = MessageText(Msg::ReadingRecords);
+            BatchRun(station.session, plan);
+        }
         schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     }
     station.server.stop();

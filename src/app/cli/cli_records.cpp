@@ -1,20 +1,60 @@
 #include "app/cli/cli_context.h"
+#include "app/cli/cli_stop.h"
 
 #include "session/batch_run.h"
+#include "records/att_flag.h"
+#include "records/fleet_download.h"
 #include "records/record_batches.h"
 #include "records/record_query.h"
 #include "records/record_store.h"
 
 namespace velora::cli {
 
+int jobsOption(const Context &c)
+{
+    bool ok = false;
+    const int jobs = c.value("jobs").toInt(&ok);
+    return ok && jobs >= 1 && jobs <= 64 ? jobs : 0;
+}
+
+FleetDownloadPlan fleetPlan(const Context &c, int jobs, RecordRead read)
+{
+    Station &station = c.station;
+    FleetDownloadPlan plan;
+    plan.jobs = jobs;
+    plan.read = read;
+    plan.autoDelRec = station.settings.AutoDelRec;
+    plan.endText = MessageText(Msg::ReadRecordsFinished);
+    plan.database = station.settings.dbConnection(station.appDir);
+    plan.timeouts = &station.timeouts;
+    plan.ports = &station.settings.serialPorts;
+    plan.server = &station.server;
+    plan.commLogDir = station.appDir.logDir();
+    return plan;
+}
+
 int recordsDownload(const Context &c)
 {
+    const int jobs = jobsOption(c);
+    if (jobs == 0)
+        return c.usage(QStringLiteral("records download: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
     RecordStore store(c.station.tdm, c.station.statusCache);
     const bool autoDel = c.station.settings.AutoDelRec;
-    BatchPlan plan = c.isSet("all") ? ReadAllRecordsBatch(store, autoDel) : ReadNewRecordsBatch(store, autoDel);
-    if (!BatchRun(c.station.session, plan))
+    const RecordRead read = c.isSet("all") ? RecordRead::All : RecordRead::New;
+    const StopOnSignal stop(c.station.session);
+    bool ran = false;
+    if (jobs > 1) {
+        ran = RunFleetDownload(c.station.session, store, c.station.statusCache, fleetPlan(c, jobs, read));
+    } else {
+        BatchPlan plan = read == RecordRead::All ? ReadAllRecordsBatch(store, autoDel) : ReadNewRecordsBatch(store, autoDel);
+        ran = BatchRun(c.station.session, plan);
+    }
+    if (!ran)
+        return ExitFailed;
+    // Interrupted: the lines above said how many records each terminal stored.
+    if (StopOnSignal::asked())
         return ExitFailed;
     return c.stepsResult();
 }
@@ -40,18 +80,35 @@ int recordsQuery(const Context &c)
         return c.usage(QStringLiteral("records query: --from and --to are dates yyyy-MM-dd"));
     if (!c.openDatabase())
         return ExitFailed;
-    RecordQueryModel model;
+    // Rows are printed as the database delivers them: a year of records needs
+    // no more memory than a day, and the first line comes at once.
+    RecordQueryCursor cursor;
     QString error;
-    if (!model.reload(c.station.tdm, from, to, &error)) {
+    if (!cursor.open(c.station.tdm, from, to, -1, Qt::AscendingOrder, &error)) {
         c.err << error << Qt::endl;
         return ExitFailed;
     }
-    c.out << RecordQueryModel::columnCaptions().join(QLatin1Char('\t')) << Qt::endl;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model.columnCount(); ++column)
-            cells << model.data(model.index(row, column)).toString();
-        c.out << cells.join(QLatin1Char('\t')) << Qt::endl;
+    const AttFlagNames attFlagNames;
+    RecordQueryRow r;
+    const QChar tab(QLatin1Char('\t'));
+    bool first = true;
+    while (cursor.next(&r)) {
+        // The captions wait for the first row: a database that cannot read at all prints nothing.
+        if (first)
+            c.out << RecordQueryModel::columnCaptions().join(tab) << '\n';
+        first = false;
+        c.out << r.userid << tab << r.name << tab << r.checkTime << tab << r.checkType << tab << r.statusText << tab
+              << r.sensorid << tab << r.clientid << tab << r.clientName << tab << r.deptName << tab << r.duty << tab
+              << (r.workType.isNull() ? QString() : r.workType.toString()) << tab
+              << (r.attFlag.isNull() ? QString() : attFlagNames.name(r.attFlag.toInt())) << '\n';
+    }
+    if (first && !cursor.failed())
+        c.out << RecordQueryModel::columnCaptions().join(tab) << '\n';
+    c.out.flush();
+    if (cursor.failed()) {
+        // The lines printed are a part of the answer only: said, and not a success.
+        c.err << cursor.error() << Qt::endl;
+        return ExitFailed;
     }
     return ExitOk;
 }

@@ -4,6 +4,7 @@
 #include "app/window/record_export_group.h"
 #include "app/window/ribbon.h"
 #include "records/record_query.h"
+#include "text/messages.h"
 #include "ui/message_box.h"
 
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,9 +24,11 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
       m_model(new RecordQueryModel(this))
 {
     auto *query = m_page.addGroup(QStringLiteral("RibbonGroup5"), QStringLiteral("记录查询"));
+    // The query opens on the current month: a day just begun usually has nothing to show.
     const QDate today = m_frame.station().clock.now().date();
-    auto dateField = [&](const char *name, const QString &caption) {
-        auto *edit = new QDateEdit(today);
+    const QDate monthStart(today.year(), today.month(), 1);
+    auto dateField = [&](const char *name, const QString &caption, const QDate &date) {
+        auto *edit = new QDateEdit(date);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setProperty("localizeKind", QStringLiteral("datePicker"));
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -41,14 +45,24 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
         query->addWidget(column);
         return edit;
     };
-    m_from = dateField("E_From", QStringLiteral("开始日期"));
-    m_to = dateField("E_To", QStringLiteral("结束日期"));
+    m_from = dateField("E_From", QStringLiteral("开始日期"), monthStart);
+    m_to = dateField("E_To", QStringLiteral("结束日期"), monthStart.addMonths(1).addDays(-1));
     QStyle *st = ribbon.style();
     connect(query->addLargeButton(QStringLiteral("S_Search"), QStringLiteral("查询记录"), st->standardIcon(QStyle::SP_FileDialogContentsView)),
             &QToolButton::clicked, this, &RecordsTab::searchRecords);
     m_export = new RecordExportGroup(frame, m_page, this);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("L_RecordCount"));
+    m_count->setProperty("localizeKind", QStringLiteral("none"));
+    // Wide enough for a year of a large fleet's records without clipping.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(MessageText(Msg::RecordsFound).arg(99999999)) + 8);
+    query->addWidget(m_count);
 
     m_grid->setModel(m_model);
+    // A header click sorts in the database; a third click returns to the query's own order.
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->horizontalHeader()->setSortIndicatorClearable(true);
+    m_grid->setSortingEnabled(true);
     m_grid->setProperty("localizeKind", QStringLiteral("none"));
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->verticalHeader()->setDefaultSectionSize(20);
@@ -63,6 +77,17 @@ void RecordsTab::hidden()
 {
     m_model->clear();
     m_export->queryClosed();
+    m_count->clear();
+}
+
+void RecordsTab::shown()
+{
+    searchRecords();
+}
+
+QString RecordsTab::countText() const
+{
+    return m_count->text();
 }
 
 void RecordsTab::searchRecords()
@@ -71,8 +96,22 @@ void RecordsTab::searchRecords()
     if (!station.databaseConnected)
         return;
     QString error;
-    if (!m_model->reload(station.tdm, m_from->date(), m_to->date(), &error))
+    m_count->clear();
+    if (!m_model->reload(station.tdm, m_from->date(), m_to->date(), &error)) {
         ShowNotice(m_frame.dialogParent(), error);
+        m_export->queried(m_from->date(), m_to->date(), false);
+        return;
+    }
+    if (m_model->rowCount() == 0) {
+        m_count->setText(MessageText(Msg::NoRecordsFound));
+    } else {
+        // Counted once the first rows are on the screen.
+        QTimer::singleShot(0, this, [this] {
+            const qint64 total = m_model->totalRows();
+            if (total >= 0)
+                m_count->setText(MessageText(Msg::RecordsFound).arg(total));
+        });
+    }
     m_export->queried(m_from->date(), m_to->date(), m_model->rowCount() > 0);
 }
 

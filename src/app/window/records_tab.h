@@ -3,6 +3,7 @@
 #include "app/window/ribbon_tab.h"
 
 class QDateEdit;
+class QLabel;
 class QTableView;
 class QToolButton;
 
@@ -23,8 +24,11 @@ public:
     void searchRecords();
     RecordQueryModel &recordModel() const { return *m_model; }
     RecordExportGroup &exportGroup() const { return *m_export; }
-    // Every other tab closes the record query; coming back shows the grid empty until the next search.
+    // Every other tab closes the record query; coming back queries the chosen days again.
     void hidden() override;
+    void shown() override;
+    // "没有记录", or the number of records the query found.
+    QString countText() const;
 
 private:
     QTableView *m_grid;
@@ -32,6 +36,7 @@ private:
     QDateEdit *m_from;
     QDateEdit *m_to;
     RecordExportGroup *m_export;
+    QLabel *m_count;
 };
 
 } // namespace velora

@@ -80,9 +80,13 @@ QList<DeliveredTable> deliveredTables()
         // millions of rows: the record query and export select by CheckTime
         // range, re-timing selects and deletes one terminal's records in a
         // range, and deleting a person or looking one record up goes by Userid
-        // (the unique key serves that).
+        // (the unique key serves that). Logid is numbered by the engine itself
+        // (the rowid on SQLite, an identity on PostgreSQL): the upgrade's later
+        // "ADD Logid" then finds it there, and only a file of an older station
+        // keeps the numbering trigger, which costs an update per stored record.
         {"Checkinout",
          {QStringLiteral("Create TABLE Checkinout (\n"
+                         "Logid Int IDENTITY (1, 1) not NULL PRIMARY KEY,\n"
                          "Userid varchar(20) not NULL,\n"
                          "CheckTime Datetime not NULL,\n"
                          "CheckType varchar(2) NULL,\n"

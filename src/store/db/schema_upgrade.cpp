@@ -128,6 +128,7 @@ QStringList ensureRecordKey(const TDM &dm)
 
 QStringList UpgradeSchema(const TDM &dm)
 {
+    const TDM::SchemaLock lock(dm);
     if (!answers(dm, QStringLiteral("Select * from T_UpdateClient")))
         for (const QString &statement : upgradeStatements())
             dm.execJet(statement);
@@ -136,6 +137,7 @@ QStringList UpgradeSchema(const TDM &dm)
 
 void EnsureUserCtrlLog(const TDM &dm)
 {
+    const TDM::SchemaLock lock(dm);
     // Asks for no rows: only whether the table is there matters, and the logs grow for good.
     if (answers(dm, QStringLiteral("Select * from UserCtrlLog where 1=0")))
         return;

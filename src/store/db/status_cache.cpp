@@ -21,6 +21,8 @@ StatusEntry StatusCache::defaultEntry(int n)
 
 bool SeedStatus(const TDM &dm, StatusCache &cache)
 {
+    // Two stations starting together would both find a row missing and both insert it.
+    const TDM::SchemaLock lock(dm);
     bool complete = true;
     for (int n = 0; n < StatusCache::Size; ++n) {
         const StatusEntry fallback = StatusCache::defaultEntry(n);

@@ -101,9 +101,31 @@ bool TDM::open(const DbConnection &connection, QString *error)
         return fail(explain(probe.lastError()));
     probe.finish();
     QString schemaError;
-    if (!createDeliveredTablesIfNew(*this, &schemaError))
+    bool created = false;
+    {
+        const SchemaLock lock(*this);
+        created = createDeliveredTablesIfNew(*this, &schemaError);
+    }
+    if (!created)
         return fail(schemaError);
     return true;
+}
+
+namespace {
+// Any number the station's own; the same for every station on the server.
+constexpr qint64 SchemaLockKey = 0x56656c6f72610001;  // "Velora", 1
+}
+
+void TDM::lockSchema() const
+{
+    if (m_engine == SqlEngine::Postgres)
+        run(QStringLiteral("SELECT pg_advisory_lock(:key)"), {SchemaLockKey});
+}
+
+void TDM::unlockSchema() const
+{
+    if (m_engine == SqlEngine::Postgres)
+        run(QStringLiteral("SELECT pg_advisory_unlock(:key)"), {SchemaLockKey});
 }
 
 void TDM::prepareSession()

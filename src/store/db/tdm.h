@@ -54,6 +54,23 @@ public:
     bool execJet(const QStringList &jetStatements, QString *error = nullptr) const;
 
     bool tableExists(const QString &name) const;
+
+    // Stations sharing one PostgreSQL database create and upgrade its schema
+    // one after the other: whoever comes second waits, then finds the tables
+    // complete instead of racing to create them. Taken per connection and
+    // stackable; every lock needs its unlock. Nothing on SQLite.
+    void lockSchema() const;
+    void unlockSchema() const;
+    class SchemaLock {
+    public:
+        explicit SchemaLock(const TDM &dm) : m_dm(dm) { m_dm.lockSchema(); }
+        ~SchemaLock() { m_dm.unlockSchema(); }
+        SchemaLock(const SchemaLock &) = delete;
+        SchemaLock &operator=(const SchemaLock &) = delete;
+
+    private:
+        const TDM &m_dm;
+    };
     // An operator's sentence for a database failure: the cause in words (disk
     // full, read-only, damaged file) and which database, with what to do.
     QString explain(const QSqlError &error) const;

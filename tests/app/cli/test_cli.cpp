@@ -200,7 +200,9 @@ private slots:
         f.close();
         const Outcome o = station->run({"records", "query", "--from", "2026-01-01", "--to", "2026-02-28"});
         QCOMPARE(o.exitCode, 1);
-        QVERIFY2(o.out.isEmpty(), qPrintable(o.out.value(0)));
+        // Rows are printed as the database delivers them: those before the
+        // damage are out, and the exit code and the cause say they are not all.
+        QVERIFY2(o.out.size() < 20000, qPrintable(QString::number(o.out.size())));
         QVERIFY2(o.err.join(' ').contains(file) && o.err.join(' ').contains(QStringLiteral("damaged")),
                  qPrintable(o.err.join('\n')));
     }

@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -438,14 +439,33 @@ private slots:
         window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
         QVERIFY(!window.realTimeTab().monitor()->isOn());
 
-        // The record query over the day shows the eight records.
+        // The record query opens on the current month.
         window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        QCOMPARE(window.findChild<QDateEdit *>("E_From")->date().day(), 1);
+        QCOMPARE(window.findChild<QDateEdit *>("E_To")->date(),
+                 window.findChild<QDateEdit *>("E_From")->date().addMonths(1).addDays(-1));
+        // The record query over the day shows the eight records.
         window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 2));
         window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 2));
         window.recordsTab().searchRecords();
         QCOMPARE(window.recordsTab().recordModel().rowCount(), 8);
+        QTRY_COMPARE(window.recordsTab().countText(), QStringLiteral("共 8 条记录"));
         QVERIFY(window.findChild<QToolButton *>("S_Export")->isEnabled());
         saveShot(window, "main_window_record_query");
+        // A header click sorts in the database; the query's own order is the default.
+        window.findChild<QTableView *>("cxGrid1")->sortByColumn(RecordQueryModel::CheckTime, Qt::DescendingOrder);
+        QCOMPARE(window.recordsTab().recordModel().rowCount(), 8);
+        QVERIFY(window.recordsTab().recordModel().record(0).checkTime >= window.recordsTab().recordModel().record(7).checkTime);
+        QDir().mkpath(QStringLiteral("/tmp/shots-records"));
+        window.grab().save(QStringLiteral("/tmp/shots-records/record_query_sorted.png"));
+        window.findChild<QTableView *>("cxGrid1")->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 4, 2));
+        window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 4, 2));
+        window.recordsTab().searchRecords();
+        QCOMPARE(window.recordsTab().countText(), QStringLiteral("没有记录"));
+        window.grab().save(QStringLiteral("/tmp/shots-records/record_query_none.png"));
+        window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 2));
+        window.recordsTab().searchRecords();
 
         // Another tab closes the query.
         window.ribbon().setCurrentIndex(MainWindow::RealTimePage);

@@ -49,7 +49,8 @@ QStringList deliveredLayout()
     return {
         QStringLiteral("Userinfo: ") + UserinfoColumns,
         QStringLiteral("Dept: deptid,deptname,supdeptid"),
-        QStringLiteral("Checkinout: userid,checktime,checktype,sensorid,checked,worktype,attflag"),
+        // The record number is the engine's own in a new database (no trigger to keep it).
+        QStringLiteral("Checkinout: logid,userid,checktime,checktype,sensorid,checked,worktype,attflag"),
         QStringLiteral("FingerClient: clientid,clientname,linkmode,ipaddress"),
         QStringLiteral("BasePara: company"),
         QStringLiteral("CheckLog: logid,userid,checktime"),
@@ -70,7 +71,6 @@ QStringList upgradedLayout()
 {
     QStringList lines = deliveredLayout();
     lines[0] += QStringLiteral(",picture");
-    lines[2] += QStringLiteral(",logid");
     lines[3] += QStringLiteral(",clientnumber,baudrate,floorid,recstatus,machinetype");
     lines[4] += QStringLiteral(",isautodownrec,downrectime");
     lines[9] = QStringLiteral("T_Checkinout: logid,userid,checktime,checktype,sensorid,checked,worktype,attflag");
@@ -109,6 +109,8 @@ QStringList oldFileLayout()
 {
     QStringList lines = upgradedLayout();
     lines[0] = QStringLiteral("Userinfo: userid,name,pwd,deptid,duty,cardnum,picture");
+    // An older station's records get their number from the upgrade, as the last column.
+    lines[2] = QStringLiteral("Checkinout: userid,checktime,checktype,sensorid,checked,worktype,attflag,logid");
     for (int i : {5, 6, 7, 8})
         lines[i] = TableNames.at(i) + QStringLiteral(": -");
     return lines;
