@@ -6,6 +6,7 @@
 #include "session/operator_surface.h"
 #include "session/terminal_session.h"
 #include "store/db/db_values.h"
+#include "store/db/schema_upgrade.h"
 #include "store/db/tdm.h"
 #include "store/device_family.h"
 #include "store/terminal_list.h"
@@ -65,6 +66,8 @@ std::optional<QList<OperationLogEntry>> DecodeOperationLogPage(const QByteArray 
 
 QDateTime NewestStoredLogTime(const TDM &db, std::uint64_t terminalId)
 {
+    // The window makes the table when it first shows; the command line never shows it.
+    EnsureUserCtrlLog(db);
     QSqlQuery q = db.run(QStringLiteral("Select CheckTime from UserCtrlLog where Clientid=:A1 order by CheckTime desc"),
                          {QString::number(terminalId)});
     return q.next() ? dateTimeFromDb(q.value(0)) : QDateTime();
@@ -145,6 +148,7 @@ bool DownloadLogsCommand(TerminalSession &session, int row, const TDM &db)
 
 QSqlQuery QueryOperationLogs(const TDM &db, std::uint64_t terminalId, const QDateTime &after, const QDateTime &before)
 {
+    EnsureUserCtrlLog(db);
     return db.run(QStringLiteral("SELECT UserCtrlLog.*, Userinfo.Name FROM UserCtrlLog LEFT JOIN "
                                  "Userinfo ON UserCtrlLog.Userid = Userinfo.Userid where Clientid=:A1 "
                                  "AND (Checktime >:A2 AND Checktime <:A3) ORDER BY Checktime DESC"),
