@@ -153,8 +153,8 @@ bool ReadPhotoCount(TerminalSession &session, std::uint32_t *count)
 bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const PhotoProgress &progress)
 {
     const PhotoProgress gauge = progressOf(session, progress);
+    // Emptied, the list fills in Lsh order by itself.
     photos.clear();
-    photos.sortByIndex(QStringLiteral("PKey"));
     std::uint32_t count = 0;
     if (!ReadPhotoCount(session, &count)) {
         session.log(MessageText(Msg::ReadPhotoCountFailed));

@@ -28,61 +28,6 @@ constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 constexpr int kThumbnailSize = 64;
 
-// MemAttPic with one more column, "Fetched": whether the row's file is in the folder.
-class FetchedColumn : public QIdentityProxyModel {
-public:
-    FetchedColumn(MemTable &photos, QString folder, QObject *parent)
-        : QIdentityProxyModel(parent), m_photos(photos), m_folder(std::move(folder))
-    {
-        setSourceModel(&photos);
-    }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : sourceModel()->columnCount() + 1;
-    }
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
-    {
-        if (column == fetched())
-            return parent.isValid() || row < 0 || row >= rowCount() ? QModelIndex() : createIndex(row, column);
-        return QIdentityProxyModel::index(row, column, parent);
-    }
-    QModelIndex mapToSource(const QModelIndex &index) const override
-    {
-        return index.column() == fetched() ? QModelIndex() : QIdentityProxyModel::mapToSource(index);
-    }
-    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override { return index(row, column, idx.parent()); }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.column() == fetched() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : QIdentityProxyModel::flags(index);
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (index.column() != fetched())
-            return QIdentityProxyModel::data(index, role);
-        if (role != Qt::DecorationRole)
-            return {};
-        const QString file = PhotoFilePathOfRow(m_folder, m_photos, index.row());
-        const bool there = !file.isEmpty() && QFileInfo::exists(file);
-        return QApplication::style()->standardIcon(there ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && section == fetched())
-            return role == Qt::DisplayRole ? QVariant(QStringLiteral("Fetched")) : QVariant();
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-    void filesChanged()
-    {
-        if (rowCount() > 0)
-            emit dataChanged(index(0, fetched()), index(rowCount() - 1, fetched()));
-    }
-
-private:
-    int fetched() const { return sourceModel()->columnCount(); }
-    MemTable &m_photos;
-    QString m_folder;
-};
-
 QPushButton *button(const char *name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -98,13 +43,20 @@ PhotoDialog::PhotoDialog(TerminalSession &session, const TDM *db, MemTable &phot
 {
     setObjectName(QStringLiteral("FrmAttPic"));
     setWindowTitle(QStringLiteral("比对图像管理"));
-    auto *withFetched = new FetchedColumn(photos, photoFolder, this);
-    m_grid = NewRecordSetGrid(QStringLiteral("cxGrid1DBTableView1"), withFetched,
+    // Drawn in the department column, which this grid has no use for: whether the row's file is there.
+    auto fetched = [this](int row, int role) -> QVariant {
+        if (role != Qt::DecorationRole)
+            return {};
+        const QString file = PhotoFilePathOfRow(m_folder, m_photos, row);
+        const bool there = !file.isEmpty() && QFileInfo::exists(file);
+        return QApplication::style()->standardIcon(there ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+    };
+    m_grid = NewRecordSetGrid(QStringLiteral("cxGrid1DBTableView1"), &photos,
                               {{QStringLiteral("Lsh"), QStringLiteral("序号")},
                                {QStringLiteral("Ucode"), QStringLiteral("编号")},
                                {QStringLiteral("Uname"), QStringLiteral("姓名")},
                                {QStringLiteral("Utime"), QStringLiteral("时间")},
-                               {QStringLiteral("Fetched"), QStringLiteral("已获取")}},
+                               {QStringLiteral("Udept"), QStringLiteral("已获取"), fetched}},
                               this);
     m_grid->setMinimumWidth(420);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -208,7 +160,7 @@ void PhotoDialog::showSelected()
 
 void PhotoDialog::refreshThumbnails()
 {
-    static_cast<FetchedColumn *>(static_cast<RecordSetColumns *>(m_grid->model())->sourceModel())->filesChanged();
+    static_cast<RecordSetColumns *>(m_grid->model())->redraw();
     m_thumbnails->clear();
     for (int row = 0; row < m_photos.rowCount(); ++row) {
         const QString file = PhotoFilePathOfRow(m_folder, m_photos, row);

@@ -32,6 +32,24 @@ QVariant RecordSetColumns::headerData(int section, Qt::Orientation orientation, 
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
+QVariant RecordSetColumns::data(const QModelIndex &index, int role) const
+{
+    const QString field = sourceModel()->headerData(index.column(), Qt::Horizontal).toString();
+    for (const GridColumn &c : m_columns)
+        if (c.drawn && c.field.compare(field, Qt::CaseInsensitive) == 0)
+            return c.drawn(index.row(), role);
+    return QIdentityProxyModel::data(index, role);
+}
+
+void RecordSetColumns::redraw()
+{
+    for (const GridColumn &c : m_columns) {
+        const int column = columnOf(c.field);
+        if (c.drawn && column >= 0 && rowCount() > 0)
+            emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    }
+}
+
 bool RecordSetColumns::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole))

@@ -3,6 +3,8 @@
 #include <QIdentityProxyModel>
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 class QAbstractItemModel;
 class QTableView;
@@ -14,8 +16,10 @@ namespace velora {
 // chosen fields in the chosen order under their captions. The view's columns
 // carry the field names, so the language file relabels them as grid columns.
 struct GridColumn {
-    QString field;    // a field of the record set, or a name of the grid's own
+    QString field;    // a field of the record set
     QString caption;  // the built-in caption
+    // A drawn column: what the grid shows in it instead of the field's value.
+    std::function<QVariant(int row, int role)> drawn = {};
 };
 
 class RecordSetColumns : public QIdentityProxyModel {
@@ -24,7 +28,10 @@ public:
     RecordSetColumns(QAbstractItemModel *source, QList<GridColumn> columns, QObject *parent);
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
+    QVariant data(const QModelIndex &index, int role) const override;
     int columnOf(const QString &field) const;
+    // The drawn columns' cells are asked again (their files changed).
+    void redraw();
 
 private:
     QList<GridColumn> m_columns;
