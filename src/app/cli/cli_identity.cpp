@@ -17,35 +17,27 @@ namespace velora::cli {
 
 namespace {
 
-// The row of --terminal N, or -1 after saying why (usageError tells the two causes apart).
-int chosenTerminal(const Context &c, const char *command, bool *usageError)
+// The row of --terminal N into *row; otherwise says why and gives the exit code.
+int chooseTerminal(const Context &c, const char *command, int *row)
 {
-    *usageError = false;
     if (!c.isSet("terminal")) {
         c.err << command << ": --terminal N is required" << Qt::endl;
-        *usageError = true;
-        return -1;
+        return ExitUsage;
     }
     const QString number = c.value("terminal").trimmed();
     if (!c.openDatabase())
-        return -1;
+        return ExitFailed;
     if (!c.station.tickOnly({number})) {
         c.err << "terminal " << number << " is not registered; see: velora-cli terminal list" << Qt::endl;
-        return -1;
+        return ExitFailed;
     }
-    const int row = c.station.rowOfNumber(number);
-    if (c.station.list.row(row).linkMode == QLatin1String("4")) {
+    *row = c.station.rowOfNumber(number);
+    if (c.station.list.row(*row).linkMode == QLatin1String("4")) {
         c.station.startServer();
         c.station.waitForDialIns(c.value("dial-in-wait").toInt());
     }
-    return row;
+    return ExitOk;
 }
-
-#define VELORA_TERMINAL_ROW(name)                                  \
-    bool usageError = false;                                       \
-    const int row = chosenTerminal(c, name, &usageError);          \
-    if (row < 0)                                                   \
-        return usageError ? ExitUsage : ExitFailed;
 
 // Option texts of a date or date-time; a date alone is its first or last second.
 QDateTime dateTimeOption(const QString &text, bool endOfDay)
@@ -95,7 +87,9 @@ QList<int> chosenPhotos(const Context &c, const MemTable &photos)
 
 int terminalInfo(const Context &c)
 {
-    VELORA_TERMINAL_ROW("terminal info")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "terminal info", &row); chosen != ExitOk)
+        return chosen;
     UnitInfo info;
     bool complete = false;
     UnitInfoCommand(c.station.session, row, [&](TerminalSession &s) { complete = ReadUnitInfo(s, &info); });
@@ -114,7 +108,9 @@ int terminalSetNumber(const Context &c)
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
     if (!digits.match(c.value("value")).hasMatch())
         return c.usage(QStringLiteral("terminal set-number: --value takes 1 to 8 digits (1-99999999)"));
-    VELORA_TERMINAL_ROW("terminal set-number")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "terminal set-number", &row); chosen != ExitOk)
+        return chosen;
     const MachineNumberReading reading = ReadMachineNumberCommand(c.station.session, row);
     if (!reading.dialogOpens)
         return ExitFailed;
@@ -148,7 +144,9 @@ int terminalSetNetwork(const Context &c)
     if (!ApplyNetworkEdit(NetworkSettings{}, edit, &invalid))
         return c.usage(MessageText(InvalidFieldMessage(invalid)) +
                        QStringLiteral(" (four numbers 0-255 with dots; a MAC as six hex pairs such as 00-1A-2B-3C-4D-5E)"));
-    VELORA_TERMINAL_ROW("terminal set-network")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "terminal set-network", &row); chosen != ExitOk)
+        return chosen;
     const auto read = ReadNetworkCommand(c.station.session, row);
     if (!read)
         return ExitFailed;
@@ -172,7 +170,9 @@ int terminalSetNetwork(const Context &c)
 
 int photosList(const Context &c)
 {
-    VELORA_TERMINAL_ROW("photos list")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "photos list", &row); chosen != ExitOk)
+        return chosen;
     auto photos = createMemAttPic();
     bool listed = false;
     PhotoCommand(c.station.session, row, [&](TerminalSession &s) { listed = ListPhotos(s, &c.station.tdm, *photos); });
@@ -182,7 +182,9 @@ int photosList(const Context &c)
 
 int photosFetch(const Context &c)
 {
-    VELORA_TERMINAL_ROW("photos fetch")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "photos fetch", &row); chosen != ExitOk)
+        return chosen;
     auto photos = createMemAttPic();
     bool ok = false;
     PhotoCommand(c.station.session, row, [&](TerminalSession &s) {
@@ -206,7 +208,9 @@ int photosDelete(const Context &c)
         return c.usage(QStringLiteral("photos delete: --all, or --person P [--time \"yyyy-MM-dd HH:mm:ss\"]"));
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("photos delete removes photos from the terminal: add --yes"));
-    VELORA_TERMINAL_ROW("photos delete")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "photos delete", &row); chosen != ExitOk)
+        return chosen;
     auto photos = createMemAttPic();
     bool ok = false;
     PhotoCommand(c.station.session, row, [&](TerminalSession &s) {
@@ -228,7 +232,9 @@ int photosDelete(const Context &c)
 
 int logsDownload(const Context &c)
 {
-    VELORA_TERMINAL_ROW("logs download")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "logs download", &row); chosen != ExitOk)
+        return chosen;
     return DownloadLogsCommand(c.station.session, row, c.station.tdm) ? ExitOk : ExitFailed;
 }
 
@@ -239,7 +245,9 @@ int logsList(const Context &c)
     const QDateTime before = c.isSet("to") ? dateTimeOption(c.value("to"), true) : QDateTime(today, QTime(23, 59, 59));
     if (!after.isValid() || !before.isValid())
         return c.usage(QStringLiteral("logs list: --from and --to take \"yyyy-MM-dd\" or \"yyyy-MM-dd HH:mm:ss\""));
-    VELORA_TERMINAL_ROW("logs list")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "logs list", &row); chosen != ExitOk)
+        return chosen;
     const std::uint64_t terminalId = c.station.list.row(row).clientId.toULongLong();
     QSqlQuery q = QueryOperationLogs(c.station.tdm, terminalId, after, before);
     if (!q.isActive()) {
@@ -258,7 +266,9 @@ int logsList(const Context &c)
 
 int messagesList(const Context &c)
 {
-    VELORA_TERMINAL_ROW("messages list")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "messages list", &row); chosen != ExitOk)
+        return chosen;
     auto messages = createMemMessage();
     bool ok = false;
     MessageCommand(c.station.session, row, [&](TerminalSession &s) { ok = ReadMessages(s, &c.station.tdm, *messages); });
@@ -281,7 +291,9 @@ int messagesAdd(const Context &c)
     const QDate to = c.isSet("to") ? QDate::fromString(c.value("to"), QStringLiteral("yyyy-MM-dd")) : today;
     if (!from.isValid() || !to.isValid())
         return c.usage(QStringLiteral("messages add: --from and --to take yyyy-MM-dd (default: today)"));
-    VELORA_TERMINAL_ROW("messages add")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "messages add", &row); chosen != ExitOk)
+        return chosen;
     int result = ExitFailed;
     MessageCommand(c.station.session, row, [&](TerminalSession &s) {
         switch (CheckMessage(s.current.model, &c.station.tdm, person, c.value("text"))) {
@@ -319,7 +331,9 @@ int messagesDelete(const Context &c)
         return c.usage(QStringLiteral("messages delete: --message N,... or --all"));
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("messages delete removes messages from the terminal: add --yes"));
-    VELORA_TERMINAL_ROW("messages delete")
+    int row = -1;
+    if (const int chosen = chooseTerminal(c, "messages delete", &row); chosen != ExitOk)
+        return chosen;
     auto messages = createMemMessage();
     bool ok = false;
     MessageCommand(c.station.session, row, [&](TerminalSession &s) {
