@@ -3,6 +3,7 @@
 // server, or on a pseudo-terminal that the station opens as a serial port.
 
 #include "sim_faults.h"
+#include "sim_identity.h"
 #include "sim_terminal.h"
 #include "sim_transports.h"
 
@@ -36,9 +37,11 @@ int main(int argc, char **argv)
     const QCommandLineOption personsOpt(QStringLiteral("persons"), QStringLiteral("Persons the records are spread over (default 50)."), QStringLiteral("N"), QStringLiteral("50"));
     const QCommandLineOption startOpt(QStringLiteral("start"), QStringLiteral("Time of the first record, yyyy-MM-ddTHH:mm:ss (default 2026-01-05T08:00:00)."), QStringLiteral("TIME"), QStringLiteral("2026-01-05T08:00:00"));
     const QCommandLineOption timeOpt(QStringLiteral("time-format"), QStringLiteral("Record times: firmware (older firmware, version characters 7-8 below 80, counts in its own calendar; default), legacy or newer."), QStringLiteral("FORMAT"), QStringLiteral("firmware"));
+    const QCommandLineOption photosOpt(QStringLiteral("photos"), QStringLiteral("Attendance photos to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption logsOpt(QStringLiteral("logs"), QStringLiteral("Operation log entries to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"), faultHelp(), QStringLiteral("RULE"));
     for (const auto &o : {tcpOpt, bindOpt, dialOpt, reconnectOpt, ptyOpt, idOpt, modelOpt, fwOpt, suffixOpt, recordsOpt,
-                          personsOpt, startOpt, timeOpt, faultOpt})
+                          personsOpt, startOpt, timeOpt, photosOpt, logsOpt, faultOpt})
         cli.addOption(o);
     cli.process(app);
 
@@ -74,6 +77,8 @@ int main(int argc, char **argv)
     }
     terminal.generateRecords(cli.value(recordsOpt).toInt(), start, cli.value(personsOpt).toInt());
     config.persons = static_cast<std::uint32_t>(cli.value(personsOpt).toInt());
+    terminal.group<SimIdentity>().generatePhotos(cli.value(photosOpt).toInt(), start);
+    terminal.group<SimIdentity>().generateLogs(cli.value(logsOpt).toInt(), start);
     for (const QString &text : cli.values(faultOpt)) {
         QString error;
         const auto rule = parseFault(text, &error);

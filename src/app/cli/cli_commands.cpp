@@ -3,6 +3,19 @@
 
 namespace velora::cli {
 
+// Terminal identity, network settings, photos, logs and messages (cli_identity.cpp).
+int terminalInfo(const Context &c);
+int terminalSetNumber(const Context &c);
+int terminalSetNetwork(const Context &c);
+int photosList(const Context &c);
+int photosFetch(const Context &c);
+int photosDelete(const Context &c);
+int logsDownload(const Context &c);
+int logsList(const Context &c);
+int messagesList(const Context &c);
+int messagesAdd(const Context &c);
+int messagesDelete(const Context &c);
+
 // Every command of velora-cli: the words that name it, its usage line for the
 // help, and what runs it. A new command adds one row here (and its options to
 // commandOptions below).
@@ -46,6 +59,19 @@ const QList<CommandEntry> &commandTable()
         {"door-zones set", "--zone N HH:MM-HH:MM x7 | --door-group G Z [Z Z Z]  [--terminals N,...]", doorZonesSet},
         {"status-list get", "[--json]", statusListGet},
         {"status-list set", "[ID=NAME ...] [--terminals N,...]", statusListSet},
+        {"terminal info", "--terminal N                (counts, firmware version, serial number)", terminalInfo},
+        {"terminal set-number", "--terminal N --value 1-99999999", terminalSetNumber},
+        {"terminal set-network",
+         "--terminal N [--ip A] [--gateway A] [--mask A] [--mac M] [--server-ip A] [--work-mode server|client]",
+         terminalSetNetwork},
+        {"photos list", "--terminal N", photosList},
+        {"photos fetch", "--terminal N [--person P] [--time \"yyyy-MM-dd HH:mm:ss\"]   (into AttPic/)", photosFetch},
+        {"photos delete", "--terminal N (--all | --person P [--time T]) --yes", photosDelete},
+        {"logs download", "--terminal N", logsDownload},
+        {"logs list", "--terminal N [--from T] [--to T]   (bounds excluded; default: today)", logsList},
+        {"messages list", "--terminal N", messagesList},
+        {"messages add", "--terminal N --text TEXT [--person P] [--from yyyy-MM-dd] [--to yyyy-MM-dd]", messagesAdd},
+        {"messages delete", "--terminal N (--message K,... | --all) --yes", messagesDelete},
     };
     return table;
 }
@@ -97,6 +123,17 @@ QList<QCommandLineOption> commandOptions()
         option("json", "get commands: JSON instead of lines."),
         option("zone", "door-zones set: the door time zone 1-32.", "N"),
         option("door-group", "door-zones set: the door group 2-16.", "G"),
+        option("value", "terminal set-number: the new machine number.", "NUMBER"),
+        option("ip", "terminal set-network: the terminal's IP address.", "A.B.C.D"),
+        option("gateway", "terminal set-network: the default gateway.", "A.B.C.D"),
+        option("mask", "terminal set-network: the subnet mask.", "A.B.C.D"),
+        option("mac", "terminal set-network: the MAC address (any separator).", "MAC"),
+        option("server-ip", "terminal set-network: the station's address for a terminal that dials in.", "A.B.C.D"),
+        option("work-mode", "terminal set-network: server or client.", "MODE"),
+        option("person", "photos, messages: the person number.", "P"),
+        option("time", "photos: the photo's time.", "yyyy-MM-dd HH:mm:ss"),
+        option("text", "messages add: the message text.", "TEXT"),
+        option("message", "messages delete: message numbers 0-49.", "K,..."),
     };
 }
 

@@ -6,6 +6,7 @@
 #include "app/window/configuration_commands.h"
 #include "app/window/family_view.h"
 #include "app/window/ribbon.h"
+#include "app/window/terminal_identity_menu.h"
 #include "common/event_pump.h"
 #include "records/record_batches.h"
 #include "session/batch_run.h"
@@ -202,6 +203,7 @@ QMenu *TerminalsTab::makeTerminalMenu(QWidget *parent)
         a->setEnabled(m_frame.currentTerminalRow() >= 0 && m_frame.recordStore());
         a->setVisible(view.shows(a->objectName()));
     }
+    AddIdentityCommands(menu, m_frame, this);
     return menu;
 }
 

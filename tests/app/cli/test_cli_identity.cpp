@@ -1,0 +1,186 @@
+// velora-cli's identity, network, photo, log and message commands in-process,
+// against a simulated network terminal in a station folder of its own.
+
+#include "app/cli/cli.h"
+#include "common/clock.h"
+#include "sim_identity.h"
+#include "sim_terminal.h"
+#include "sim_transports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velora;
+using velora::sim::SimIdentity;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+};
+
+// Terminal 1 ("前台", id 1, a K4 at 127.0.0.2) and terminal 2 ("仓库", id 2, nothing at 127.0.0.3).
+struct CliStation {
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
+    sim::SimTerminal device;
+    sim::SimTcpServer server{device};
+    bool ready = false;
+
+    CliStation()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+        if (!settings.open(QIODevice::WriteOnly))
+            return;
+        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(port).toUtf8());
+        settings.close();
+        device.config().terminalId = 1;
+        device.config().model = "K4";
+        ready = QDir(dir.path()).mkpath(QStringLiteral("AttPic")) && server.listen(port, QStringLiteral("127.0.0.2")) &&
+                run({"terminal", "add", "--number", "1", "--id", "1", "--name", "前台", "--link", "1", "--address",
+                     "127.0.0.2"})
+                        .exitCode == 0 &&
+                run({"terminal", "add", "--number", "2", "--id", "2", "--name", "仓库", "--link", "1", "--address",
+                     "127.0.0.3"})
+                        .exitCode == 0;
+    }
+
+    Outcome run(const QStringList &arguments)
+    {
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        Outcome o;
+        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
+                              cli::Console{outStream, errStream, false, clock});
+        outStream.flush();
+        errStream.flush();
+        o.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return o;
+    }
+
+    SimIdentity &identity() { return device.group<SimIdentity>(); }
+};
+
+} // namespace
+
+class TestCliIdentity : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        station = std::make_unique<CliStation>();
+        QVERIFY(station->ready);
+    }
+    void cleanup() { station.reset(); }
+
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("info without a terminal") << QStringList{"terminal", "info"}
+                                                 << "terminal info: --terminal N is required";
+        QTest::newRow("number not a number") << QStringList{"terminal", "set-number", "--terminal", "1", "--value", "x1"}
+                                             << "terminal set-number: --value takes 1 to 8 digits (1-99999999)";
+        QTest::newRow("broadcast address")
+            << QStringList{"terminal", "set-network", "--terminal", "1", "--ip", "255.255.255.255"}
+            << "输入的IP不合法！ (four numbers 0-255 with dots; a MAC as six hex pairs such as 00-1A-2B-3C-4D-5E)";
+        QTest::newRow("three-part gateway") << QStringList{"terminal", "set-network", "--terminal", "1", "--gateway", "1.2.3"}
+                                            << "输入的默认网关不合法！ (four numbers 0-255 with dots; a MAC as six hex pairs such as 00-1A-2B-3C-4D-5E)";
+        QTest::newRow("photos delete unconfirmed") << QStringList{"photos", "delete", "--terminal", "1", "--all"}
+                                                   << "photos delete removes photos from the terminal: add --yes";
+        QTest::newRow("message number out of range")
+            << QStringList{"messages", "delete", "--terminal", "1", "--message", "50", "--yes"}
+            << "messages delete: --message takes message numbers 0-49, comma-separated";
+    }
+
+    void usage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, err);
+        const Outcome o = station->run(arguments);
+        QCOMPARE(o.exitCode, 2);
+        QCOMPARE(o.err.value(0), err);
+        QVERIFY(station->device.requestLog().isEmpty());
+    }
+
+    void infoNumberNetwork()
+    {
+        station->device.config().persons = 7;
+        Outcome o = station->run({"terminal", "info", "--terminal", "1"});
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY(o.out.contains("persons: 7"));
+        QVERIFY(o.out.contains("firmware: V1.00.80"));
+        QVERIFY(o.out.contains("serial number: SIM0000000000001"));
+        QCOMPARE(station->run({"terminal", "info", "--terminal", "2"}).exitCode, 1);
+
+        o = station->run({"terminal", "set-number", "--terminal", "1", "--value", "300"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(station->identity().machineNumberOld, 300u);
+        QCOMPARE(o.out.last(), QStringLiteral("[2026-03-02 09:30:00]1[前台]设置机器号成功！"));
+
+        o = station->run({"terminal", "set-network", "--terminal", "1", "--ip", "10.0.0.9", "--mac", "00:11:22:33:44:55"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out.first(), QStringLiteral("ip 192.168.1.201 mask 255.255.255.0 gateway 192.168.1.1 mac "
+                                               "00-1A-2B-3C-4D-5E server 192.168.1.10 mode server"));
+        QCOMPARE(station->identity().network.toHex(' ').toUpper(),
+                 QByteArray("0A 00 00 09 FF FF FF 00 00 11 22 33 44 55 C0 A8 01 01 C0 A8 01 0A 22 13 92 00 26"));
+        QCOMPARE(o.err, QStringList{"设置网络参数成功，需要重新启动考勤机！"});
+        o = station->run({"terminal", "list"});
+        QVERIFY(o.out.join(QLatin1Char('\n')).contains(QStringLiteral("10.0.0.9")));
+    }
+
+    void photosLogsMessages()
+    {
+        station->identity().generatePhotos(3, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 50);
+        Outcome o = station->run({"photos", "list", "--terminal", "1"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out.mid(1), (QStringList{"1\t1\t\t2026-03-02 08:00:00\t-", "2\t2\t\t2026-03-02 08:01:00\t-",
+                                            "3\t3\t\t2026-03-02 08:02:00\t-"}));
+        o = station->run({"photos", "fetch", "--terminal", "1", "--person", "2"});
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY(QFile::exists(station->dir.filePath(QStringLiteral("AttPic/2_20260302080100.jpg"))));
+        o = station->run({"photos", "delete", "--terminal", "1", "--all", "--yes"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(station->identity().deletedPhotoKeys.last(), QByteArray(9, '\xFF'));
+
+        station->identity().generateLogs(8, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        o = station->run({"logs", "download", "--terminal", "1"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out.last(), QStringLiteral("[2026-03-02 09:30:00]1[前台]下载日志记录完成，记录总数：8 ，读取成功：8 "));
+        o = station->run({"logs", "list", "--terminal", "1", "--from", "2026-03-02 08:00:00"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out.size(), 7);  // 08:00:00 itself lies on the bound
+        QCOMPARE(o.out.first(), QStringLiteral("2026-03-02 08:07:00\t7\t\t操作 8"));
+        QCOMPARE(o.out.last(), QStringLiteral("2026-03-02 08:01:00\t1\t\t操作 2"));
+
+        o = station->run({"messages", "add", "--terminal", "1", "--text", "Hello"});
+        QCOMPARE(o.exitCode, 0);
+        o = station->run({"messages", "list", "--terminal", "1"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out.last(), QStringLiteral("0\t公共消息\t0\t\t2026-03-02\t2026-03-02\tHello"));
+        o = station->run({"messages", "add", "--terminal", "1", "--person", "9", "--text", "Hi"});
+        QCOMPARE(o.exitCode, 2);
+        QCOMPARE(o.err.last(), QStringLiteral("输入的人员编号不存在，请检查！"));
+        o = station->run({"messages", "delete", "--terminal", "1", "--all", "--yes"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(station->identity().deletedMessages, QList<int>{255});
+    }
+
+private:
+    std::unique_ptr<CliStation> station;
+};
+
+QTEST_GUILESS_MAIN(TestCliIdentity)
+#include "test_cli_identity.moc"
