@@ -64,5 +64,11 @@ int openDoor(const Context &c);
 int clearAdmins(const Context &c);
 int monitor(const Context &c);
 int serve(const Context &c);
+int personsBackup(const Context &c);
+int personsRestore(const Context &c);
+int personsUpload(const Context &c);
+int personsDownloadFingerprints(const Context &c);
+int personsDelete(const Context &c);
+int personsSync(const Context &c);
 
 } // namespace velora::cli
