@@ -1,7 +1,15 @@
 #include "personnel/template_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velora {
 
@@ -120,6 +128,68 @@ bool WriteTemplateFile(const QString &path, const QByteArray &templateBytes, QSt
         return false;
     }
     return true;
+}
+
+QStringList WriteTemplateFiles(const QList<TemplateFileWrite> &files)
+{
+    QStringList errors;
+    QStringList temporaries;
+    for (const TemplateFileWrite &file : files) {
+        QString error;
+        QString temporary;
+        if (file.templateBytes.size() != FingerTemplateSize) {
+            error = QStringLiteral("a template of %1 bytes instead of %2").arg(file.templateBytes.size()).arg(FingerTemplateSize);
+        } else {
+            // Beside its file, so that the rename stays on one file system.
+            QTemporaryFile out(file.path + QStringLiteral(".XXXXXX"));
+            out.setAutoRemove(false);
+            const QByteArray bytes = EncodeTemplateFile(file.templateBytes);
+            if (!out.open() || out.write(bytes) != bytes.size() || !out.flush()) {
+                error = out.errorString();
+                out.remove();
+            } else {
+                temporary = out.fileName();
+            }
+        }
+        errors << error;
+        temporaries << temporary;
+    }
+    // Every new file's bytes reach the disk before any of them takes its name:
+    // after a crash each file is either the old one or the whole new one.
+    bool synced = false;
+    for (const QString &temporary : std::as_const(temporaries)) {
+        if (temporary.isEmpty() || synced)
+            continue;
+        const int folder = ::open(QFile::encodeName(QFileInfo(temporary).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        synced = folder >= 0 && ::syncfs(folder) == 0;
+        if (folder >= 0)
+            ::close(folder);
+        if (!synced)
+            break;
+    }
+    for (int i = 0; i < temporaries.size(); ++i) {
+        const QString &temporary = temporaries.at(i);
+        if (temporary.isEmpty())
+            continue;
+        const QByteArray from = QFile::encodeName(temporary);
+        if (!synced) {
+            const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+            const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!flushed) {
+                errors[i] = QString::fromLocal8Bit(std::strerror(errno));
+                QFile::remove(temporary);
+                continue;
+            }
+        }
+        if (std::rename(from.constData(), QFile::encodeName(files.at(i).path).constData()) != 0) {
+            errors[i] = QString::fromLocal8Bit(std::strerror(errno));
+            QFile::remove(temporary);
+        }
+    }
+    return errors;
 }
 
 } // namespace velora

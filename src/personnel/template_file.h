@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velora {
 
@@ -39,5 +41,14 @@ TemplateFileContent ReadTemplateFile(const QString &path);
 // the old file or the new one, never part of one. False with the reason when
 // the file could not be written; the old file then stays as it was.
 bool WriteTemplateFile(const QString &path, const QByteArray &templateBytes, QString *error = nullptr);
+
+// Several files replaced the same way, the disk flushed once for all of them
+// instead of once a file (a backup writes thousands). One text per file, in
+// order: empty when it was written, else why not (its old file then stays).
+struct TemplateFileWrite {
+    QString path;
+    QByteArray templateBytes;
+};
+QStringList WriteTemplateFiles(const QList<TemplateFileWrite> &files);
 
 } // namespace velora

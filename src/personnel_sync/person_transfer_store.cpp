@@ -42,70 +42,142 @@ bool exec(QSqlQuery &q, const QVariantList &values)
 
 bool StoreBackedUpPerson(const TDM &dm, const QVariantMap &row, const QString &terminalNumber, QString *error)
 {
-    const QString userid = row.value(QStringLiteral("Ucode")).toString();
-    const QString card = row.value(QStringLiteral("UCardNo")).toString();
-    const QString password = row.value(QStringLiteral("Upwd")).toString();
-    const int group = row.value(QStringLiteral("Ugroup")).toInt();
-    const int privilege = row.value(QStringLiteral("UAuth")).toInt();
-    const int mode = row.value(QStringLiteral("Uattmode")).toInt();
+    const QStringList errors = StoreBackedUpPersons(dm, {row}, terminalNumber);
+    if (error)
+        *error = errors.value(0);
+    return errors.value(0).isEmpty();
+}
 
-    QSqlDatabase db = dm.database();
-    if (!db.transaction()) {
-        if (error)
-            *error = dm.explain(db.lastError());
-        return false;
+namespace {
+
+// The statements of one backed-up person, prepared once for a whole run.
+class PersonWriter {
+public:
+    explicit PersonWriter(const QSqlDatabase &db)
+        : m_find(db), m_update(db), m_updateWithCard(db), m_insert(db), m_findPower(db), m_updatePower(db),
+          m_insertPower(db), m_savepoint(db)
+    {
     }
-    // Kept until the transaction ends: PostgreSQL cannot free a failed statement
-    // inside the transaction it broke.
-    QSqlQuery find(db), person(db), findPower(db), power(db);
-    bool ok = find.prepare(QStringLiteral("Select count(*) from Userinfo where Userid=:Userid")) &&
-              exec(find, {userid}) && find.next();
-    if (ok) {
-        const bool known = find.value(0).toInt() > 0;
-        find.finish();
-        if (known && card.isEmpty())
-            ok = person.prepare(QStringLiteral("Update Userinfo set Pwd=:Pwd,Groupid=:Groupid,MgFlag=:MgFlag,"
+
+    bool prepare()
+    {
+        return m_find.prepare(QStringLiteral("Select count(*) from Userinfo where Userid=:Userid")) &&
+               m_update.prepare(QStringLiteral("Update Userinfo set Pwd=:Pwd,Groupid=:Groupid,MgFlag=:MgFlag,"
                                                "UserFlag=:UserFlag where Userid=:Userid")) &&
-                 exec(person, {password, group, privilege, mode, userid});
-        else if (known)
-            ok = person.prepare(QStringLiteral("Update Userinfo set Pwd=:Pwd,Groupid=:Groupid,MgFlag=:MgFlag,"
-                                               "UserFlag=:UserFlag,Cardnum=:Cardnum where Userid=:Userid")) &&
-                 exec(person, {password, group, privilege, mode, card, userid});
-        else
-            ok = person.prepare(QStringLiteral("Insert into Userinfo(Userid,Name,Cardnum,Pwd,Groupid,MgFlag,UserFlag) "
+               m_updateWithCard.prepare(QStringLiteral("Update Userinfo set Pwd=:Pwd,Groupid=:Groupid,MgFlag=:MgFlag,"
+                                                       "UserFlag=:UserFlag,Cardnum=:Cardnum where Userid=:Userid")) &&
+               m_insert.prepare(QStringLiteral("Insert into Userinfo(Userid,Name,Cardnum,Pwd,Groupid,MgFlag,UserFlag) "
                                                "values(:Userid,:Name,:Cardnum,:Pwd,:Groupid,:MgFlag,:UserFlag)")) &&
-                 exec(person, {userid, row.value(QStringLiteral("Uname")).toString().left(NameColumnSize), card,
-                               password, group, privilege, mode});
+               m_findPower.prepare(QStringLiteral("Select count(*) from UserPower where Userid=:Userid and "
+                                                  "ClientNumber=:ClientNumber")) &&
+               m_updatePower.prepare(QStringLiteral("Update UserPower set PowerFlag=:PowerFlag where Userid=:Userid "
+                                                    "and ClientNumber=:ClientNumber")) &&
+               m_insertPower.prepare(QStringLiteral("Insert into UserPower(Userid,ClientNumber,PowerFlag) "
+                                                    "values(:Userid,:ClientNumber,:PowerFlag)"));
     }
-    QSqlQuery *failed = ok ? nullptr : (find.lastError().isValid() ? &find : &person);
-    if (ok) {
-        ok = findPower.prepare(QStringLiteral("Select count(*) from UserPower where Userid=:Userid and "
-                                              "ClientNumber=:ClientNumber")) &&
-             exec(findPower, {userid, terminalNumber}) && findPower.next();
-        if (ok) {
-            const bool held = findPower.value(0).toInt() > 0;
-            findPower.finish();
-            ok = held ? power.prepare(QStringLiteral("Update UserPower set PowerFlag=:PowerFlag where Userid=:Userid "
-                                                     "and ClientNumber=:ClientNumber")) &&
-                            exec(power, {privilege, userid, terminalNumber})
-                      : power.prepare(QStringLiteral("Insert into UserPower(Userid,ClientNumber,PowerFlag) "
-                                                     "values(:Userid,:ClientNumber,:PowerFlag)")) &&
-                            exec(power, {userid, terminalNumber, privilege});
+    QSqlError prepareError() const
+    {
+        for (const QSqlQuery *q : {&m_find, &m_update, &m_updateWithCard, &m_insert, &m_findPower, &m_updatePower,
+                                   &m_insertPower})
+            if (q->lastError().isValid())
+                return q->lastError();
+        return {};
+    }
+
+    // One person, both rows or neither: a savepoint of its own inside the run's
+    // transaction (PostgreSQL refuses every later statement of a transaction
+    // after a failed one unless it is rolled back to a savepoint).
+    QSqlError store(const QVariantMap &row, const QString &terminalNumber)
+    {
+        if (!m_savepoint.exec(QStringLiteral("SAVEPOINT backed_up_person")))
+            return m_savepoint.lastError();
+        const QSqlError error = statements(row, terminalNumber);
+        m_savepoint.exec(error.isValid() ? QStringLiteral("ROLLBACK TO SAVEPOINT backed_up_person")
+                                         : QStringLiteral("RELEASE SAVEPOINT backed_up_person"));
+        return error;
+    }
+
+    void finish()
+    {
+        for (QSqlQuery *q : {&m_find, &m_update, &m_updateWithCard, &m_insert, &m_findPower, &m_updatePower,
+                             &m_insertPower, &m_savepoint})
+            q->finish();
+    }
+
+private:
+    QSqlError statements(const QVariantMap &row, const QString &terminalNumber)
+    {
+        const QString userid = row.value(QStringLiteral("Ucode")).toString();
+        const QString card = row.value(QStringLiteral("UCardNo")).toString();
+        const QString password = row.value(QStringLiteral("Upwd")).toString();
+        const int group = row.value(QStringLiteral("Ugroup")).toInt();
+        const int privilege = row.value(QStringLiteral("UAuth")).toInt();
+        const int mode = row.value(QStringLiteral("Uattmode")).toInt();
+
+        if (!exec(m_find, {userid}) || !m_find.next())
+            return m_find.lastError();
+        const bool known = m_find.value(0).toInt() > 0;
+        m_find.finish();
+        QSqlQuery &person = known ? (card.isEmpty() ? m_update : m_updateWithCard) : m_insert;
+        const bool stored =
+            known ? (card.isEmpty() ? exec(person, {password, group, privilege, mode, userid})
+                                    : exec(person, {password, group, privilege, mode, card, userid}))
+                  : exec(person, {userid, row.value(QStringLiteral("Uname")).toString().left(NameColumnSize), card,
+                                  password, group, privilege, mode});
+        if (!stored)
+            return person.lastError();
+
+        if (!exec(m_findPower, {userid, terminalNumber}) || !m_findPower.next())
+            return m_findPower.lastError();
+        const bool held = m_findPower.value(0).toInt() > 0;
+        m_findPower.finish();
+        QSqlQuery &power = held ? m_updatePower : m_insertPower;
+        if (!(held ? exec(power, {privilege, userid, terminalNumber}) : exec(power, {userid, terminalNumber, privilege})))
+            return power.lastError();
+        return {};
+    }
+
+    QSqlQuery m_find, m_update, m_updateWithCard, m_insert, m_findPower, m_updatePower, m_insertPower, m_savepoint;
+};
+
+} // namespace
+
+QStringList StoreBackedUpPersons(const TDM &dm, const QList<QVariantMap> &rows, const QString &terminalNumber)
+{
+    QStringList errors;
+    if (rows.isEmpty())
+        return errors;
+    QSqlDatabase db = dm.database();
+    auto allFailed = [&](const QSqlError &error) {
+        const QString text = dm.explain(error);
+        QStringList all;
+        for (int i = 0; i < rows.size(); ++i)
+            all << text;
+        return all;
+    };
+    if (!db.transaction())
+        return allFailed(db.lastError());
+    {
+        // Kept until the transaction ends: PostgreSQL cannot free a failed
+        // statement inside the transaction it broke.
+        PersonWriter writer(db);
+        if (!writer.prepare()) {
+            const QSqlError error = writer.prepareError();
+            db.rollback();
+            return allFailed(error);
         }
-        if (!ok)
-            failed = findPower.lastError().isValid() ? &findPower : &power;
+        for (const QVariantMap &row : rows) {
+            const QSqlError error = writer.store(row, terminalNumber);
+            errors << (error.isValid() ? dm.explain(error) : QString());
+        }
+        writer.finish();
+        if (!db.commit()) {
+            const QSqlError error = db.lastError();
+            db.rollback();
+            return allFailed(error);
+        }
     }
-    if (ok) {
-        person.finish();
-        power.finish();
-        ok = db.commit();
-    }
-    if (!ok) {
-        if (error)
-            *error = dm.explain(failed ? failed->lastError() : db.lastError());
-        db.rollback();
-    }
-    return ok;
+    return errors;
 }
 
 QList<StationPerson> PersonsOfTerminal(const TDM &dm, const QString &terminalNumber, QString *error)

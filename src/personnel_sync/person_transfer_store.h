@@ -19,6 +19,10 @@ namespace PersonTransferStore {
 // and, when the terminal has no card for it, its card number.
 bool StoreBackedUpPerson(const TDM &dm, const QVariantMap &memUserRow, const QString &terminalNumber,
                          QString *error);
+// The same for several persons in one transaction (one flush to the disk), each
+// person still whole or not at all. One text per person, in order: empty when
+// it was stored, else why not.
+QStringList StoreBackedUpPersons(const TDM &dm, const QList<QVariantMap> &memUserRows, const QString &terminalNumber);
 
 // The persons the database assigns to a terminal, by person number, with
 // Groupid, UserFlag and MgFlag from Userinfo.

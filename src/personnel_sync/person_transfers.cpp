@@ -1,6 +1,8 @@
 #include "personnel_sync/person_transfers.h"
 
 #include "common/event_pump.h"
+#include "personnel/template_file.h"
+#include "personnel/template_path.h"
 #include "personnel_sync/person_commands.h"
 #include "personnel_sync/person_transfer_store.h"
 #include "personnel_sync/template_commands.h"
@@ -13,6 +15,8 @@
 #include "terminal_config/model_firmware.h"
 #include "text/language_state.h"
 #include "text/messages.h"
+
+#include <QFileInfo>
 
 namespace velora {
 
@@ -167,6 +171,13 @@ private:
         return true;
     }
 
+    // Persons go into the database a group at a time, each group in one
+    // transaction (each person whole or not at all), and the group's templates
+    // into their files after it, flushed to the disk once: the disk, not the
+    // terminal, would set the pace if every person waited for its own flush.
+    // A stop between groups keeps every group before it stored.
+    static constexpr int PersonsPerGroup = 48;
+
     bool storePersons(const MemTable &memUser)
     {
         const int rows = memUser.rowCount();
@@ -179,30 +190,44 @@ private:
                                     QStringLiteral("UCardNo"), QStringLiteral("UAuth"),   QStringLiteral("Udept"),
                                     QStringLiteral("Ugroup"), QStringLiteral("Uattmode"), QStringLiteral("UFP1"),
                                     QStringLiteral("UFP2")};
-        for (int row = 0; row < rows; ++row) {
+        for (int first = 0; first < rows; first += PersonsPerGroup) {
             if (!goOn())
                 return false;
-            QVariantMap person;
-            for (const QString &field : fields)
-                person.insert(field, memUser.value(row, field));
-            const QString userid = person.value(QStringLiteral("Ucode")).toString();
-            QString error;
-            if (!PersonTransferStore::StoreBackedUpPerson(m_context.dm, person, m_session.current.numberText, &error)) {
-                m_session.log(withTexts(Msg::PersonNotStored, {userid, error}));
-                ++m_context.personsNotStored;
-                advance();
-                continue;
+            QList<QVariantMap> group;
+            for (int row = first; row < std::min(rows, first + PersonsPerGroup); ++row) {
+                QVariantMap person;
+                for (const QString &field : fields)
+                    person.insert(field, memUser.value(row, field));
+                group << person;
             }
-            m_context.backedUp.append({userid, person.value(QStringLiteral("UAuth")).toInt()});
-            if (fingerprints && !downloadFingers(userid, person))
+            const QStringList errors =
+                PersonTransferStore::StoreBackedUpPersons(m_context.dm, group, m_session.current.numberText);
+            QList<TemplateFileWrite> files;
+            bool goingOn = true;
+            for (int i = 0; i < group.size(); ++i) {
+                const QString userid = group[i].value(QStringLiteral("Ucode")).toString();
+                if (!errors.value(i).isEmpty()) {
+                    m_session.log(withTexts(Msg::PersonNotStored, {userid, errors.value(i)}));
+                    ++m_context.personsNotStored;
+                    advance();
+                    continue;
+                }
+                m_context.backedUp.append({userid, group[i].value(QStringLiteral("UAuth")).toInt()});
+                if (goingOn && fingerprints)
+                    goingOn = (i == 0 || goOn()) && downloadFingers(userid, group[i], files);
+                if (goingOn)
+                    advance();
+            }
+            saveFiles(files);
+            if (!goingOn)
                 return false;
-            advance();
         }
         m_session.log(MessageText(Msg::BackupPersonsDone));
         return true;
     }
 
-    bool downloadFingers(const QString &userid, const QVariantMap &person)
+    // The enrolled slots' templates of one person, collected for saving.
+    bool downloadFingers(const QString &userid, const QVariantMap &person, QList<TemplateFileWrite> &files)
     {
         const std::uint16_t mask = static_cast<std::uint16_t>(person.value(QStringLiteral("UFP1")).toInt() << 8 |
                                                               person.value(QStringLiteral("UFP2")).toInt());
@@ -210,20 +235,32 @@ private:
         for (int slot = 1; slot <= 10; ++slot) {
             if (!SlotEnrolled(mask, slot))
                 continue;
-            QString fileError;
-            if (DownloadTemplateToFile(m_session, m_context.appDir, slot, number, &fileError))
+            const TemplateRead read = ReadTemplate(m_session, number, slot);
+            if (read.state == TemplateRead::State::Template)
+                files.append({TemplatePath(m_context.appDir, static_cast<qint64>(number), slot), read.templateBytes});
+            if (read.state != TemplateRead::State::Failed)
                 continue;
-            if (!fileError.isEmpty()) {
-                // The terminal answered; the station could not keep it. Not a link failure.
-                m_session.log(withTexts(Msg::TemplateFileNotSaved, {userid, QString::number(slot), fileError}));
-                ++m_context.templateFilesNotSaved;
-                continue;
-            }
             m_surface.infoLogPlain(userid + withNumbers(MessageText(Msg::DownloadTemplateFailed), {slot}));
             if (!afterFailure())
                 return false;
         }
         return true;
+    }
+
+    // Whatever arrived is kept, also when the backup stops right after.
+    void saveFiles(const QList<TemplateFileWrite> &files)
+    {
+        const QStringList errors = WriteTemplateFiles(files);
+        for (int i = 0; i < files.size(); ++i) {
+            if (errors.value(i).isEmpty())
+                continue;
+            // The terminal answered; the station could not keep it. Not a link failure.
+            const QString name = QFileInfo(files[i].path).completeBaseName();  // person_slot-1
+            const QString userid = name.section(QLatin1Char('_'), 0, 0);
+            const int slot = name.section(QLatin1Char('_'), 1, 1).toInt() + 1;
+            m_session.log(withTexts(Msg::TemplateFileNotSaved, {userid, QString::number(slot), errors.value(i)}));
+            ++m_context.templateFilesNotSaved;
+        }
     }
 
     PersonLayout m_layout = PersonLayout::Record30;

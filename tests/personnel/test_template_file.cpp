@@ -114,6 +114,26 @@ private slots:
         QCOMPARE(QDir(dir.filePath(QStringLiteral("Template"))).entryList(QDir::Files), QStringList{QStringLiteral("7_9.tmr")});
     }
 
+    void severalFilesAtOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Template")));
+        const QString kept = TemplatePath(dir.path(), 2, 1);
+        QVERIFY(WriteTemplateFile(kept, withBytes({{0, 0x22}})));
+        const QStringList errors = WriteTemplateFiles({{TemplatePath(dir.path(), 1, 1), withBytes({{0, 0xC0}})},
+                                                       {kept, QByteArray(12, '\0')},
+                                                       {TemplatePath(dir.path(), 1, 2), withBytes({{1, 0xDB}})}});
+        QCOMPARE(errors.size(), 3);
+        QVERIFY(errors.at(0).isEmpty());
+        QVERIFY(!errors.at(1).isEmpty());
+        QVERIFY(errors.at(2).isEmpty());
+        QCOMPARE(ReadTemplateFile(TemplatePath(dir.path(), 1, 1)).templateBytes, withBytes({{0, 0xC0}}));
+        QCOMPARE(ReadTemplateFile(TemplatePath(dir.path(), 1, 2)).templateBytes, withBytes({{1, 0xDB}}));
+        QCOMPARE(ReadTemplateFile(kept).templateBytes, withBytes({{0, 0x22}}));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Template"))).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("1_0.tmr"), QStringLiteral("1_1.tmr"), QStringLiteral("2_0.tmr")}));
+    }
+
     void failedWriteKeepsTheOldFile()
     {
         QTemporaryDir dir;

@@ -126,20 +126,26 @@ private slots:
         PersonStation s;
         s.context.autoDisconnect = true;
         s.addPersonTerminal(SimPersons::Size::Record30);
-        s.persons(1).enrolMany(30, 1, {1, 2});
+        s.persons(1).enrolMany(60, 1, {1, 2});
+        // The link goes while the templates of person 16 are read.
         s.sim(1).addFault({FaultKind::DropConnection, Cmd::ReadTemplate, 31, 0});
         QVERIFY(s.runCommand(PersonCommand::Backup));
         QCOMPARE(s.surface.status, QStringLiteral("结束当前操作"));
+        // Persons go in by groups; the group being read when the link went is whole
+        // in the database, the next one not at all, and no person without its permission row.
         const int stored = s.count(QStringLiteral("Userinfo"));
-        QVERIFY2(stored > 0 && stored < 30, qPrintable(QString::number(stored)));
+        QVERIFY2(stored > 0 && stored < 60, qPrintable(QString::number(stored)));
         QCOMPARE(s.userPower().size(), stored);
+        // The templates that arrived before the link went are kept.
+        QCOMPARE(s.templateFile(QStringLiteral("15"), 2), SimPersons::templateFor(15, 2));
+        QVERIFY(!QFile::exists(s.templatePath(QStringLiteral("16"), 1)));
 
         s.sim(1).clearFaults();
         s.surface.lines.clear();
         QVERIFY(s.runCommand(PersonCommand::Backup));
-        QCOMPARE(s.count(QStringLiteral("Userinfo")), 30);
-        QCOMPARE(s.userPower().size(), 30);
-        for (int person = 1; person <= 30; ++person)
+        QCOMPARE(s.count(QStringLiteral("Userinfo")), 60);
+        QCOMPARE(s.userPower().size(), 60);
+        for (int person = 1; person <= 60; ++person)
             for (int slot = 1; slot <= 2; ++slot)
                 QCOMPARE(s.templateFile(QString::number(person), slot), SimPersons::templateFor(person, slot));
     }
