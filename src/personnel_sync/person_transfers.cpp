@@ -17,6 +17,7 @@
 #include "text/messages.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace velora {
 
@@ -150,6 +151,7 @@ private:
         const PersonLayoutInfo &info = LayoutInfo(m_layout);
         progress(total, 0);
         ResponseBuffer reply;
+        QSet<std::uint64_t> seen;
         for (int read = 0; read < total; read += info.personsPerPage) {
             if (!goOn())
                 return false;
@@ -163,8 +165,19 @@ private:
                 m_session.log(MessageText(Msg::ReadPersonsFailed));
                 return false;
             }
-            for (const PersonRecord &record : page.records)
+            // A late copy of an earlier answer can pass for the next page; taken,
+            // it would store some persons twice and leave others out unnoticed.
+            for (const PersonRecord &record : page.records) {
+                if (!seen.contains(record.personNumber))
+                    continue;
+                m_session.log(MessageText(Msg::ReadPersonsFailed));
+                m_session.log(MessageText(Msg::PersonPageRepeated));
+                return false;
+            }
+            for (const PersonRecord &record : page.records) {
+                seen.insert(record.personNumber);
                 memUser.append(MemUserRow(record, m_layout, m_session.current.model, m_codePage));
+            }
             m_position += static_cast<int>(page.records.size());
             m_surface.setProgress(total, m_position);
         }

@@ -103,6 +103,7 @@ inline constexpr MessageKey CardNumberUnfit{"MsgCardNumberUnfit", u"人员 %s �
 inline constexpr MessageKey PasswordUnfit{"MsgPasswordUnfit", u"人员 %s 的密码不是 1 至 6 位数字，未发送"};
 inline constexpr MessageKey TemplateFileDamaged{"MsgTemplateDamaged", u"人员 %s 指纹 %s 的模板文件已损坏（%s），未上传；请重新下载或登记该指纹"};
 inline constexpr MessageKey TemplateFileNotSaved{"MsgTemplateNotSaved", u"人员 %s 指纹 %s 的模板文件未能保存（%s），原文件未改动；请检查 Template 文件夹后重新下载"};
+inline constexpr MessageKey PersonPageRepeated{"MsgPersonPageRepeated", u"终端重复送来了已读过的人员，备份已中止，数据库未改动，请重新备份"};
 inline constexpr MessageKey PersonNotStored{"MsgPersonNotStored", u"人员 %s 未能存入数据库（%s），已跳过；请处理后重新备份"};
 } // namespace Msg
 

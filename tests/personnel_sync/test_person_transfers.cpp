@@ -177,6 +177,65 @@ private slots:
         QCOMPARE(s.templateFile(QStringLiteral("112"), 2), SimPersons::templateFor(112, 2));
     }
 
+    // The terminal's faults on the person commands, over TCP and a serial line:
+    // the backup still stores every person once with every template, or fails
+    // before the database changes.
+    void backupThroughFaults_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<int>("param");
+        QTest::addColumn<int>("outcome");  // 0 complete, 1 no page taken, 2 no template taken
+        const int tcp = int(SimLink::Tcp);
+        const int pty = int(SimLink::Rs485Pty);
+        // The late copy of page 1 passes for page 2: refused, nothing stored.
+        QTest::newRow("tcp: every page twice, late") << tcp << int(FaultKind::Duplicate) << 0x72 << 0 << 30 << 1;
+        QTest::newRow("tcp: a page twice at once") << tcp << int(FaultKind::Duplicate) << 0x72 << 1 << 0 << 0;
+        QTest::newRow("tcp: noise before a page") << tcp << int(FaultKind::NoiseFirst) << 0x72 << 2 << 7 << 0;
+        QTest::newRow("tcp: event before a template") << tcp << int(FaultKind::UnsolicitedFirst) << 0x44 << 3 << 0 << 0;
+        QTest::newRow("tcp: extra frame after a page") << tcp << int(FaultKind::ExtraAfter) << 0x72 << 1 << 0 << 0;
+        QTest::newRow("tcp: silent page") << tcp << int(FaultKind::Silence) << 0x72 << 2 << 0 << 1;
+        QTest::newRow("tcp: page of the wrong code") << tcp << int(FaultKind::WrongCode) << 0x72 << 2 << 0 << 1;
+        QTest::newRow("pty: trickled page") << pty << int(FaultKind::Trickle) << 0x72 << 2 << 1 << 0;
+        // A serial line that brings two answers at once is trusted with neither.
+        QTest::newRow("pty: every template twice") << pty << int(FaultKind::Duplicate) << 0x44 << 0 << 0 << 2;
+        QTest::newRow("pty: damaged page, resent") << pty << int(FaultKind::BadChecksum) << 0x72 << 2 << 0 << 0;
+        QTest::newRow("pty: burst before a page") << pty << int(FaultKind::BurstFirst) << 0x72 << 1 << 0 << 0;
+    }
+    void backupThroughFaults()
+    {
+        QFETCH(int, link);
+        QFETCH(int, kind);
+        QFETCH(int, command);
+        QFETCH(int, occurrence);
+        QFETCH(int, param);
+        QFETCH(int, outcome);
+        PersonStation s;
+        s.addPersonTerminal(SimPersons::Size::Record30, static_cast<SimLink>(link));
+        QVERIFY2(s.error().isEmpty(), qPrintable(s.error()));
+        s.persons(1).enrolMany(14, 1, {2});
+        s.sim(1).addFault({static_cast<FaultKind>(kind), static_cast<std::uint8_t>(command), occurrence, param});
+        QVERIFY(s.runCommand(PersonCommand::Backup));
+        if (outcome == 1) {
+            QCOMPARE(countOf(s.surface.lines, QStringLiteral("1[T1]备份人员失败")), 1);
+            QCOMPARE(s.count(QStringLiteral("Userinfo")), 0);
+            return;
+        }
+        if (outcome == 2) {
+            QCOMPARE(countOf(s.surface.lines, QStringLiteral("下载指纹 2 失败")), 14);
+            QCOMPARE(s.count(QStringLiteral("Userinfo")), 14);
+            QVERIFY(!QFile::exists(s.templatePath(QStringLiteral("1"), 2)));
+            return;
+        }
+        QVERIFY2(countOf(s.surface.lines, QStringLiteral("1[T1]备份人员完成")) == 1, qPrintable(dump(s.surface.lines)));
+        QCOMPARE(s.count(QStringLiteral("Userinfo")), 14);
+        QCOMPARE(s.userPower().size(), 14);
+        for (int person = 1; person <= 14; ++person)
+            QCOMPARE(s.templateFile(QString::number(person), 2), SimPersons::templateFor(person, 2));
+    }
+
     void restoreSendsBatchesOfTheLayout_data()
     {
         QTest::addColumn<int>("size");
