@@ -81,6 +81,16 @@ private slots:
         QCOMPARE(PersonTransferStore::PersonTerminals(s.dm, QStringLiteral("10")), QStringLiteral("1"));
     }
 
+    // 64 bytes of UTF-8 from a terminal do not fit Userinfo.Name (50): cut, not refused.
+    void longNamesAreCut()
+    {
+        PersonStation &s = *m_station;
+        s.addPersonTerminal(SimPersons::Size::Record84);
+        s.persons(1).enrol(1, QByteArray(64, 'N'));
+        QVERIFY(s.runCommand(PersonCommand::Backup));
+        QCOMPARE(s.userinfo(), QStringList{QStringLiteral("1|") + QString(50, QLatin1Char('N')) + QStringLiteral("|||0|1|0")});
+    }
+
     void personTerminalsAreSortedAsTexts()
     {
         PersonStation &s = *m_station;
