@@ -2,11 +2,13 @@
 // pseudo-terminal: backup, restore, upload, fingerprint download and delete,
 // with the terminal's partial answers and faults.
 
+#include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "person_station.h"
 #include "personnel_sync/person_transfer_store.h"
 #include "sim_persons.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -66,6 +68,27 @@ private slots:
         QCOMPARE(s.templateFile(QStringLiteral("3"), 10), SimPersons::templateFor(3, 10));
         QVERIFY(!QFile::exists(s.templatePath(QStringLiteral("1"), 2)));
         QCOMPARE(s.dm.MemUser().rowCount(), 0);
+    }
+
+    // Stop between pages: the terminal stays marked reachable, the database unchanged.
+    void stopWhileReadingPages()
+    {
+        PersonStation s;
+        s.addPersonTerminal(SimPersons::Size::Record30);
+        s.persons(1).enrolMany(40);
+        setPumpHook([&s] {
+            QCoreApplication::processEvents();
+            if (s.requests(1, Cmd::ReadPersonsLayout72).size() == 2)
+                StopOperation(*s.session);
+        });
+        const bool ran = s.runCommand(PersonCommand::Backup);
+        setPumpHook({});
+        QVERIFY(ran);
+        QCOMPARE(s.requests(1, Cmd::ReadPersonsLayout72).size(), 2);
+        QCOMPARE(s.surface.status, QStringLiteral("结束当前操作"));
+        QCOMPARE(s.count(QStringLiteral("Userinfo")), 0);
+        QCOMPARE(s.list.row(0).connected, QStringLiteral("1"));
+        QVERIFY(s.surface.commandsEnabled);
     }
 
     void damagedPageIsAskedAgainThenGivenUp()
