@@ -40,14 +40,6 @@ bool exec(QSqlQuery &q, const QVariantList &values)
 
 } // namespace
 
-bool StoreBackedUpPerson(const TDM &dm, const QVariantMap &row, const QString &terminalNumber, QString *error)
-{
-    const QStringList errors = StoreBackedUpPersons(dm, {row}, terminalNumber);
-    if (error)
-        *error = errors.value(0);
-    return errors.value(0).isEmpty();
-}
-
 namespace {
 
 // The statements of one backed-up person, prepared once for a whole run.
@@ -223,11 +215,13 @@ bool MayTransfer(const TDM &dm, const QString &userid, const QString &terminalNu
     return q.next() && q.value(0).toInt() > 0;
 }
 
-bool RemovePermission(const TDM &dm, const QString &userid, const QString &terminalNumber)
+bool RemovePermission(const TDM &dm, const QString &userid, const QString &terminalNumber, QString *error)
 {
-    return dm.run(QStringLiteral("Delete from UserPower where userid=:userid and clientnumber=:clientnumber"),
-                  {userid, terminalNumber})
-        .isActive();
+    QSqlQuery q = dm.run(QStringLiteral("Delete from UserPower where userid=:userid and clientnumber=:clientnumber"),
+                         {userid, terminalNumber});
+    if (!q.isActive() && error)
+        *error = dm.explain(q.lastError());
+    return q.isActive();
 }
 
 bool GrantPermission(const TDM &dm, const QString &userid, const QString &terminalNumber, int powerFlag,

@@ -14,14 +14,11 @@ class TDM;
 // The database work of the person transfers. Every value is a bound parameter.
 namespace PersonTransferStore {
 
-// A person read from a terminal (a MemUser row) into Userinfo and its UserPower
-// row for the terminal, both or neither. A person already known keeps its name
-// and, when the terminal has no card for it, its card number.
-bool StoreBackedUpPerson(const TDM &dm, const QVariantMap &memUserRow, const QString &terminalNumber,
-                         QString *error);
-// The same for several persons in one transaction (one flush to the disk), each
-// person still whole or not at all. One text per person, in order: empty when
-// it was stored, else why not.
+// Persons read from a terminal (MemUser rows) into Userinfo, each with its
+// UserPower row for the terminal, in one transaction; each person both rows or
+// neither. A person already known keeps its name and, when the terminal has no
+// card for it, its card number. One text per person, in order: empty when it
+// was stored, else why not.
 QStringList StoreBackedUpPersons(const TDM &dm, const QList<QVariantMap> &memUserRows, const QString &terminalNumber);
 
 // The persons the database assigns to a terminal, by person number, with
@@ -37,7 +34,7 @@ QList<StationPerson> PersonsByNumber(const TDM &dm, const QStringList &numbers, 
 bool MayTransfer(const TDM &dm, const QString &userid, const QString &terminalNumber);
 
 // The person's UserPower row for the terminal goes (the person was deleted there).
-bool RemovePermission(const TDM &dm, const QString &userid, const QString &terminalNumber);
+bool RemovePermission(const TDM &dm, const QString &userid, const QString &terminalNumber, QString *error = nullptr);
 
 // Gives the person a UserPower row for the terminal with the privilege, when it
 // has none yet.

@@ -469,8 +469,9 @@ public:
             if (PersonTransferStore::MayTransfer(m_context.dm, userid, terminal)) {
                 if (const std::optional<std::uint64_t> number = personNumber(person)) {
                     if (DeletePerson(m_session, *number)) {
-                        if (!PersonTransferStore::RemovePermission(m_context.dm, userid, terminal))
-                            m_session.log(m_context.dm.explain(m_context.dm.database().lastError()));
+                        QString error;
+                        if (!PersonTransferStore::RemovePermission(m_context.dm, userid, terminal, &error))
+                            m_session.log(withTexts(Msg::PermissionNotRemoved, {userid, error}));
                     } else {
                         m_surface.infoLogPlain(userid + MessageText(Msg::DeletePersonFailed));
                         if (!afterFailure())
@@ -636,7 +637,8 @@ bool CopyTerminalPersons(TerminalSession &session, PersonTransferContext &contex
             QString error;
             if (!PersonTransferStore::GrantPermission(context.dm, person.userid, list.row(row).clientNumber,
                                                       person.privilege, &error)) {
-                session.surface().infoLog(withTexts(Msg::PersonNotStored, {person.userid, error}));
+                session.surface().infoLog(
+                    withTexts(Msg::PermissionNotGranted, {person.userid, list.row(row).clientNumber, error}));
                 ++context.personsNotStored;
             }
         }

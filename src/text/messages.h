@@ -104,6 +104,8 @@ inline constexpr MessageKey PasswordUnfit{"MsgPasswordUnfit", u"人员 %s 的密
 inline constexpr MessageKey TemplateFileDamaged{"MsgTemplateDamaged", u"人员 %s 指纹 %s 的模板文件已损坏（%s），未上传；请重新下载或登记该指纹"};
 inline constexpr MessageKey TemplateFileNotSaved{"MsgTemplateNotSaved", u"人员 %s 指纹 %s 的模板文件未能保存（%s），原文件未改动；请检查 Template 文件夹后重新下载"};
 inline constexpr MessageKey PersonPageRepeated{"MsgPersonPageRepeated", u"终端重复送来了已读过的人员，备份已中止，数据库未改动，请重新备份"};
+inline constexpr MessageKey PermissionNotRemoved{"MsgPermissionNotRemoved", u"人员 %s 已从考勤机删除，但数据库中的权限记录未能删除（%s）；请在“设置权限”中去掉该考勤机"};
+inline constexpr MessageKey PermissionNotGranted{"MsgPermissionNotGranted", u"人员 %s 未能得到考勤机 %s 的权限（%s），未上传；请处理后重新同步"};
 inline constexpr MessageKey PersonNotStored{"MsgPersonNotStored", u"人员 %s 未能存入数据库（%s），已跳过；请处理后重新备份"};
 } // namespace Msg
 
