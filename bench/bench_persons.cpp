@@ -1,238 +1,185 @@
-// velora-bench-persons: what a person backup costs beyond the protocol.
+// velora-bench-persons: how the persons tab holds up with 20,000 persons in
+// one department.
 //
-// The simulated terminal (velora-terminal-sim, a separate process) holds N
-// persons (default 3,000) with F fingerprint templates each (default 2) in the
-// 30-byte layout. Over TCP loopback:
-//   (a) a protocol-only reader asks for the same pages (12 persons a page) and
-//       the same templates, and keeps nothing;
-//   (b) the station's backup (BackupPersons) reads the pages into MemUser,
-//       stores every person into Userinfo and UserPower of a fresh SQLite
-//       database (one transaction per person) and every template into its
-//       file, replaced atomically.
-// Reported: persons per second of both and their ratio; the time of the pages
-// alone in each; and the database and files afterwards, as a check.
+// A station folder with 22,000 persons (20,000 in one department, 2,000 in
+// another), one or two terminals each in UserPower and 22,000 template files.
+// Timed, best of several runs each, in the same run:
+//   reference  a plain query of the department's rows (Select * from Userinfo
+//              where Deptid=?), every column of every row read;
+//   open       switching to the tab "人员管理": persons and terminals loaded,
+//              the grid painted;
+//   switch     clicking the small department and back to the large one, each
+//              with the grid painted;
+//   repaint    the grid painted again (scrolled to the middle) with nothing
+//              reloaded: the fingerprint marks come from the template index,
+//              so no cell touches the disk.
+// The figures are ratios against the reference, not thresholds.
 
-#include "link/command_codes.h"
-#include "link/terminal_server.h"
-#include "personnel_sync/person_commands.h"
-#include "personnel_sync/person_transfers.h"
-#include "personnel_sync/template_commands.h"
-#include "platform/serial_port_map.h"
-#include "quiet_surface.h"
-#include "records/record_commands.h"
-#include "session/terminal_session.h"
-#include "store/db/schema_upgrade.h"
-#include "store/db/tdm.h"
-#include "store/db_connection.h"
-#include "store/terminal_list.h"
-#include "terminal_config/model_firmware.h"
+#include "app/window/main_window.h"
+#include "app/window/persons_tab.h"
+#include "app/window/ribbon.h"
+#include "personnel/departments.h"
+#include "personnel/person_grid_model.h"
+#include "personnel/person_query.h"
+#include "personnel/template_index.h"
+#include "personnel/template_path.h"
+#include "ui/message_box.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
-#include <csignal>
 #include <cstdio>
-#include <memory>
-
-#include <sys/prctl.h>
-
-#ifndef VELORA_TERMINAL_SIM_PATH
-#define VELORA_TERMINAL_SIM_PATH "velora-terminal-sim"
-#endif
+#include <functional>
 
 using namespace velora;
 
 namespace {
 
-// The simulated terminal as a child process; the TCP port it prints, or 0.
-int startSim(QProcess &process, const QStringList &arguments, QString *error)
+constexpr int kLarge = 20000;
+constexpr int kSmall = 2000;
+constexpr int kRuns = 5;
+
+double bestMs(const std::function<void()> &work)
 {
-    process.setProgram(QStringLiteral(VELORA_TERMINAL_SIM_PATH));
-    process.setArguments(arguments);
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(10000)) {
-        *error = process.errorString();
-        return 0;
+    double best = 1e18;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("tcp ")))
-                return line.section(QLatin1Char(':'), -1).toInt();
-        }
-        if (process.state() == QProcess::NotRunning) {
-            *error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-            return 0;
-        }
-        process.waitForReadyRead(100);
-    }
-    *error = QStringLiteral("the simulated terminal did not print its tcp line");
-    return 0;
+    return best;
 }
 
-struct Link {
-    bench::QuietSurface surface;
-    TerminalList list;
-    LinkTimeouts timeouts;
-    SerialPortMap ports;
-    TerminalServer server{nullptr};
-    std::unique_ptr<TerminalSession> session;
-
-    explicit Link(int port)
-    {
-        timeouts.netPort = port;
-        TerminalRow row;
-        row.clientNumber = QStringLiteral("1");
-        row.clientName = QStringLiteral("bench");
-        row.clientId = QStringLiteral("1");
-        row.linkMode = QStringLiteral("1");
-        row.address = QStringLiteral("127.0.0.1");
-        list.appendRow(row);
-        session = std::make_unique<TerminalSession>(list, surface, timeouts,
-                                                    LinkSet::standard(nullptr, timeouts, ports, server));
-        session->select(0);
-    }
-    bool open() { return session->open() && GetTerminalModel(*session) && EnsureFirmwareVersion(*session); }
-};
-
-struct Run {
-    bool ok = false;
-    int persons = 0;
-    int templates = 0;
-    double seconds = 0;
-    double pageSeconds = 0;
-    double perSecond() const { return seconds > 0 ? persons / seconds : 0; }
-};
-
-// The same pages and templates, kept nowhere.
-Run protocolOnly(TerminalSession &session)
+QTreeWidgetItem *itemNamed(QTreeWidget &tree, const QString &name)
 {
-    Run run;
-    const std::optional<RecordCounts> counts = ReadCounts(session);
-    if (!counts)
-        return run;
-    const PersonLayout layout = ChoosePersonLayout(session.current.model, session.current.firmware);
-    const PersonLayoutInfo &info = LayoutInfo(layout);
-    const int total = static_cast<int>(counts->persons);
-    QList<PersonRecord> persons;
-    QElapsedTimer timer;
-    timer.start();
-    ResponseBuffer reply;
-    for (int read = 0; read < total; read += info.personsPerPage) {
-        const int asked = std::min(info.personsPerPage, total - read);
-        if (!ReadPersons(session, layout, read == 0 ? PersonPageMode::First : PersonPageMode::Next, asked, reply) ||
-            !reply.isSuccessfulReplyTo(info.readCommand))
-            return run;
-        const PersonPage page = DecodePersonPage(layout, reply, asked);
-        if (!page.whole)
-            return run;
-        persons += page.records;
-    }
-    run.pageSeconds = timer.nsecsElapsed() / 1e9;
-    for (const PersonRecord &p : std::as_const(persons))
-        for (int slot = 1; slot <= 10; ++slot)
-            if (SlotEnrolled(p.fingerMask(), slot)) {
-                if (ReadTemplate(session, p.personNumber, slot).state != TemplateRead::State::Template)
-                    return run;
-                ++run.templates;
-            }
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.persons = static_cast<int>(persons.size());
-    run.ok = true;
-    return run;
+    return tree.findItems(name, Qt::MatchExactly | Qt::MatchRecursive).value(0);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const QCommandLineOption personsOpt(QStringLiteral("persons"), QStringLiteral("Persons (default 3000)."),
-                                        QStringLiteral("N"), QStringLiteral("3000"));
-    const QCommandLineOption fingersOpt(QStringLiteral("fingers"), QStringLiteral("Templates a person (default 2)."),
-                                        QStringLiteral("F"), QStringLiteral("2"));
-    cli.addOption(personsOpt);
-    cli.addOption(fingersOpt);
-    cli.process(app);
-    const int persons = cli.value(personsOpt).toInt();
-    const int fingers = cli.value(fingersOpt).toInt();
-
-    QProcess sim;
-    QString error;
-    const int port = startSim(sim,
-                              {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--persons-layout"),
-                               QStringLiteral("30"), QStringLiteral("--enrolled"), QString::number(persons),
-                               QStringLiteral("--fingers"), QString::number(fingers)},
-                              &error);
-    if (port == 0) {
-        std::fprintf(stderr, "simulated terminal: %s\n", qPrintable(error));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetMessageBoxHook([](MessageKind, const QString &, const QString &text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return true;
+    });
+    QTemporaryDir dir;
+    MainWindow window{AppDir(dir.path())};
+    if (!window.startUp())
         return 1;
-    }
-    std::printf("%d persons with %d templates each, PersonRecord30, TCP loopback\n", persons, fingers);
+    const TDM &dm = window.station().tdm;
+    DeptTree tree;
+    BuildDeptTree(dm, QStringLiteral("总公司"), &tree);
+    int large = 0;
+    int small = 0;
+    AddDepartment(dm, QStringLiteral("大部门"), tree.nodes[0].deptId, &large);
+    AddDepartment(dm, QStringLiteral("小部门"), tree.nodes[0].deptId, &small);
 
-    Run reference;
-    {
-        Link link(port);
-        if (!link.open()) {
-            std::fprintf(stderr, "cannot reach the simulated terminal\n");
-            return 1;
+    std::fprintf(stderr, "filling %d persons...\n", kLarge + kSmall);
+    QSqlDatabase db = dm.database();
+    db.transaction();
+    const QString appDir = window.station().appDir.path();
+    for (int i = 1; i <= kLarge + kSmall; ++i) {
+        const QString id = QString::number(i);
+        dm.run(QStringLiteral("Insert into Userinfo(Userid,Name,Sex,Deptid,MgFlag,Duty,Telephone,Address,Pwd,Cardnum) "
+                              "Values(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j)"),
+               {id, QStringLiteral("员工%1").arg(i), i % 2 ? "男" : "女", i <= kLarge ? large : small, i % 97 == 0 ? 3 : 0,
+                QStringLiteral("职员"), QStringLiteral("1380000%1").arg(i), QStringLiteral("某市某路%1号").arg(i),
+                i % 3 ? QString() : QStringLiteral("1234"), QString::number(100000 + i)});
+        dm.run(QStringLiteral("Insert into UserPower(Userid,ClientNumber,PowerFlag) Values(:a,:b,0)"), {id, QString::number(1 + i % 4)});
+        if (i % 2)
+            dm.run(QStringLiteral("Insert into UserPower(Userid,ClientNumber,PowerFlag) Values(:a,'9',0)"), {id});
+    }
+    db.commit();
+    QDir().mkpath(TemplateFolder(appDir));
+    int templateFiles = 0;
+    for (int i = 1; i <= kLarge + kSmall; ++i)
+        for (int slot = 1; slot <= (i % 3 == 0 ? 0 : i % 3); ++slot) {
+            QFile f(TemplatePath(appDir, i, slot));
+            templateFiles += f.open(QIODevice::WriteOnly) ? 1 : 0;
         }
-        reference = protocolOnly(*link.session);
-        link.session->close();
-    }
-    if (!reference.ok) {
-        std::fprintf(stderr, "the protocol-only read failed\n");
-        return 1;
-    }
 
-    QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("Template"));
-    TDM dm;
-    if (!dm.open(DbConnection::defaultFor(folder.path()), &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        return 1;
-    }
-    UpgradeSchema(dm);
-    Run backup;
-    {
-        Link link(port);
-        if (!link.open()) {
-            std::fprintf(stderr, "cannot reach the simulated terminal\n");
-            return 1;
+    window.resize(1280, 800);
+    window.show();
+    app.processEvents();
+    PersonsTab &tab = window.personsTab();
+    tab.templates().refresh();
+    tab.buildDeptTree();
+    QTableView &grid = tab.grid();
+    auto paint = [&] {
+        grid.viewport()->repaint();
+        app.processEvents();
+    };
+
+    const double reference = bestMs([&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("Select * from Userinfo where Deptid=?"));
+        q.addBindValue(large);
+        q.exec();
+        int rows = 0;
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+            ++rows;
         }
-        PersonTransferContext context(dm, folder.path(), false);
-        link.session->operationRunning = true;
-        QElapsedTimer timer;
-        timer.start();
-        backup.ok = BackupPersons(*link.session, context);
-        backup.seconds = timer.nsecsElapsed() / 1e9;
-        backup.persons = static_cast<int>(context.backedUp.size());
-        link.session->close();
-    }
-    QSqlQuery q = dm.run(QStringLiteral("select count(*) from Userinfo"));
-    const int stored = q.next() ? q.value(0).toInt() : -1;
-    q = dm.run(QStringLiteral("select count(*) from UserPower"));
-    const int power = q.next() ? q.value(0).toInt() : -1;
-    const int files = static_cast<int>(QDir(folder.filePath(QStringLiteral("Template"))).entryList(QDir::Files).size());
+        if (rows != kLarge)
+            std::fprintf(stderr, "reference read %d rows\n", rows);
+    });
 
-    std::printf("protocol-only reader: %8.1f persons/s (%d persons, %d templates, %.2f s; pages alone %.2f s)\n",
-                reference.perSecond(), reference.persons, reference.templates, reference.seconds,
-                reference.pageSeconds);
-    std::printf("station backup:       %8.1f persons/s (%d persons, %.2f s)%s\n", backup.perSecond(), backup.persons,
-                backup.seconds, backup.ok ? "" : "  FAILED");
-    std::printf("ratio backup/reader:  %8.2f\n", reference.perSecond() > 0 ? backup.perSecond() / reference.perSecond() : 0);
-    std::printf("stored: %d Userinfo rows, %d UserPower rows, %d template files\n", stored, power, files);
-    sim.terminate();
-    sim.waitForFinished(3000);
-    return backup.ok && stored == persons && files == reference.templates ? 0 : 1;
+    std::vector<PersonRow> rows;
+    const double persons = bestMs([&] { LoadPersons(dm, PersonFilter::departments({large}), &rows); });
+    const double scan = bestMs([&] { tab.templates().refresh(); });
+    QHash<QString, QString> machines;
+    const double terminals = bestMs([&] { LoadPersonTerminals(dm, &machines); });
+
+    tab.deptTree().setCurrentItem(itemNamed(tab.deptTree(), QStringLiteral("大部门")));
+    const double open = bestMs([&] {
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        app.processEvents();
+        window.ribbon().setCurrentIndex(MainWindow::PersonsPage);
+        paint();
+    });
+    if (tab.personModel().rowCount() != kLarge)
+        std::fprintf(stderr, "the tab shows %d rows\n", tab.personModel().rowCount());
+
+    const double toSmall = bestMs([&] {
+        tab.deptTree().setCurrentItem(itemNamed(tab.deptTree(), QStringLiteral("大部门")));
+        paint();
+        tab.deptTree().setCurrentItem(itemNamed(tab.deptTree(), QStringLiteral("小部门")));
+        paint();
+    });
+    tab.deptTree().setCurrentItem(itemNamed(tab.deptTree(), QStringLiteral("大部门")));
+    paint();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+    const double repaint = bestMs([&] {
+        for (int i = 0; i < 10; ++i)
+            paint();
+    }) / 10;
+
+    std::printf("persons in the department          %d (of %d, with %d template files)\n", kLarge, kLarge + kSmall, templateFiles);
+    std::printf("reference: plain query of the rows %8.1f ms\n", reference);
+    std::printf("  of which the persons' rows       %8.1f ms   %5.2f x reference\n", persons, persons / reference);
+    std::printf("  of which every person's terminals%8.1f ms   %5.2f x reference\n", terminals, terminals / reference);
+    std::printf("reading the template folder once   %8.1f ms   %5.2f x reference (when its files change)\n", scan,
+                scan / reference);
+    std::printf("open the tab (load + paint)        %8.1f ms   %5.2f x reference\n", open, open / reference);
+    std::printf("switch large -> small department   %8.1f ms   %5.2f x reference (both loads and paints)\n", toSmall,
+                toSmall / reference);
+    std::printf("repaint the grid                   %8.2f ms   %5.3f x reference\n", repaint, repaint / reference);
+    SetMessageBoxHook({});
+    return 0;
 }

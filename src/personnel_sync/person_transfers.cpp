@@ -2,6 +2,7 @@
 
 #include "common/event_pump.h"
 #include "personnel/template_file.h"
+#include "personnel/personnel_messages.h"
 #include "personnel/template_path.h"
 #include "personnel_sync/person_commands.h"
 #include "personnel_sync/person_transfer_store.h"

@@ -97,7 +97,6 @@ inline constexpr MessageKey NoPersonsForTerminal{"Msg101", u" 数据库中没有
 inline constexpr MessageKey RestoringPersonData{"Msg102", u"恢复人员资料..."};
 inline constexpr MessageKey RestorePersonsFailed{"Msg120", u" 恢复人员资料失败"};
 inline constexpr MessageKey UploadPersonsFailed{"Msg121", u" 上传人员资料失败"};
-inline constexpr MessageKey NoPersonSelected{"NoSelected", u"尚未选择人员！"};
 inline constexpr MessageKey PersonNumberUnfit{"MsgPersonNumberUnfit", u"人员编号 %s 不是考勤机能存的数字（最多 40 位二进制），未发送"};
 inline constexpr MessageKey CardNumberUnfit{"MsgCardNumberUnfit", u"人员 %s 的卡号 %s 超出该考勤机能存的范围，未发送"};
 inline constexpr MessageKey PasswordUnfit{"MsgPasswordUnfit", u"人员 %s 的密码不是 1 至 6 位数字，未发送"};

@@ -1,5 +1,6 @@
 #include "sim_command_group.h"
 #include "sim_persons.h"
+#include "sim_configuration.h"
 #include "sim_terminal.h"
 
 namespace velora::sim {
@@ -9,6 +10,7 @@ namespace velora::sim {
 void SimTerminal::addCommandGroups()
 {
     m_groups.push_back(std::make_unique<SimPersons>());
+    m_groups.push_back(std::make_unique<SimConfiguration>());
 }
 
 } // namespace velora::sim

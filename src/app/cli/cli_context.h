@@ -70,5 +70,12 @@ int personsUpload(const Context &c);
 int personsDownloadFingerprints(const Context &c);
 int personsDelete(const Context &c);
 int personsSync(const Context &c);
+int personsList(const Context &c);
+int personsGrant(const Context &c);
+int personsRevoke(const Context &c);
+int departmentsList(const Context &c);
+int departmentsAdd(const Context &c);
+int departmentsRename(const Context &c);
+int departmentsDelete(const Context &c);
 
 } // namespace velora::cli

@@ -1,8 +1,10 @@
 #include "app/window/main_window.h"
 
+#include "app/window/configuration_commands.h"
 #include "app/window/family_view.h"
 #include "app/window/login_dialog.h"
 #include "app/window/password_dialog.h"
+#include "app/window/person_transfer_commands.h"
 #include "app/window/persons_tab.h"
 #include "app/window/real_time_tab.h"
 #include "app/window/records_tab.h"
@@ -103,6 +105,7 @@ void MainWindow::buildRibbon()
     m_terminalsTab = new TerminalsTab(*this, *m_ribbon, this);
     m_realTimeTab = new RealTimeTab(*this, *m_ribbon, this);
     m_personsTab = new PersonsTab(*this, *m_ribbon, this);
+    (new PersonTransferCommands(*this, this))->attach(*m_personsTab);
     m_recordsTab = new RecordsTab(*this, *m_ribbon, this);
     m_usbDiskTab = new UsbDiskTab(*this, *m_ribbon, this);
     m_tabs = {m_terminalsTab, m_realTimeTab, m_personsTab, m_recordsTab, m_usbDiskTab};
@@ -115,6 +118,9 @@ void MainWindow::buildRibbon()
 void MainWindow::buildApplicationMenu()
 {
     QMenu *menu = m_ribbon->applicationMenu();
+    QAction *statuses = menu->addAction(QStringLiteral("设置考勤状态"), this, [this] { OpenStatusListDialog(*this); });
+    statuses->setObjectName(QStringLiteral("S_State"));
+    statuses->setProperty("localizeKind", QStringLiteral("caption"));
     menu->addAction(&m_scheduledDownload->settingsAction());
     QAction *password = menu->addAction(QStringLiteral("设置管理密码"), this, &MainWindow::changePassword);
     password->setObjectName(QStringLiteral("S_OP"));
@@ -489,6 +495,8 @@ void MainWindow::applyFamilyView()
         for (const QString &name : capability.tabs)
             m_ribbon->setPageVisible(m_ribbon->page(name), !view.hiddenTabs.contains(name));
     }
+    // The persons tab shows a transfer command only while something runs it.
+    m_personsTab->applyFamilyView(view);
 }
 
 void MainWindow::changePassword()

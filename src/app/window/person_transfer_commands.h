@@ -9,6 +9,7 @@
 
 namespace velora {
 
+class PersonsTab;
 class WindowFrame;
 
 // The person transfers as the window runs them: "备份人员" and "恢复人员" of
@@ -26,6 +27,10 @@ public:
     std::function<void(bool enabled)> setPersonViewsEnabled;
     // UserPower changed (backup, delete): the grid's "机器" column reads it again.
     std::function<void()> permissionsChanged;
+
+    // Serves the persons tab's group "人员通讯管理": its selection, its grid
+    // and tree while a command runs, its buttons.
+    void attach(PersonsTab &tab);
 
     void backup();                // S_Backup
     void restore();               // S_Restore
