@@ -72,6 +72,46 @@ inline constexpr MessageKey ReadProgress{"MsgReadProgress", u" %1 / %2 条，每
 inline constexpr MessageKey NoRecordsFound{"MsgNoRecordsFound", u"没有记录"};
 inline constexpr MessageKey RecordsFound{"MsgRecordsFound", u"共 %1 条记录"};
 inline constexpr MessageKey DownloadSummary{"MsgDownloadSummary", u"共保存 %1 条记录（新记录 %2 条），用时 %3 秒"};
+// Persons and fingerprints on terminals.
+inline constexpr MessageKey ReadPersonsFailed{"Msg17", u"备份人员失败"};
+inline constexpr MessageKey ReadPersonsCompleted{"Msg18", u"备份人员资料完成，记录总数：%d ，读取成功：%d "};
+inline constexpr MessageKey BackingUpTemplates{"Msg19", u"开始备份人员指纹..."};
+inline constexpr MessageKey BackupPersonsDone{"Msg22", u"备份人员完成"};
+inline constexpr MessageKey DownloadTemplateFailed{"Msg23", u"下载指纹 %d 失败"};
+inline constexpr MessageKey DownloadTemplatesDone{"Msg25", u"下载指纹完成"};
+inline constexpr MessageKey DeletePersonFailed{"Msg26", u"删除失败"};
+inline constexpr MessageKey DeletePersonsDone{"Msg27", u"从设备删除人员完成"};
+inline constexpr MessageKey UploadPersonsDone{"Msg33", u"上传人员和指纹完成"};
+inline constexpr MessageKey UploadTemplateFailed{"Msg35", u" 上传指纹 %d 失败"};
+inline constexpr MessageKey RestorePersonsDone{"Msg39", u"恢复人员完成"};
+inline constexpr MessageKey NoPersons{"Msg49", u"没有人员"};
+inline constexpr MessageKey BackingUpPersons{"Msg64", u"备份人员..."};
+inline constexpr MessageKey BackingUpPersonsOn{"Msg65", u"备份人员："};
+inline constexpr MessageKey BackupPersonsFinished{"Msg66", u"备份人员完成"};
+inline constexpr MessageKey RestoringPersonsOn{"Msg68", u"恢复人员："};
+inline constexpr MessageKey RestorePersonsFinished{"Msg69", u"恢复人员完成"};
+inline constexpr MessageKey DownloadingTemplates{"Msg70", u"下载指纹..."};
+inline constexpr MessageKey DownloadingTemplatesOn{"Msg71", u"下载指纹："};
+inline constexpr MessageKey DownloadTemplatesFinished{"Msg72", u"下载指纹完成"};
+inline constexpr MessageKey UploadingPersons{"Msg73", u"上传人员和指纹..."};
+inline constexpr MessageKey UploadingPersonsOn{"Msg74", u"上传人员和指纹："};
+inline constexpr MessageKey UploadPersonsFinished{"Msg75", u"上传人员和指纹完成"};
+inline constexpr MessageKey DeletingPersons{"Msg76", u"从设备删除人员..."};
+inline constexpr MessageKey DeletingPersonsOn{"Msg77", u"从设备删除人员："};
+inline constexpr MessageKey DeletePersonsFinished{"Msg78", u"从设备删除人员完成"};
+inline constexpr MessageKey NoPersonsForTerminal{"Msg101", u" 数据库中没有该机器的人员，无法恢复！"};
+inline constexpr MessageKey RestoringPersonData{"Msg102", u"恢复人员资料..."};
+inline constexpr MessageKey RestorePersonsFailed{"Msg120", u" 恢复人员资料失败"};
+inline constexpr MessageKey UploadPersonsFailed{"Msg121", u" 上传人员资料失败"};
+inline constexpr MessageKey PersonNumberUnfit{"MsgPersonNumberUnfit", u"人员编号 %s 不是考勤机能存的数字（最多 40 位二进制），未发送"};
+inline constexpr MessageKey CardNumberUnfit{"MsgCardNumberUnfit", u"人员 %s 的卡号 %s 超出该考勤机能存的范围，未发送"};
+inline constexpr MessageKey PasswordUnfit{"MsgPasswordUnfit", u"人员 %s 的密码不是 1 至 6 位数字，未发送"};
+inline constexpr MessageKey TemplateFileDamaged{"MsgTemplateDamaged", u"人员 %s 指纹 %s 的模板文件已损坏（%s），未上传；请重新下载或登记该指纹"};
+inline constexpr MessageKey TemplateFileNotSaved{"MsgTemplateNotSaved", u"人员 %s 指纹 %s 的模板文件未能保存（%s），原文件未改动；请检查 Template 文件夹后重新下载"};
+inline constexpr MessageKey PersonPageRepeated{"MsgPersonPageRepeated", u"终端重复送来了已读过的人员，备份已中止，数据库未改动，请重新备份"};
+inline constexpr MessageKey PermissionNotRemoved{"MsgPermissionNotRemoved", u"人员 %s 已从考勤机删除，但数据库中的权限记录未能删除（%s）；请在“设置权限”中去掉该考勤机"};
+inline constexpr MessageKey PermissionNotGranted{"MsgPermissionNotGranted", u"人员 %s 未能得到考勤机 %s 的权限（%s），未上传；请处理后重新同步"};
+inline constexpr MessageKey PersonNotStored{"MsgPersonNotStored", u"人员 %s 未能存入数据库（%s），已跳过；请处理后重新备份"};
 } // namespace Msg
 
 // The current language's text of a message.

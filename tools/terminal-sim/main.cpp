@@ -4,6 +4,7 @@
 
 #include "sim_faults.h"
 #include "sim_identity.h"
+#include "sim_persons.h"
 #include "sim_terminal.h"
 #include "sim_transports.h"
 
@@ -40,8 +41,11 @@ int main(int argc, char **argv)
     const QCommandLineOption photosOpt(QStringLiteral("photos"), QStringLiteral("Attendance photos to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption logsOpt(QStringLiteral("logs"), QStringLiteral("Operation log entries to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"), faultHelp(), QStringLiteral("RULE"));
+    const QCommandLineOption layoutOpt(QStringLiteral("persons-layout"), QStringLiteral("Person record size the terminal speaks: 27 (0x42/0x43), 30 or 40 (0x72/0x73), 84 (0x22/0x23); without --model/--firmware/--suffix it picks a matching model and version (default 30)."), QStringLiteral("SIZE"), QStringLiteral("30"));
+    const QCommandLineOption enrolledOpt(QStringLiteral("enrolled"), QStringLiteral("Persons enrolled on the terminal, numbered from 1 (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption fingersOpt(QStringLiteral("fingers"), QStringLiteral("Fingerprint templates per enrolled person, slots 1 to N (default 2)."), QStringLiteral("N"), QStringLiteral("2"));
     for (const auto &o : {tcpOpt, bindOpt, dialOpt, reconnectOpt, ptyOpt, idOpt, modelOpt, fwOpt, suffixOpt, recordsOpt,
-                          personsOpt, startOpt, timeOpt, photosOpt, logsOpt, faultOpt})
+                          personsOpt, startOpt, timeOpt, photosOpt, logsOpt, faultOpt, layoutOpt, enrolledOpt, fingersOpt})
         cli.addOption(o);
     cli.process(app);
 
@@ -79,6 +83,41 @@ int main(int argc, char **argv)
     config.persons = static_cast<std::uint32_t>(cli.value(personsOpt).toInt());
     terminal.group<SimIdentity>().generatePhotos(cli.value(photosOpt).toInt(), start);
     terminal.group<SimIdentity>().generateLogs(cli.value(logsOpt).toInt(), start);
+
+    const int layout = cli.value(layoutOpt).toInt();
+    if (layout != 27 && layout != 30 && layout != 40 && layout != 84) {
+        err << "--persons-layout: 27, 30, 40 or 84\n";
+        return 2;
+    }
+    auto &persons = terminal.group<SimPersons>();
+    persons.size = static_cast<SimPersons::Size>(layout);
+    // The station picks the layout from the model and version; these match the size asked for.
+    if (cli.isSet(layoutOpt) && !cli.isSet(modelOpt) && !cli.isSet(fwOpt) && !cli.isSet(suffixOpt)) {
+        switch (persons.size) {
+        case SimPersons::Size::Record27:
+            config.firmware = "V1.52.80";
+            break;
+        case SimPersons::Size::Record30:
+            config.firmware = "V1.53.80";
+            break;
+        case SimPersons::Size::Record40:
+            config.firmware = "V2.00.80";
+            break;
+        case SimPersons::Size::Record84:
+            config.model = "K4";
+            config.versionSuffix = 0x01;
+            break;
+        }
+    }
+    const int fingers = cli.value(fingersOpt).toInt();
+    if (fingers < 0 || fingers > 10) {
+        err << "--fingers: 0 to 10\n";
+        return 2;
+    }
+    QList<int> fingerSlots;
+    for (int slot = 1; slot <= fingers; ++slot)
+        fingerSlots << slot;
+    persons.enrolMany(cli.value(enrolledOpt).toInt(), 1, fingerSlots);
     for (const QString &text : cli.values(faultOpt)) {
         QString error;
         const auto rule = parseFault(text, &error);
@@ -128,7 +167,7 @@ int main(int argc, char **argv)
         return 2;
     }
     out << "terminal " << config.terminalId << " model " << config.model << " records " << terminal.records().size()
-        << Qt::endl;
+        << " persons " << persons.persons.size() << " (record size " << layout << ")" << Qt::endl;
 
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });

@@ -18,6 +18,9 @@ public:
     // one of this group's.
     virtual bool answer(SimTerminal &terminal, std::uint8_t command, const QByteArray &data, QByteArray &out,
                         std::uint8_t &returnCode) = 0;
+    // Before the terminal answers its counts (0x3C): a group that holds persons,
+    // fingerprints or cards sets them in the terminal's configuration.
+    virtual void beforeCounts(SimTerminal &terminal) { (void)terminal; }
 };
 
 } // namespace velora::sim

@@ -1,4 +1,5 @@
 #include "sim_command_group.h"
+#include "sim_persons.h"
 #include "sim_configuration.h"
 #include "sim_identity.h"
 #include "sim_terminal.h"
@@ -9,6 +10,7 @@ namespace velora::sim {
 // A new group adds one line here.
 void SimTerminal::addCommandGroups()
 {
+    m_groups.push_back(std::make_unique<SimPersons>());
     m_groups.push_back(std::make_unique<SimConfiguration>());
     m_groups.push_back(std::make_unique<SimIdentity>());
 }

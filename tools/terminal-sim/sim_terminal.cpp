@@ -224,6 +224,8 @@ QByteArray SimTerminal::answer(std::uint8_t command, const QByteArray &data, std
         out.append(m_config.firmware.left(2).leftJustified(2, '\0'));
         return out;
     case Cmd::ReadCounts:
+        for (const auto &group : m_groups)
+            group->beforeCounts(*this);
         appendU24(out, m_config.persons);
         appendU24(out, m_config.fingerprints);
         appendU24(out, m_config.passwords);

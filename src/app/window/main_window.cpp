@@ -4,6 +4,7 @@
 #include "app/window/family_view.h"
 #include "app/window/login_dialog.h"
 #include "app/window/password_dialog.h"
+#include "app/window/person_transfer_commands.h"
 #include "app/window/persons_tab.h"
 #include "app/window/real_time_tab.h"
 #include "app/window/records_tab.h"
@@ -104,6 +105,7 @@ void MainWindow::buildRibbon()
     m_terminalsTab = new TerminalsTab(*this, *m_ribbon, this);
     m_realTimeTab = new RealTimeTab(*this, *m_ribbon, this);
     m_personsTab = new PersonsTab(*this, *m_ribbon, this);
+    (new PersonTransferCommands(*this, this))->attach(*m_personsTab);
     m_recordsTab = new RecordsTab(*this, *m_ribbon, this);
     m_usbDiskTab = new UsbDiskTab(*this, *m_ribbon, this);
     m_tabs = {m_terminalsTab, m_realTimeTab, m_personsTab, m_recordsTab, m_usbDiskTab};

@@ -5,6 +5,7 @@
 #include "app/core/station.h"
 #include "app/window/configuration_commands.h"
 #include "app/window/family_view.h"
+#include "app/window/person_transfer_commands.h"
 #include "app/window/ribbon.h"
 #include "app/window/terminal_identity_menu.h"
 #include "common/event_pump.h"
@@ -61,6 +62,13 @@ TerminalsTab::TerminalsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     button(terminals, "S_ReadNewRec", QStringLiteral("读取  新记录"), QStyle::SP_ArrowDown, &TerminalsTab::readNewRecords);
     button(terminals, "S_ReadRec", QStringLiteral("读取   全部记录"), QStyle::SP_DriveHDIcon, &TerminalsTab::readAllRecords);
     button(terminals, "S_DelRec", QStringLiteral("清除记录"), QStyle::SP_DialogDiscardButton, &TerminalsTab::clearRecords);
+    auto *persons = new PersonTransferCommands(frame, this);
+    connect(terminals->addLargeButton(QStringLiteral("S_Backup"), QStringLiteral("备份人员"),
+                                      st->standardIcon(QStyle::SP_DialogSaveButton)),
+            &QToolButton::clicked, persons, &PersonTransferCommands::backup);
+    connect(terminals->addLargeButton(QStringLiteral("S_Restore"), QStringLiteral("恢复人员"),
+                                      st->standardIcon(QStyle::SP_DialogOpenButton)),
+            &QToolButton::clicked, persons, &PersonTransferCommands::restore);
 }
 
 void TerminalsTab::addTerminal()

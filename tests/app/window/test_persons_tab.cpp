@@ -399,8 +399,8 @@ private slots:
         QCOMPARE(dialog.tree().topLevelItem(2)->text(0), QStringLiteral("第3组"));
     }
 
-    // The transfer commands stay hidden until something runs them, then ask
-    // for their work with the selected persons and ticked terminals at hand.
+    // The transfer commands show while something runs them, and ask for their
+    // work with the selected persons and ticked terminals at hand.
     void transferInterface()
     {
         PersonsStation st;
@@ -410,6 +410,12 @@ private slots:
         auto *remove = st.window.findChild<QToolButton *>("S_DelU2");
         QVERIFY(download && upload && remove);
         QCOMPARE(download->text(), QStringLiteral("下载指纹"));
+        // The window serves all three; withdrawn, they hide.
+        for (QToolButton *b : {download, upload, remove})
+            QVERIFY(b->isVisibleTo(&st.window));
+        for (const auto kind : {PersonsTab::Transfer::DownloadTemplates, PersonsTab::Transfer::UploadPersons,
+                                PersonsTab::Transfer::DeleteFromTerminals})
+            tab.setTransferAvailable(kind, false);
         for (QToolButton *b : {download, upload, remove})
             QVERIFY(!b->isVisibleTo(&st.window));
         tab.setTransferAvailable(PersonsTab::Transfer::DownloadTemplates, true);
@@ -428,7 +434,10 @@ private slots:
         QSignalSpy asked(&tab, &PersonsTab::transferRequested);
         tab.grid().selectRow(4);
         st.window.station().list.setTicked(0, false);
+        // The window's upload asks first; declined, nothing goes to the terminals.
+        st.boxes.answer = false;
         upload->click();
+        QVERIFY(st.boxes.texts.last().startsWith(QStringLiteral("本操作将处理所有选择的机器")));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().first().value<PersonsTab::Transfer>(), PersonsTab::Transfer::UploadPersons);
         QCOMPARE(tab.selectedPersons().value(0).userid, QStringLiteral("5"));

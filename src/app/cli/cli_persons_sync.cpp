@@ -1,0 +1,149 @@
+#include "app/cli/cli_context.h"
+
+#include "personnel_sync/person_transfer_store.h"
+#include "personnel_sync/person_transfers.h"
+
+namespace velora::cli {
+
+namespace {
+
+QStringList listOption(const Context &c, const char *name)
+{
+    QStringList items;
+    for (const QString &item : c.value(name).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        items << item.trimmed();
+    return items;
+}
+
+// What the counters of the context say beyond the message-pane lines, and the
+// exit code they give together with the terminals' marks.
+int outcome(const Context &c, const PersonTransferContext &transfer, int terminalsResult)
+{
+    bool personsFailed = false;
+    if (transfer.personsNotStored > 0) {
+        c.err << transfer.personsNotStored
+              << " person(s) could not be stored in the database (see the lines above); fix the database and run the "
+                 "command again"
+              << Qt::endl;
+        personsFailed = true;
+    }
+    if (transfer.personsRefused > 0) {
+        c.err << transfer.personsRefused
+              << " person(s) were not sent: their number, card or password does not fit the terminal; correct them "
+                 "in the person editor"
+              << Qt::endl;
+        personsFailed = true;
+    }
+    if (transfer.damagedTemplateFiles > 0) {
+        c.err << transfer.damagedTemplateFiles
+              << " damaged template file(s) were not sent; download or enroll those fingers again" << Qt::endl;
+        personsFailed = true;
+    }
+    if (transfer.templateFilesNotSaved > 0) {
+        c.err << transfer.templateFilesNotSaved
+              << " template(s) could not be saved; check that the Template folder is writable and has room, then "
+                 "download again"
+              << Qt::endl;
+        personsFailed = true;
+    }
+    return terminalsResult != ExitOk || personsFailed ? ExitFailed : ExitOk;
+}
+
+int runOnTerminals(const Context &c, PersonCommand command)
+{
+    PersonTransferContext transfer(c.station.tdm, c.station.appDir.path(), c.station.settings.AutoDisconnect);
+    if (NeedsSelectedPersons(command)) {
+        const QStringList numbers = listOption(c, "persons");
+        if (numbers.isEmpty())
+            return c.usage(QStringLiteral("--persons ID,... is required"));
+        if (!c.openDatabase())
+            return ExitFailed;
+        QStringList missing;
+        QString error;
+        transfer.selected = PersonTransferStore::PersonsByNumber(c.station.tdm, numbers, &missing, &error);
+        if (!error.isEmpty()) {
+            c.err << error << Qt::endl;
+            return ExitFailed;
+        }
+        if (!missing.isEmpty())
+            return c.usage(QStringLiteral("not in the database: %1 (persons list shows the persons there)")
+                               .arg(missing.join(QLatin1Char(','))));
+    } else if (!c.openDatabase()) {
+        return ExitFailed;
+    }
+    if (!c.chooseTerminals())
+        return ExitFailed;
+    if (!RunPersonCommand(c.station.session, command, transfer))
+        return ExitFailed;
+    return outcome(c, transfer, c.stepsResult());
+}
+
+} // namespace
+
+int personsBackup(const Context &c)
+{
+    return runOnTerminals(c, PersonCommand::Backup);
+}
+
+int personsRestore(const Context &c)
+{
+    return runOnTerminals(c, PersonCommand::Restore);
+}
+
+int personsUpload(const Context &c)
+{
+    return runOnTerminals(c, PersonCommand::Upload);
+}
+
+int personsDownloadFingerprints(const Context &c)
+{
+    return runOnTerminals(c, PersonCommand::DownloadTemplates);
+}
+
+int personsDelete(const Context &c)
+{
+    if (c.isSet("persons") && !c.isSet("yes"))
+        return c.usage(QStringLiteral("persons delete removes the persons from the terminals: add --yes"));
+    return runOnTerminals(c, PersonCommand::Delete);
+}
+
+int personsSync(const Context &c)
+{
+    const QString source = c.value("from").trimmed();
+    const QStringList targets = listOption(c, "to");
+    if (source.isEmpty() || targets.isEmpty())
+        return c.usage(QStringLiteral("persons sync: --from N (the terminal to copy) and --to N,... are required"));
+    if (targets.contains(source))
+        return c.usage(QStringLiteral("persons sync: the terminal --from cannot also be in --to"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    QStringList unknown;
+    if (!c.station.tickOnly(QStringList{source} + targets, &unknown)) {
+        c.err << "not registered: " << unknown.join(QLatin1Char(',')) << " (terminal list shows the terminals)"
+              << Qt::endl;
+        return ExitFailed;
+    }
+    bool dialIn = false;
+    for (int row : c.station.list.tickedRows())
+        dialIn = dialIn || c.station.list.row(row).linkMode == QLatin1String("4");
+    if (dialIn && c.station.startServer())
+        c.station.waitForDialIns(c.value("dial-in-wait").toInt());
+    QList<int> targetRows;
+    for (const QString &target : targets)
+        targetRows << c.station.rowOfNumber(target);
+    PersonTransferContext transfer(c.station.tdm, c.station.appDir.path(), c.station.settings.AutoDisconnect);
+    const bool copied = CopyTerminalPersons(c.station.session, transfer, c.station.rowOfNumber(source), targetRows);
+    if (!copied && transfer.backedUp.isEmpty() && c.station.list.row(c.station.rowOfNumber(source)).connected != QLatin1String("1")) {
+        c.err << "the persons of terminal " << source
+              << " could not be read; nothing was sent (check the terminal and run persons sync again)" << Qt::endl;
+        return ExitFailed;
+    }
+    const int result = outcome(c, transfer, copied ? ExitOk : ExitFailed);
+    if (result != ExitOk && !copied)
+        c.err << "not every terminal took every person; the lines above say which, run persons sync again when the "
+                 "terminals are back"
+              << Qt::endl;
+    return result;
+}
+
+} // namespace velora::cli

@@ -1,0 +1,81 @@
+#include "personnel_sync/template_commands.h"
+
+#include "link/command_codes.h"
+#include "personnel/template_file.h"
+#include "personnel/template_path.h"
+#include "personnel_sync/person_commands.h"
+#include "session/terminal_session.h"
+
+namespace velora {
+
+TemplateRead ReadTemplate(TerminalSession &session, std::uint64_t personNumber, int slot)
+{
+    QByteArray data = PersonNumberBytes(personNumber);
+    data.append(char(slot));
+    ResponseBuffer reply;
+    TemplateRead result;
+    if (!session.request(Cmd::ReadTemplate, data, reply) || reply.responseCode() != Cmd::responseTo(Cmd::ReadTemplate))
+        return result;
+    switch (reply.returnCode()) {
+    case 0:
+        // A template of another size is not one this station can keep or send back.
+        if (reply.dataLength() != FingerTemplateSize)
+            return result;
+        result.state = TemplateRead::State::Template;
+        result.templateBytes = QByteArray(reinterpret_cast<const char *>(reply.data()), FingerTemplateSize);
+        return result;
+    case 1:
+        return result;
+    default:
+        result.state = TemplateRead::State::Empty;
+        return result;
+    }
+}
+
+bool WriteTemplate(TerminalSession &session, std::uint64_t personNumber, int slot, const QByteArray &templateBytes)
+{
+    if (templateBytes.size() != FingerTemplateSize)
+        return false;
+    QByteArray data = PersonNumberBytes(personNumber);
+    data.append(char(slot));
+    data.append(templateBytes);
+    ResponseBuffer reply;
+    return session.request(Cmd::WriteTemplate, data, reply) &&
+           reply.responseCode() == Cmd::responseTo(Cmd::WriteTemplate) && reply.returnCode() != 1;
+}
+
+bool DownloadTemplateToFile(TerminalSession &session, const QString &appDir, int slot, std::uint64_t personNumber,
+                            QString *fileError)
+{
+    const TemplateRead read = ReadTemplate(session, personNumber, slot);
+    switch (read.state) {
+    case TemplateRead::State::Failed:
+        return false;
+    case TemplateRead::State::Empty:
+        return true;
+    case TemplateRead::State::Template:
+        break;
+    }
+    return WriteTemplateFile(TemplatePath(appDir, static_cast<qint64>(personNumber), slot), read.templateBytes,
+                             fileError);
+}
+
+TemplateUpload UploadTemplateFile(TerminalSession &session, const QString &appDir, int slot,
+                                  std::uint64_t personNumber, QString *damage)
+{
+    const TemplateFileContent file = ReadTemplateFile(TemplatePath(appDir, static_cast<qint64>(personNumber), slot));
+    switch (file.state) {
+    case TemplateFileContent::State::Missing:
+        return TemplateUpload::NoFile;
+    case TemplateFileContent::State::Damaged:
+        if (damage)
+            *damage = file.reason;
+        return TemplateUpload::Damaged;
+    case TemplateFileContent::State::Template:
+        break;
+    }
+    return WriteTemplate(session, personNumber, slot, file.templateBytes) ? TemplateUpload::Sent
+                                                                          : TemplateUpload::Failed;
+}
+
+} // namespace velora
