@@ -66,6 +66,19 @@ inline constexpr MessageKey PageShort{"MsgPageShort", u"终端送来的记录少
 inline constexpr MessageKey SomeTerminalsFailed{"MsgSomeTerminalsFailed", u"，%d 台考勤机未能完成，详见信息栏"};
 inline constexpr MessageKey PasswordNotSaved{"MsgPasswordNotSaved", u"管理员密码未能保存（%s），原密码仍然有效。"};
 inline constexpr MessageKey NameHasControlCharacters{"MsgNameControlChars", u"机器名称不能包含换行、制表符等控制字符！"};
+inline constexpr MessageKey BadAddress{"MsgBadAddress", u"IP地址不正确：%s\r\n请输入四个 0-255 的数字，例如 192.168.1.20；终端不在网络通讯端口 %d 上时，在地址后加“:端口号”，例如 192.168.1.20:5011。"};
+inline constexpr MessageKey BadAddressPort{"MsgBadAddressPort", u"IP地址后的端口号不正确：%s\r\n端口号是 1-65535 的数字，例如 192.168.1.20:5011。"};
+inline constexpr MessageKey TcpPortNote{"MsgTcpPortNote", u"本机连接终端的端口：%d（网络通讯端口）。终端使用其他端口时，在地址后加“:端口号”，例如 192.168.1.20:5011。"};
+inline constexpr MessageKey DialInPortNote{"MsgDialInPortNote", u"终端须连接本机的端口 %d（网络通讯端口）。"};
+inline constexpr MessageKey ServerCannotListen{"MsgServerCannotListen", u"本机服务无法在端口 %d 上监听（%s），连接方式为“网络（客户端）”的终端无法连接。请关闭占用该端口的程序，或在 ZADeriz.dat 的 [SYSCONTROL] 中修改 NETPort 后重新启动。"};
+inline constexpr MessageKey CheckTerminalId{"MsgCheckTerminalId", u"：终端已连接但没有应答，请检查机器号是否与设备中的机器号相同"};
+inline constexpr MessageKey ConnectedYes{"MsgConnectedYes", u"已连接"};
+inline constexpr MessageKey ConnectedNo{"MsgConnectedNo", u"未连接"};
+inline constexpr MessageKey TerminalBack{"MsgTerminalBack", u"恢复连接"};
+inline constexpr MessageKey StatusIn{"MsgStatusIn", u"签到"};
+inline constexpr MessageKey StatusOut{"MsgStatusOut", u"签退"};
+inline constexpr MessageKey StatusOther{"MsgStatusOther", u"状态%d"};
+inline constexpr MessageKey PopupStatus{"MsgPopupStatus", u"状态："};
 } // namespace Msg
 
 // The current language's text of a message.
