@@ -8,20 +8,21 @@ namespace velora::cli {
 const QList<CommandEntry> &commandTable()
 {
     static const QList<CommandEntry> table = {
-        {"terminal list", "", terminalList},
+        {"terminal list", "", terminalList, "the registered terminals"},
         {"terminal add", "--number N --id ID --name NAME --link MODE [--address ADDR] [--group G] [--status-mode S]",
-         terminalAdd},
-        {"terminal remove", "--number N --yes", terminalRemove},
-        {"records download", "[--all] [--terminals N,N,...]", recordsDownload},
-        {"records clear", "--terminals N,... --yes", recordsClear},
-        {"records query", "--from yyyy-MM-dd --to yyyy-MM-dd", recordsQuery},
-        {"sync-time", "[--terminals N,...]", syncTime},
-        {"init", "--terminals N,... --yes", initTerminals},
-        {"open-door", "--terminal N", openDoor},
-        {"clear-admins", "--terminal N --yes", clearAdmins},
-        {"monitor", "[--terminals N,...]            (real-time records until interrupted)", monitor},
-        {"serve", "                                 (server for dialing terminals and scheduled downloads)", serve},
-        {"probe", "--link MODE [--address ADDR] --id ID      (model, parameters and counts of one terminal)", probe},
+         terminalAdd, "registers a terminal"},
+        {"terminal remove", "--number N --yes", terminalRemove, "removes a terminal and its permissions (records stay)"},
+        {"records download", "[--all] [--terminals N,N,...]", recordsDownload, "downloads new (or all) records"},
+        {"records clear", "--terminals N,... --yes", recordsClear, "clears the records on terminals"},
+        {"records query", "--from yyyy-MM-dd --to yyyy-MM-dd", recordsQuery, "prints the stored records of these days"},
+        {"sync-time", "[--terminals N,...]", syncTime, "sets the terminals' clocks to the station's"},
+        {"init", "--terminals N,... --yes", initTerminals, "initialises terminals (erases their data)"},
+        {"open-door", "--terminal N", openDoor, "opens a terminal's door"},
+        {"clear-admins", "--terminal N --yes", clearAdmins, "removes a terminal's administrators"},
+        {"monitor", "[--terminals N,...]", monitor, "prints records as they arrive, until interrupted"},
+        {"serve", "", serve, "server for terminals that dial in, and the scheduled downloads"},
+        {"probe", "--link MODE [--address ADDR] --id ID", probe,
+         "model, firmware version, serial number and counts of one terminal, registered or not"},
     };
     return table;
 }
@@ -37,7 +38,7 @@ QList<QCommandLineOption> commandOptions()
         return o;
     };
     return {
-        option("app-dir", "Station folder; default: the program's folder.", "DIR"),
+        option("app-dir", "Station folder; default: ~/.local/share/velora-station (the desktop program's too).", "DIR"),
         option("yes", "Confirm a command that deletes."),
         option("terminals", "Terminal numbers, comma-separated; default: every terminal.", "N,N,..."),
         option("dial-in-wait", "Seconds to wait for terminals that dial in (default 10).", "SECONDS", "10"),
@@ -48,8 +49,11 @@ QList<QCommandLineOption> commandOptions()
         option("terminal", "The one terminal of a terminal command.", "N"),
         option("id", "Terminal id (set in the terminal).", "ID"),
         option("name", "Terminal name.", "NAME"),
-        option("link", "Link mode: 0 USB serial, 1 TCP, 2 RS485, 3 USB drive, 4 dials in.", "MODE"),
-        option("address", "IP address (link 1) or port number 1-8 (link 2).", "ADDR"),
+        option("link", "Link mode: 0 USB serial, 1 network (TCP), 2 RS485, 3 USB drive, 4 dials in (to port NETPort).", "MODE"),
+        option("address",
+               "Link 1: the terminal's IP address, reached on TCP port NETPort (default 5010) or on the port after it "
+               "(192.168.1.20:5011). Link 2: the serial port number, 1 and up (COM1 = 1).",
+               "ADDR"),
         option("group", "Device group 0-4 (default 0).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
     };

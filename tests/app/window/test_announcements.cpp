@@ -98,6 +98,29 @@ private slots:
             QCOMPARE(*place, expected);
     }
 
+    // Popups stay above the window's status bar (progress and Stop) when it
+    // lies in the lower half of the work area.
+    void placementKeepsTheStatusBarClear_data()
+    {
+        QTest::addColumn<QRect>("keepClear");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("status bar at the bottom") << QRect(0, 735, 1280, 25) << QRect(1030, 583, 250, 150);
+        QTest::newRow("status bar of a window at the top") << QRect(0, 100, 1280, 25) << QRect(1030, 610, 250, 150);
+        QTest::newRow("nothing to keep clear") << QRect() << QRect(1030, 610, 250, 150);
+    }
+
+    void placementKeepsTheStatusBarClear()
+    {
+        QFETCH(QRect, keepClear);
+        QFETCH(QRect, expected);
+        const QRect screen(0, 0, 1280, 800);
+        const QRect work = WorkAreaClearOf(QRect(0, 0, 1280, 760), keepClear);
+        const auto place = PlacePopup(screen, work, {}, QSize(250, 150));
+        QVERIFY(place);
+        QCOMPARE(*place, expected);
+        QVERIFY(!place->intersects(keepClear));
+    }
+
     void noticeGrowsStaysAndCloses()
     {
         PopupNotifier notifier;
