@@ -70,7 +70,7 @@ inline constexpr MessageKey BadAddress{"MsgBadAddress", u"IP地址不正确：%s
 inline constexpr MessageKey BadAddressPort{"MsgBadAddressPort", u"IP地址后的端口号不正确：%s\r\n端口号是 1-65535 的数字，例如 192.168.1.20:5011。"};
 inline constexpr MessageKey TcpPortNote{"MsgTcpPortNote", u"本机连接终端的端口：%d（网络通讯端口）。终端使用其他端口时，在地址后加“:端口号”，例如 192.168.1.20:5011。"};
 inline constexpr MessageKey DialInPortNote{"MsgDialInPortNote", u"终端须连接本机的端口 %d（网络通讯端口）。"};
-inline constexpr MessageKey ServerCannotListen{"MsgServerCannotListen", u"本机服务无法在端口 %d 上监听（%s），连接方式为“网络（客户端）”的终端无法连接。请关闭占用该端口的程序，或在 ZADeriz.dat 的 [SYSCONTROL] 中修改 NETPort 后重新启动。"};
+inline constexpr MessageKey ServerCannotListen{"MsgServerCannotListen", u"本机服务无法在端口 %d 上监听（%s）：“网络（客户端）”终端无法连接。请关闭占用该端口的程序，或修改 ZADeriz.dat 中的 NETPort 后重新启动。"};
 inline constexpr MessageKey CheckTerminalId{"MsgCheckTerminalId", u"：终端已连接但没有应答，请检查机器号是否与设备中的机器号相同"};
 inline constexpr MessageKey ConnectedYes{"MsgConnectedYes", u"已连接"};
 inline constexpr MessageKey ConnectedNo{"MsgConnectedNo", u"未连接"};

@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -243,12 +244,14 @@ void MainWindow::setScheme(Scheme scheme)
 
 void MainWindow::addInfoLog(const QString &text)
 {
-    m_messagePane->appendPlainText(InfoLogLine(m_station->clock.now(), text));
+    infoLogPlain(InfoLogLine(m_station->clock.now(), text));
 }
 
 void MainWindow::infoLogPlain(const QString &text)
 {
     m_messagePane->appendPlainText(text);
+    // Lines begin with the time and the terminal: a long line must not scroll them out of sight.
+    m_messagePane->horizontalScrollBar()->setValue(0);
 }
 
 void MainWindow::setStatusText(const QString &text)

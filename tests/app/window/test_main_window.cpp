@@ -166,7 +166,9 @@ private slots:
         window.station().list.markReachable(1, true);
         window.station().list.setModel(1, QStringLiteral("R16+"));
         window.addInfoLog(QStringLiteral("2[门口2]读取考勤记录完成"));
-        QVERIFY(window.messagePane().toPlainText().contains(QRegularExpression("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]")));
+        // Line by line: a busy NETPort on this machine puts the server's line first.
+        QVERIFY(window.messagePane().toPlainText().contains(QRegularExpression(
+            "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]", QRegularExpression::MultilineOption)));
 
         // The hint of a network terminal names its address and state.
         QCOMPARE(window.band().hint(1), QStringLiteral("机器编号：2\n机器名称：门口2\n机器序列号：102\n连接方式：网络\nIP地址：192.168.1.2\n连接状态：正常"));
@@ -377,9 +379,11 @@ private slots:
 
         TerminalDialog dialog(TerminalDialog::Mode::Add, registry);
         dialog.setForm(registry.proposal());
+        // A terminal on a USB drive: the address rules have a test of their own.
+        dialog.findChild<QRadioButton *>("RB4")->setChecked(true);
         dialog.findChild<QLineEdit *>("E_Name")->clear();
         dialog.confirm();
-        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！"));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！（机器名称）"));
         dialog.findChild<QLineEdit *>("E_Name")->setText(QStringLiteral("仓库"));
         dialog.findChild<QLineEdit *>("E_SID")->setText(QStringLiteral("10"));
         dialog.confirm();
