@@ -126,7 +126,7 @@ private slots:
         PopupNotifier notifier;
         QPixmap photo(100, 120);
         photo.fill(QColor(90, 130, 200));
-        QVERIFY(notifier.show(QStringLiteral("编号：7\r\n姓名：张三\r\n部门：销售部\r\n职务：经理"), photo));
+        QVERIFY(notifier.show(QStringLiteral("编号：7\r\n姓名：张三\r\n部门：销售部\r\n职务：经理\r\n状态：签到 08:01:00"), photo));
         QCOMPARE(notifier.openCount(), 1);
         const auto all = QApplication::topLevelWidgets();
         PopupNotice *shown = nullptr;
@@ -136,7 +136,10 @@ private slots:
         QVERIFY(shown);
         QVERIFY(shown->height() < 150);  // it starts small
         QTRY_COMPARE_WITH_TIMEOUT(shown->height(), 150, 2000);
-        shown->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("popup_notice.png"));
+        const QPixmap shot = shown->grab();
+        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("popup_notice.png"));
+        if (!qEnvironmentVariableIsEmpty("VELORA_SHOTS"))
+            shot.save(QDir(qEnvironmentVariable("VELORA_SHOTS")).filePath("popup_notice.png"));
         QTRY_COMPARE_WITH_TIMEOUT(notifier.openCount(), 0, 4000);
     }
 };
