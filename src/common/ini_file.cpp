@@ -178,8 +178,11 @@ bool IniFile::writeLines(const QStringList &lines, const QString &eol, QString *
 {
     QSaveFile file(m_path);
     const QByteArray bytes = (lines.join(eol) + eol).toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // Unbuffered: a buffered write fails only when commit() flushes it, and
+    // QSaveFile then renames the cut-off file over the old one (a full disk).
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
         return true;
+    file.cancelWriting();
     if (error)
         *error = file.errorString();
     return false;
@@ -187,14 +190,13 @@ bool IniFile::writeLines(const QStringList &lines, const QString &eol, QString *
 
 bool IniFile::setValue(const QString &sectionName, const QString &key, const QString &value, QString *error)
 {
-    QString eol, readError;
-    QStringList lines = readLines(&eol, &readError);
-    if (!readError.isEmpty()) {
-        // Writing now would replace every other setting with this one key.
-        if (error)
-            *error = readError;
-        return false;
-    }
+    return setValues(sectionName, {{key, value}}, error);
+}
+
+namespace {
+
+void putValue(QStringList &lines, const QString &sectionName, const QString &key, const QString &value)
+{
     const QString newLine = key + QLatin1Char('=') + value;
 
     int sectionStart = -1;
@@ -228,6 +230,22 @@ bool IniFile::setValue(const QString &sectionName, const QString &key, const QSt
             lines.append(newLine);
         }
     }
+}
+
+} // namespace
+
+bool IniFile::setValues(const QString &sectionName, const QList<QPair<QString, QString>> &values, QString *error)
+{
+    QString eol, readError;
+    QStringList lines = readLines(&eol, &readError);
+    if (!readError.isEmpty()) {
+        // Writing now would replace every other setting with these keys.
+        if (error)
+            *error = readError;
+        return false;
+    }
+    for (const auto &[key, value] : values)
+        putValue(lines, sectionName, key, value);
     return writeLines(lines, eol, error);
 }
 

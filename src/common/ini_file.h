@@ -60,6 +60,9 @@ public:
     // Writes one key, creating the file and section when missing. False when the
     // file could not be read or written (error: why).
     bool setValue(const QString &section, const QString &key, const QString &value, QString *error = nullptr);
+    // Writes several keys of one section in a single rewrite: either all of
+    // them reach the file or none does (a schedule is never half saved).
+    bool setValues(const QString &section, const QList<QPair<QString, QString>> &values, QString *error = nullptr);
 
     // Rewrites every occurrence of a key in every section of that name with
     // edit(old value); untouched when nothing changes. False when the file could

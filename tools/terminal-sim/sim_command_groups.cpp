@@ -1,4 +1,5 @@
 #include "sim_command_group.h"
+#include "sim_configuration.h"
 #include "sim_terminal.h"
 
 namespace velora::sim {
@@ -7,6 +8,7 @@ namespace velora::sim {
 // A new group adds one line here.
 void SimTerminal::addCommandGroups()
 {
+    m_groups.push_back(std::make_unique<SimConfiguration>());
 }
 
 } // namespace velora::sim

@@ -1,3 +1,4 @@
+#include "app/cli/cli_config.h"
 #include "app/cli/cli_context.h"
 
 namespace velora::cli {
@@ -23,6 +24,22 @@ const QList<CommandEntry> &commandTable()
         {"serve", "", serve, "server for terminals that dial in, and the scheduled downloads"},
         {"probe", "--link MODE [--address ADDR] --id ID", probe,
          "model, firmware version, serial number and counts of one terminal, registered or not"},
+        {"persons list", "[--dept NAME]", personsList, "the persons of a department and all below it"},
+        {"persons grant", "--persons ID,... --terminals N,...", personsGrant, "permits persons on terminals (the station's permissions)"},
+        {"persons revoke", "--persons ID,... --terminals N,...", personsRevoke, "withdraws persons' permissions on terminals"},
+        {"departments list", "", departmentsList, "the departments"},
+        {"departments add", "--name NAME [--parent NAME]", departmentsAdd, "adds a department"},
+        {"departments rename", "--dept NAME --name NEW", departmentsRename, "renames a department"},
+        {"departments delete", "--dept NAME --yes", departmentsDelete, "deletes a department"},
+        {"params get", "--terminal N [--json]", paramsGet, "reads a terminal's parameters as KEY=VALUE lines that params set takes"},
+        {"params set", "KEY=VALUE ... [--terminals N,...]", paramsSet, "writes parameters to terminals"},
+        {"bells get", "[--json]", bellsGet, "the bell schedule as last sent (HH:MM/WEEKDAYS)"},
+        {"bells set", "HH:MM/WEEKDAYS ... [--terminals N,...]", bellsSet, "writes the bell schedule to terminals"},
+        {"door-zones get", "[--json]", doorZonesGet, "the door time zones and groups as last sent"},
+        {"door-zones set", "--zone N HH:MM-HH:MM x7 | --door-group G Z [Z Z Z]  [--terminals N,...]", doorZonesSet,
+         "writes a door time zone or group to terminals"},
+        {"status-list get", "[--json]", statusListGet, "the attendance status list"},
+        {"status-list set", "[ID=NAME ...] [--terminals N,...]", statusListSet, "writes the status list to terminals"},
     };
     return table;
 }
@@ -48,7 +65,7 @@ QList<QCommandLineOption> commandOptions()
         option("number", "Terminal number.", "N"),
         option("terminal", "The one terminal of a terminal command.", "N"),
         option("id", "Terminal id (set in the terminal).", "ID"),
-        option("name", "Terminal name.", "NAME"),
+        option("name", "Terminal name; departments: the department's (new) name.", "NAME"),
         option("link", "Link mode: 0 USB serial, 1 network (TCP), 2 RS485, 3 USB drive, 4 dials in (to port NETPort).", "MODE"),
         option("address",
                "Link 1: the terminal's IP address, reached on TCP port NETPort (default 5010) or on the port after it "
@@ -56,6 +73,12 @@ QList<QCommandLineOption> commandOptions()
                "ADDR"),
         option("group", "Device group 0-4 (default 0).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
+        option("dept", "Department name.", "NAME"),
+        option("parent", "departments add: the department above (default: the top one).", "NAME"),
+        option("persons", "Person numbers, comma-separated.", "ID,ID,..."),
+        option("json", "get commands: JSON instead of lines."),
+        option("zone", "door-zones set: the door time zone 1-32.", "N"),
+        option("door-group", "door-zones set: the door group 2-16.", "G"),
     };
 }
 

@@ -68,5 +68,12 @@ int openDoor(const Context &c);
 int clearAdmins(const Context &c);
 int monitor(const Context &c);
 int serve(const Context &c);
+int personsList(const Context &c);
+int personsGrant(const Context &c);
+int personsRevoke(const Context &c);
+int departmentsList(const Context &c);
+int departmentsAdd(const Context &c);
+int departmentsRename(const Context &c);
+int departmentsDelete(const Context &c);
 
 } // namespace velora::cli

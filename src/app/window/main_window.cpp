@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include "app/window/configuration_commands.h"
 #include "app/window/family_view.h"
 #include "app/window/login_dialog.h"
 #include "app/window/password_dialog.h"
@@ -123,6 +124,9 @@ void MainWindow::buildRibbon()
 void MainWindow::buildApplicationMenu()
 {
     QMenu *menu = m_ribbon->applicationMenu();
+    QAction *statuses = menu->addAction(QStringLiteral("设置考勤状态"), this, [this] { OpenStatusListDialog(*this); });
+    statuses->setObjectName(QStringLiteral("S_State"));
+    statuses->setProperty("localizeKind", QStringLiteral("caption"));
     menu->addAction(&m_scheduledDownload->settingsAction());
     QAction *password = menu->addAction(QStringLiteral("设置管理密码"), this, &MainWindow::changePassword);
     password->setObjectName(QStringLiteral("S_OP"));
@@ -510,6 +514,8 @@ void MainWindow::applyFamilyView()
         for (const QString &name : capability.tabs)
             m_ribbon->setPageVisible(m_ribbon->page(name), !view.hiddenTabs.contains(name));
     }
+    // The persons tab shows a transfer command only while something runs it.
+    m_personsTab->applyFamilyView(view);
 }
 
 void MainWindow::changePassword()

@@ -85,6 +85,7 @@ public:
     QPushButton &stopButton() const { return *m_stop; }
     TerminalsTab &terminalsTab() const { return *m_terminalsTab; }
     RealTimeTab &realTimeTab() const { return *m_realTimeTab; }
+    PersonsTab &personsTab() const { return *m_personsTab; }
     RecordsTab &recordsTab() const { return *m_recordsTab; }
     ScheduledDownload &scheduledDownload() const { return *m_scheduledDownload; }
 

@@ -1,13 +1,583 @@
 #include "app/window/persons_tab.h"
 
-#include <QWidget>
+#include "app/core/station.h"
+#include "app/window/family_view.h"
+#include "app/window/ribbon.h"
+#include "common/event_pump.h"
+#include "personnel/person_changes.h"
+#include "personnel/person_grid_model.h"
+#include "personnel/personnel_messages.h"
+#include "personnel/template_index.h"
+#include "personnel/widgets/copy_permissions_dialog.h"
+#include "personnel/widgets/dept_name_dialog.h"
+#include "personnel/widgets/dept_tree_view.h"
+#include "personnel/widgets/move_persons_dialog.h"
+#include "personnel/widgets/permission_dialog.h"
+#include "session/operator_surface.h"
+#include "text/lang_text.h"
+#include "ui/message_box.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace velora {
 
+namespace {
+
+const QString kFrmMain = QStringLiteral("FrmMain");
+
+// The two small images of the marks: present (a green tick) and absent (a grey ring).
+QPixmap markImage(bool present)
+{
+    QPixmap image(12, 12);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (present) {
+        p.setBrush(QColor(0x2e, 0x9d, 0x3a));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(0, 0, 12, 12);
+        p.setPen(QPen(Qt::white, 1.8));
+        p.drawPolyline(QPolygonF{QPointF(3, 6.2), QPointF(5.2, 8.5), QPointF(9, 3.8)});
+    } else {
+        p.setPen(QPen(QColor(0xa8, 0xa8, 0xa8), 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(1, 1, 10, 10));
+    }
+    return image;
+}
+
+// Paints the person grid: administrators in red, the marks as images.
+class PersonGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        if (index.data(PersonGridModel::AdministratorRole).toBool()) {
+            o.palette.setColor(QPalette::Text, Qt::red);
+            o.palette.setColor(QPalette::HighlightedText, QColor(0xff, 0xc0, 0xc0));
+        }
+        const QStyle *style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+        if (!PersonGridModel::isMarkColumn(index.column()))
+            return;
+        static const QPixmap present = markImage(true);
+        static const QPixmap absent = markImage(false);
+        const QPixmap &image = index.data(PersonGridModel::MarkRole).toBool() ? present : absent;
+        const int indent = index.column() == PersonGridModel::PasswordMark ? 15 : 20;
+        painter->drawPixmap(o.rect.left() + indent, o.rect.top() + (o.rect.height() - image.height()) / 2, image);
+    }
+};
+
+QLineEdit *searchField(RibbonGroup *group, const char *name, const QString &caption, const QString &pattern)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setProperty("localizeKind", QStringLiteral("editField"));
+    if (!pattern.isEmpty())
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    edit->setFixedWidth(110);
+    auto *label = new QLabel(caption);
+    label->setObjectName(QStringLiteral("L_") + QString::fromLatin1(name));
+    label->setProperty("localizeKind", QStringLiteral("none"));
+    label->setBuddy(edit);
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    group->addWidget(row);
+    return edit;
+}
+
+} // namespace
+
 PersonsTab::PersonsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
-    : RibbonTab(frame, ribbon, QStringLiteral("RibbonTab3"), QStringLiteral("人员管理"), parent), m_panel(new QWidget)
+    : RibbonTab(frame, ribbon, QStringLiteral("RibbonTab3"), QStringLiteral("人员管理"), parent),
+      m_panel(new QSplitter(Qt::Horizontal)),
+      m_deptTree(new QTreeWidget),
+      m_grid(newRecordGrid(QStringLiteral("cxGrid2"))),
+      m_templates(new TemplateIndex(frame.station().appDir.path(), this)),
+      m_model(new PersonGridModel(*m_templates, this))
 {
     m_panel->setObjectName(QStringLiteral("PersonPanel"));
+    m_deptTree->setObjectName(QStringLiteral("DeptTree"));
+    // The nodes are departments of the database, not texts of the language.
+    m_deptTree->setProperty("localizeKind", QStringLiteral("none"));
+    m_deptTree->setHeaderHidden(true);
+    m_deptTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_deptTree, &QTreeWidget::currentItemChanged, this, [this] { showDeptPersons(); });
+    connect(m_deptTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QTreeWidgetItem *item = m_deptTree->itemAt(at))
+            m_deptTree->setCurrentItem(item);
+        std::unique_ptr<QMenu> menu(makeDeptMenu(m_frame.dialogParent()));
+        menu->exec(m_deptTree->viewport()->mapToGlobal(at));
+    });
+
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new PersonGridDelegate(m_grid));
+    m_grid->setSortingEnabled(true);
+    m_grid->horizontalHeader()->setSortIndicator(PersonGridModel::Userid, Qt::AscendingOrder);
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->verticalHeader()->hide();
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QStringList columnNames;
+    for (int c = 0; c < PersonGridModel::ColumnCount; ++c) {
+        columnNames << (PersonGridModel::columnCaption(c).isEmpty() ? QString() : PersonGridModel::columnName(c));
+        m_grid->setColumnHidden(c, PersonGridModel::hiddenColumn(c));
+        if (PersonGridModel::isMarkColumn(c))
+            m_grid->setColumnWidth(c, c == PersonGridModel::PasswordMark ? 45 : 52);
+    }
+    m_grid->setProperty("localizeKind", QStringLiteral("grid"));
+    m_grid->setProperty("localizeColumns", columnNames);
+    // Fixed widths: measuring the contents of 20,000 rows would hold the tab up.
+    const std::pair<int, int> widths[] = {
+        {PersonGridModel::Userid, 70},    {PersonGridModel::Cardnum, 80},    {PersonGridModel::Name, 80},
+        {PersonGridModel::Sex, 40},       {PersonGridModel::Duty, 70},       {PersonGridModel::Birthday, 85},
+        {PersonGridModel::EmployDate, 85}, {PersonGridModel::Telephone, 100}, {PersonGridModel::Address, 140},
+        {PersonGridModel::Machines, 70}};
+    for (const auto &[column, width] : widths)
+        m_grid->setColumnWidth(column, width);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PersonsTab::selectionChanged);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex under = m_grid->indexAt(at);
+        if (under.isValid() && !m_grid->selectionModel()->isRowSelected(under.row(), {}))
+            m_grid->selectRow(under.row());
+        std::unique_ptr<QMenu> menu(makePersonMenu(m_frame.dialogParent()));
+        menu->exec(m_grid->viewport()->mapToGlobal(at));
+    });
+    connect(m_templates, &TemplateIndex::changed, m_model, &PersonGridModel::templatesChanged);
+
+    m_panel->addWidget(m_deptTree);
+    m_panel->addWidget(m_grid);
+    m_panel->setStretchFactor(1, 1);
+    m_panel->setSizes({200, 900});
+    buildCommands();
+    selectionChanged();
+}
+
+PersonsTab::~PersonsTab() = default;
+
+void PersonsTab::buildCommands()
+{
+    QStyle *st = m_ribbon.style();
+    auto *database = m_page.addGroup(QStringLiteral("RibbonGroup7"), QStringLiteral("数据库人员管理"));
+    auto button = [this, st](RibbonGroup *group, const char *name, const QString &caption, QStyle::StandardPixmap icon,
+                             void (PersonsTab::*command)()) {
+        QToolButton *b = group->addLargeButton(QString::fromLatin1(name), caption, st->standardIcon(icon));
+        connect(b, &QToolButton::clicked, this, command);
+        return b;
+    };
+    m_delete = button(database, "S_DelU", QStringLiteral("删除人员"), QStyle::SP_TrashIcon, &PersonsTab::deletePersons);
+    m_move = button(database, "S_Move", QStringLiteral("调动部门"), QStyle::SP_ArrowRight, &PersonsTab::movePersons);
+    m_setPower = button(database, "S_SetPower", QStringLiteral("设置权限"), QStyle::SP_DialogApplyButton, &PersonsTab::setPermissions);
+    m_copyPower = button(database, "S_Copypower", QStringLiteral("复制权限"), QStyle::SP_FileLinkIcon, &PersonsTab::copyPermissions);
+
+    m_transferGroup = m_page.addGroup(QStringLiteral("RibbonGroup8"), QStringLiteral("人员通讯管理"));
+    const struct {
+        const char *name;
+        const char16_t *caption;
+        QStyle::StandardPixmap icon;
+    } transfers[3] = {{"S_DownFP", u"下载指纹", QStyle::SP_ArrowDown},
+                      {"S_UpFP", u"上传人员及指纹", QStyle::SP_ArrowUp},
+                      {"S_DelU2", u"从设备删除人员", QStyle::SP_DialogCancelButton}};
+    for (int i = 0; i < 3; ++i) {
+        m_transfers[i] = m_transferGroup->addLargeButton(QString::fromLatin1(transfers[i].name),
+                                                         QString::fromUtf16(transfers[i].caption),
+                                                         st->standardIcon(transfers[i].icon));
+        connect(m_transfers[i], &QToolButton::clicked, this, [this, i] { emit transferRequested(static_cast<Transfer>(i)); });
+    }
+    updateTransferGroup();
+
+    auto *search = m_page.addGroup(QStringLiteral("RibbonGroup9"), QStringLiteral("人员查询"));
+    auto *fields = new QWidget;
+    auto *column = new QVBoxLayout(fields);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    search->addWidget(fields);
+    m_searchId = searchField(search, "E_Uid", QStringLiteral("人员编号"), QStringLiteral("[0-9]{0,12}"));
+    m_searchName = searchField(search, "E_Uname", QStringLiteral("人员姓名"), QString());
+    m_searchTerminal = searchField(search, "E_Umachine", QStringLiteral("所在机器"), QStringLiteral("[0-9]{0,10}"));
+    // The three fields stacked, as small commands are.
+    for (QLineEdit *edit : {m_searchId, m_searchName, m_searchTerminal})
+        column->addWidget(edit->parentWidget());
+    button(search, "S_SearchU", QStringLiteral("查询人员"), QStyle::SP_FileDialogContentsView, &PersonsTab::searchPersons);
+    for (QLineEdit *edit : {m_searchId, m_searchName, m_searchTerminal})
+        connect(edit, &QLineEdit::returnPressed, this, &PersonsTab::searchPersons);
+}
+
+QWidget *PersonsTab::workArea() const
+{
+    return m_panel;
+}
+
+bool PersonsTab::databaseReady() const
+{
+    return m_frame.station().databaseConnected;
+}
+
+void PersonsTab::started()
+{
+    m_templates->refresh();
+    m_templates->watch();
+}
+
+void PersonsTab::firstShown()
+{
+    buildDeptTree();
+}
+
+void PersonsTab::shown()
+{
+    showDeptPersons();
+}
+
+// --- departments --------------------------------------------------------------
+
+void PersonsTab::buildDeptTree()
+{
+    if (!databaseReady())
+        return;
+    QString error;
+    DeptTree tree;
+    if (!BuildDeptTree(m_frame.station().tdm, LangText(QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司")),
+                       &tree, &error)) {
+        ShowNotice(m_frame.dialogParent(), error);
+        return;
+    }
+    m_depts = tree;
+    const QSignalBlocker block(m_deptTree);
+    FillDeptTree(m_deptTree, m_depts);
+}
+
+int PersonsTab::currentDeptNode() const
+{
+    QTreeWidgetItem *item = m_deptTree->currentItem();
+    return item ? item->data(0, DeptNodeRole).toInt() : -1;
+}
+
+void PersonsTab::showDeptPersons()
+{
+    if (!databaseReady())
+        return;
+    const int node = currentDeptNode();
+    if (node < 0 || node >= m_depts.nodes.size()) {
+        loadPersons(PersonFilter::everyone());
+        return;
+    }
+    loadPersons(m_depts.nodes[node].parent < 0 ? PersonFilter::everyone()
+                                               : PersonFilter::departments(m_depts.subtreeIds(node)));
+}
+
+void PersonsTab::loadPersons(const PersonFilter &filter)
+{
+    m_filter = filter;
+    QString error;
+    if (!m_model->reload(m_frame.station().tdm, filter, &error))
+        ShowNotice(m_frame.dialogParent(), error);
+    const QHeaderView *header = m_grid->horizontalHeader();
+    if (header->sortIndicatorSection() != PersonGridModel::Userid || header->sortIndicatorOrder() != Qt::AscendingOrder)
+        m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    selectionChanged();
+}
+
+void PersonsTab::reloadPersons()
+{
+    if (databaseReady())
+        loadPersons(m_filter);
+}
+
+QMenu *PersonsTab::makeDeptMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    auto add = [&](const char *name, const QString &caption, void (PersonsTab::*command)()) {
+        QAction *a = menu->addAction(LangText(kFrmMain, QString::fromLatin1(name) + QStringLiteral(".Caption"), caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, command);
+        return a;
+    };
+    const bool ready = databaseReady() && currentDeptNode() >= 0;
+    add("S_AddD", QStringLiteral("增加部门"), &PersonsTab::addDepartment)->setEnabled(ready);
+    add("S_ModifyD", QStringLiteral("修改部门"), &PersonsTab::modifyDepartment)->setEnabled(ready);
+    add("S_DelD", QStringLiteral("删除部门"), &PersonsTab::deleteDepartment)->setEnabled(ready && m_depts.canDelete(currentDeptNode()));
+    return menu;
+}
+
+void PersonsTab::addDepartment()
+{
+    const int node = currentDeptNode();
+    if (!databaseReady() || node < 0)
+        return;
+    const std::optional<QString> name = DeptNameDialog::ask(m_frame.dialogParent());
+    if (!name)
+        return;
+    int newId = -1;
+    QString error;
+    switch (AddDepartment(m_frame.station().tdm, *name, m_depts.nodes[node].deptId, &newId, &error)) {
+    case DeptChange::EmptyName:
+        return;
+    case DeptChange::NameTaken:
+        ShowNotice(m_frame.dialogParent(), MessageText(Msg::DepartmentNameTaken));
+        return;
+    case DeptChange::Failed:
+        ShowNotice(m_frame.dialogParent(), error);
+        return;
+    case DeptChange::Done:
+        break;
+    }
+    QTreeWidgetItem *parentItem = m_deptTree->currentItem();
+    m_depts.nodes.append(DeptNode{newId, *name, node, {}});
+    const int added = static_cast<int>(m_depts.nodes.size()) - 1;
+    m_depts.nodes[node].children << added;
+    auto *item = new QTreeWidgetItem(parentItem);
+    item->setText(0, *name);
+    item->setData(0, Qt::UserRole, newId);
+    item->setData(0, DeptNodeRole, added);
+    m_deptTree->expandAll();
+}
+
+void PersonsTab::modifyDepartment()
+{
+    const int node = currentDeptNode();
+    if (!databaseReady() || node < 0)
+        return;
+    QTreeWidgetItem *item = m_deptTree->currentItem();
+    const std::optional<QString> name = DeptNameDialog::ask(m_frame.dialogParent(), item->text(0));
+    if (!name)
+        return;
+    QString error;
+    switch (RenameDepartment(m_frame.station().tdm, m_depts.nodes[node].deptId, *name, &error)) {
+    case DeptChange::EmptyName:
+        return;
+    case DeptChange::NameTaken:
+        ShowNotice(m_frame.dialogParent(), MessageText(Msg::DepartmentNameTaken));
+        return;
+    case DeptChange::Failed:
+        ShowNotice(m_frame.dialogParent(), error);
+        return;
+    case DeptChange::Done:
+        break;
+    }
+    m_depts.nodes[node].name = *name;
+    item->setText(0, *name);
+}
+
+void PersonsTab::deleteDepartment()
+{
+    const int node = currentDeptNode();
+    if (!databaseReady() || !m_depts.canDelete(node))
+        return;
+    if (!AskOkCancel(m_frame.dialogParent(), MessageText(Msg::ConfirmDeleteDepartment)))
+        return;
+    const DeptNode &dept = m_depts.nodes[node];
+    QString error;
+    if (!DeleteDepartment(m_frame.station().tdm, dept.deptId, m_depts.nodes[dept.parent].deptId, &error)) {
+        ShowNotice(m_frame.dialogParent(), error);
+        return;
+    }
+    // Node indexes shift: the tree is read again, with the parent selected.
+    const int parentId = m_depts.nodes[dept.parent].deptId;
+    buildDeptTree();
+    const int parentNode = m_depts.indexOf(parentId);
+    const QList<QTreeWidgetItem *> items = m_deptTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+    for (QTreeWidgetItem *item : items)
+        if (item->data(0, DeptNodeRole).toInt() == parentNode)
+            m_deptTree->setCurrentItem(item);
+    showDeptPersons();
+}
+
+// --- persons ------------------------------------------------------------------
+
+QStringList PersonsTab::selectedUserids() const
+{
+    QStringList ids;
+    for (const PersonRow &p : selectedPersons())
+        ids << p.userid;
+    return ids;
+}
+
+QList<PersonRow> PersonsTab::selectedPersons() const
+{
+    QList<PersonRow> persons;
+    for (const QModelIndex &index : m_grid->selectionModel()->selectedRows())
+        persons << m_model->person(index.row());
+    return persons;
+}
+
+QStringList PersonsTab::tickedTerminalNumbers() const
+{
+    const TerminalList &list = m_frame.station().list;
+    QStringList numbers;
+    for (int row : list.tickedRows())
+        numbers << list.row(row).clientNumber;
+    return numbers;
+}
+
+void PersonsTab::selectionChanged()
+{
+    const bool any = m_grid->selectionModel()->hasSelection();
+    for (QToolButton *b : {m_delete, m_move, m_setPower, m_copyPower})
+        b->setEnabled(any);
+}
+
+void PersonsTab::setPersonsEnabled(bool enabled)
+{
+    m_grid->setEnabled(enabled);
+    m_deptTree->setEnabled(enabled);
+}
+
+void PersonsTab::searchPersons()
+{
+    if (!databaseReady())
+        return;
+    loadPersons(PersonFilter::search(m_searchId->text(), m_searchName->text(), m_searchTerminal->text()));
+}
+
+void PersonsTab::deletePersons()
+{
+    const QStringList ids = selectedUserids();
+    if (!databaseReady() || ids.isEmpty())
+        return;
+    if (!AskOkCancel(m_frame.dialogParent(), MessageText(Msg::ConfirmDeletePersons)))
+        return;
+    OperatorSurface &surface = m_frame.station().session.surface();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_grid->setUpdatesEnabled(false);
+    setPersonsEnabled(false);
+    surface.setProgress(static_cast<int>(ids.size()), 0);
+    QString error;
+    const QStringList kept = DeletePersons(m_frame.station().tdm, m_frame.station().appDir.path(), ids,
+                                           [&](int done) {
+                                               surface.setProgress(static_cast<int>(ids.size()), done);
+                                               pumpEvents();
+                                           },
+                                           &error);
+    m_templates->refresh();
+    reloadPersons();
+    setPersonsEnabled(true);
+    m_grid->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    if (!kept.isEmpty())
+        ShowNotice(m_frame.dialogParent(), error + QStringLiteral("\n") + kept.join(QLatin1Char(',')));
+}
+
+void PersonsTab::movePersons()
+{
+    const QStringList ids = selectedUserids();
+    if (!databaseReady() || ids.isEmpty())
+        return;
+    MovePersonsDialog dialog(m_frame.station().tdm, m_frame.dialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool moved = MovePersons(m_frame.station().tdm, ids, dialog.chosenDeptId(), &error);
+    reloadPersons();
+    QApplication::restoreOverrideCursor();
+    if (!moved)
+        ShowNotice(m_frame.dialogParent(), error);
+}
+
+void PersonsTab::setPermissions()
+{
+    const QStringList ids = selectedUserids();
+    if (!databaseReady() || ids.isEmpty())
+        return;
+    PermissionDialog dialog(m_frame.station().tdm, ids, m_frame.dialogParent());
+    dialog.exec();
+    // Also after a refused OK: the persons before the refusal have their new terminals.
+    m_model->reloadTerminals(m_frame.station().tdm);
+}
+
+void PersonsTab::copyPermissions()
+{
+    const QStringList ids = selectedUserids();
+    if (!databaseReady() || ids.isEmpty())
+        return;
+    CopyPermissionsDialog dialog(m_frame.station().tdm, ids, m_frame.dialogParent());
+    dialog.exec();
+    if (dialog.copyStarted())
+        reloadPersons();
+}
+
+void PersonsTab::selectAllPersons()
+{
+    m_grid->selectAll();
+}
+
+void PersonsTab::selectNoPersons()
+{
+    m_grid->clearSelection();
+}
+
+QMenu *PersonsTab::makePersonMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    auto add = [&](const char *name, const QString &caption, void (PersonsTab::*command)()) {
+        QAction *a = menu->addAction(LangText(kFrmMain, QString::fromLatin1(name) + QStringLiteral(".Caption"), caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, command);
+        return a;
+    };
+    const bool any = m_grid->selectionModel()->hasSelection() && databaseReady();
+    add("S_AllU", QStringLiteral("全部选择"), &PersonsTab::selectAllPersons);
+    add("S_NoneU", QStringLiteral("取消选择"), &PersonsTab::selectNoPersons);
+    menu->addSeparator();
+    add("S_Move", QStringLiteral("调动部门"), &PersonsTab::movePersons)->setEnabled(any);
+    add("S_Copypower", QStringLiteral("复制权限"), &PersonsTab::copyPermissions)->setEnabled(any);
+    add("S_DelU", QStringLiteral("删除人员"), &PersonsTab::deletePersons)->setEnabled(any);
+    return menu;
+}
+
+// --- family and transfers ---------------------------------------------------------
+
+void PersonsTab::applyFamilyView(const FamilyView &view)
+{
+    m_familyHidden = view.hiddenCommands;
+    for (int c = 0; c < PersonGridModel::ColumnCount; ++c)
+        m_grid->setColumnHidden(c, PersonGridModel::hiddenColumn(c) ||
+                                       view.hiddenColumns.contains(PersonGridModel::columnCaption(c)));
+    updateTransferGroup();
+}
+
+QToolButton *PersonsTab::transferButton(Transfer kind) const
+{
+    return m_transfers[static_cast<int>(kind)];
+}
+
+void PersonsTab::setTransferAvailable(Transfer kind, bool available)
+{
+    m_transferAvailable[static_cast<int>(kind)] = available;
+    updateTransferGroup();
+}
+
+void PersonsTab::updateTransferGroup()
+{
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const bool shown = m_transferAvailable[i] && !m_familyHidden.contains(m_transfers[i]->objectName());
+        m_transfers[i]->setVisible(shown);
+        any = any || shown;
+    }
+    m_transferGroup->setVisible(any);
 }
 
 } // namespace velora

@@ -1,21 +1,119 @@
 #pragma once
 
 #include "app/window/ribbon_tab.h"
+#include "personnel/departments.h"
+#include "personnel/person_query.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
 
 namespace velora {
 
+struct FamilyView;
+class PersonGridModel;
 class Ribbon;
+class RibbonGroup;
+class TemplateIndex;
 
-// "人员管理": the persons of the station and their fingerprints. The person
-// commands arrive with their own features; the tab shows an empty panel until then.
+// "人员管理": the department tree, the grid of the persons of the selected
+// department and all below it (with their terminals, fingerprint and password
+// marks), the person commands on the database, the person search, and the
+// commands that move persons between the station and the ticked terminals.
+//
+// Those transfers run elsewhere: whoever runs them calls setTransferAvailable
+// for each kind it serves (until then its button stays hidden, so that no
+// button does nothing), listens to transferRequested, and reads the selected
+// persons and the ticked terminals from here. While a transfer runs it may
+// freeze the persons (setPersonsEnabled) and reload them afterwards.
 class PersonsTab : public RibbonTab {
     Q_OBJECT
 public:
+    enum class Transfer { DownloadTemplates, UploadPersons, DeleteFromTerminals };
+
     PersonsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent);
-    QWidget *workArea() const override { return m_panel; }
+    ~PersonsTab() override;
+
+    QWidget *workArea() const override;
+    void started() override;
+    void firstShown() override;
+    void shown() override;
+
+    // The transfer interface.
+    void setTransferAvailable(Transfer kind, bool available);
+    // The selected persons in the order they were selected.
+    QList<PersonRow> selectedPersons() const;
+    QStringList tickedTerminalNumbers() const;
+    void setPersonsEnabled(bool enabled);
+    // The grid again with the last department or search, and the terminals of every person.
+    void reloadPersons();
+
+    // The department tree and its menu.
+    void buildDeptTree();
+    void showDeptPersons();
+    void addDepartment();
+    void modifyDepartment();
+    void deleteDepartment();
+    QMenu *makeDeptMenu(QWidget *parent);
+
+    // The person commands.
+    void searchPersons();
+    void deletePersons();
+    void movePersons();
+    void setPermissions();
+    void copyPermissions();
+    void selectAllPersons();
+    void selectNoPersons();
+    QMenu *makePersonMenu(QWidget *parent);
+
+    // The family's card and fingerprint columns and transfer commands.
+    void applyFamilyView(const FamilyView &view);
+
+    QTreeWidget &deptTree() const { return *m_deptTree; }
+    QTableView &grid() const { return *m_grid; }
+    PersonGridModel &personModel() const { return *m_model; }
+    TemplateIndex &templates() const { return *m_templates; }
+    const DeptTree &departments() const { return m_depts; }
+
+signals:
+    void transferRequested(PersonsTab::Transfer kind);
 
 private:
-    QWidget *m_panel;
+    void buildCommands();
+    void loadPersons(const PersonFilter &filter);
+    void selectionChanged();
+    int currentDeptNode() const;
+    QToolButton *transferButton(Transfer kind) const;
+    void updateTransferGroup();
+    QStringList selectedUserids() const;
+    bool databaseReady() const;
+
+    QSplitter *m_panel;
+    QTreeWidget *m_deptTree;
+    QTableView *m_grid;
+    TemplateIndex *m_templates;
+    PersonGridModel *m_model;
+    DeptTree m_depts;
+    PersonFilter m_filter;
+
+    QToolButton *m_delete;
+    QToolButton *m_move;
+    QToolButton *m_setPower;
+    QToolButton *m_copyPower;
+    QLineEdit *m_searchId;
+    QLineEdit *m_searchName;
+    QLineEdit *m_searchTerminal;
+    RibbonGroup *m_transferGroup;
+    QToolButton *m_transfers[3];
+    bool m_transferAvailable[3] = {false, false, false};
+    QSet<QString> m_familyHidden;
 };
 
 } // namespace velora

@@ -3,6 +3,7 @@
 #include "records/record_store.h"
 
 #include "app/core/station.h"
+#include "app/window/configuration_commands.h"
 #include "app/window/family_view.h"
 #include "app/window/ribbon.h"
 #include "common/event_pump.h"
@@ -53,6 +54,15 @@ TerminalsTab::TerminalsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     auto *terminals = m_page.addGroup(QStringLiteral("RibbonGroup2"), QStringLiteral("考勤机管理"));
     button(terminals, "S_SyncTime", QStringLiteral("同步时间"), QStyle::SP_BrowserReload, &TerminalsTab::syncTime);
     button(terminals, "S_Init", QStringLiteral("初始化设备"), QStyle::SP_DialogResetButton, &TerminalsTab::initTerminals);
+    auto dialog = [this, st, terminals](const char *name, const QString &caption, QStyle::StandardPixmap icon,
+                                        void (*open)(WindowFrame &)) {
+        connect(terminals->addLargeButton(QString::fromLatin1(name), caption, st->standardIcon(icon)),
+                &QToolButton::clicked, this, [this, open] { open(m_frame); });
+    };
+    dialog("S_Set", QStringLiteral("考勤机参数"), QStyle::SP_FileDialogInfoView, OpenParametersDialog);
+    dialog("S_SetRing", QStringLiteral("打铃设置"), QStyle::SP_MediaVolume, OpenBellDialog);
+    dialog("S_SetGroup", QStringLiteral("时段/组 设置"), QStyle::SP_FileDialogListView, OpenDoorZoneDialog);
+    dialog("S_Status", QStringLiteral("状态自动切换设置"), QStyle::SP_BrowserReload, OpenStatusSwitchDialog);
     button(terminals, "S_ReadNewRec", QStringLiteral("读取  新记录"), QStyle::SP_ArrowDown, &TerminalsTab::readNewRecords);
     button(terminals, "S_ReadRec", QStringLiteral("读取   全部记录"), QStyle::SP_DriveHDIcon, &TerminalsTab::readAllRecords);
     button(terminals, "S_DelRec", QStringLiteral("清除记录"), QStyle::SP_DialogDiscardButton, &TerminalsTab::clearRecords);

@@ -239,7 +239,8 @@ private slots:
         QTest::newRow("unknown command")
             << QStringList{"frobnicate"} << 2 << QStringList{}
             << QStringList{"unknown command: frobnicate; the commands are terminal, records, sync-time, init, open-door, "
-                           "clear-admins, monitor, serve, probe (velora-cli --help lists them)"}
+                           "clear-admins, monitor, serve, probe, persons, departments, params, bells, door-zones, "
+                           "status-list (velora-cli --help lists them)"}
             << untouched;
     }
 
@@ -390,6 +391,53 @@ private slots:
         o = station->run({"records", "download", "--terminals", "1"});
         QCOMPARE(o.out, (QStringList{"[2026-03-02 09:30:00]1[前台]读取考勤记录...", "[2026-03-02 09:30:00]1[前台]没有新记录"}));
         QCOMPARE(o.exitCode, 0);
+    }
+
+    // Departments by name, the persons of a branch, and terminals granted and revoked.
+    void departmentsAndPersons()
+    {
+        QCOMPARE(station->run({"departments", "add", "--name", "销售部"}).out, QStringList{"2"});
+        QCOMPARE(station->run({"departments", "add", "--name", "北区", "--parent", "销售部"}).exitCode, 0);
+        Outcome o = station->run({"departments", "add", "--name", "北区"});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err, QStringList{"输入的部门名称与已有部门重复！"});
+        QCOMPARE(station->run({"departments", "list"}).out,
+                 (QStringList{"deptid\tparent\tpath", "1\t0\t总公司", "2\t1\t总公司/销售部", "3\t2\t总公司/销售部/北区"}));
+        {
+            TDM dm;
+            QVERIFY(dm.open(DbConnection::defaultFor(station->dir.path())));
+            for (const auto &[id, name, dept] : {std::tuple{"7", "O'Neil", 3}, std::tuple{"8", "李四", 2}, std::tuple{"9", "王五", 1}})
+                QVERIFY(dm.run("Insert into Userinfo(Userid,Name,Deptid) Values(:a,:b,:c)", {id, name, dept}).isActive());
+        }
+        QFile templateFile(station->dir.filePath("Template/7_1.tmr"));
+        QVERIFY(templateFile.open(QIODevice::WriteOnly));
+        templateFile.close();
+
+        QCOMPARE(station->run({"persons", "grant", "--persons", "7,8", "--terminals", "2,1"}).exitCode, 0);
+        QCOMPARE(station->run({"persons", "revoke", "--persons", "8", "--terminals", "1"}).exitCode, 0);
+        o = station->run({"persons", "list", "--dept", "销售部"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out, (QStringList{"userid\tname\tcardnum\tdeptid\tadministrator\tterminals\tfingerprints\tpassword",
+                                     "7\tO'Neil\t\t3\tno\t1,2\t2\tno", "8\t李四\t\t2\tno\t2\t\tno"}));
+        QCOMPARE(station->run({"persons", "list"}).out.size(), 4);
+
+        o = station->run({"persons", "grant", "--persons", "7,70", "--terminals", "1"});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err, QStringList{"no such person: 70; \"persons list\" shows them"});
+        o = station->run({"persons", "grant", "--persons", "7", "--terminals", "5"});
+        QCOMPARE(o.err, QStringList{"not registered: 5; \"terminal list\" shows the terminals"});
+        QCOMPARE(station->run({"persons", "grant", "--persons", "7"}).exitCode, 2);
+
+        QCOMPARE(station->run({"departments", "delete", "--dept", "销售部", "--yes"}).err,
+                 QStringList{"\"销售部\" has departments below it: delete or move those first"});
+        QCOMPARE(station->run({"departments", "delete", "--dept", "北区"}).exitCode, 2);
+        QCOMPARE(station->run({"departments", "rename", "--dept", "北区", "--name", "北区一组"}).exitCode, 0);
+        QCOMPARE(station->run({"departments", "delete", "--dept", "北区一组", "--yes"}).exitCode, 0);
+        // Person 7 moved up to 销售部.
+        QCOMPARE(station->run({"persons", "list", "--dept", "销售部"}).out.value(1).split('\t').value(3), QStringLiteral("2"));
+        o = station->run({"persons", "list", "--dept", "北区一组"});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err, QStringList{"no department is named \"北区一组\"; \"departments list\" shows them"});
     }
 
 private:

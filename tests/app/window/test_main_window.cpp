@@ -278,7 +278,8 @@ private slots:
             window.applyFamilyView();
             const FamilyView view = FamilyView::ofFamily(family);
             for (const QString &name : familyCommands)
-                QVERIFY2(window.findChild<QToolButton *>(name)->isVisibleTo(&window) == view.shows(name),
+                // The test's own buttons: the persons tab's transfer commands also wait for something to run them.
+                QVERIFY2(group->findChild<QToolButton *>(name)->isVisibleTo(&window) == view.shows(name),
                          qPrintable(QStringLiteral("family %1, %2").arg(family).arg(name)));
             QCOMPARE(window.ribbon().isTabVisible(MainWindow::UsbDiskPage), family != 8 && family != 9);
             std::unique_ptr<QMenu> menu(window.terminalsTab().makeTerminalMenu(&window));
