@@ -3,6 +3,7 @@
 #include "common/event_pump.h"
 #include "link/comm_log.h"
 #include "link/frame_assembler.h"
+#include "link/network_address.h"
 
 #include <QTcpSocket>
 
@@ -35,7 +36,8 @@ bool TcpClientLink::open(TerminalEndpoint &terminal)
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         return true;
     m_socket->abort();
-    m_socket->connectToHost(terminal.address.trimmed(), static_cast<quint16>(m_timeouts.netPort));
+    const NetworkEndpointAddress to = SplitNetworkAddress(terminal.address, static_cast<quint16>(m_timeouts.netPort));
+    m_socket->connectToHost(to.host, to.port);
     const auto decided = [this] {
         return !m_socket || m_socket->state() == QAbstractSocket::ConnectedState ||
                m_socket->state() == QAbstractSocket::UnconnectedState;

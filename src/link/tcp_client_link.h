@@ -11,8 +11,9 @@ namespace velora {
 
 class CommLog;
 
-// Link mode 1: the station connects to the terminal's address on NETPort for
-// the time one terminal is served. Connecting may take 3000 ms; a read waits at
+// Link mode 1: the station connects to the terminal's address on NETPort (or
+// on the port written after the address, "host:port") for the time one
+// terminal is served. Connecting may take 3000 ms; a read waits at
 // most the read time-out (NET_RespTimeout seconds, 3000 ms during a real-time
 // polling tick). Lives on the main thread; its limits are read on the clock it
 // is given, the socket waits only pace the rounds.

@@ -74,8 +74,10 @@ public:
         QObject::connect(m_listener, &QTcpServer::newConnection, this, [this] { guarded([&] { acceptPending(); }); });
         QObject::connect(m_listener, &QTcpServer::acceptError, this,
                          [this](QAbstractSocket::SocketError) { guarded([&] { acceptFailed(); }); });
-        if (!m_listener->listen(QHostAddress::Any, port))
+        if (!m_listener->listen(QHostAddress::Any, port)) {
+            m_listenError = m_listener->errorString();
             return false;
+        }
         m_port = m_listener->serverPort();
         m_sweep = new QTimer(this);
         m_sweep->setInterval(std::clamp(m_identifyTimeoutMs / 4, 10, kSweepMs));
@@ -85,6 +87,7 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    QString listenError() const { return m_listenError; }
 
     void shutdown()
     {
@@ -325,6 +328,7 @@ private:
     QTcpServer *m_listener = nullptr;
     QTimer *m_sweep = nullptr;
     quint16 m_port = 0;
+    QString m_listenError;
     std::uint64_t m_nextId = 0;
     QHash<QTcpSocket *, std::shared_ptr<ClientConnection>> m_records;
     QHash<std::uint64_t, QTcpSocket *> m_sockets;
@@ -351,6 +355,7 @@ QMutex &TerminalServer::frameHandlingLock()
 bool TerminalServer::start(quint16 port)
 {
     stop();
+    m_listenError.clear();
     m_stopping = false;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("TerminalServer"));
@@ -359,7 +364,12 @@ bool TerminalServer::start(quint16 port)
     m_thread->start();
     bool listening = false;
     QMetaObject::invokeMethod(
-        m_worker, [this, port, &listening] { listening = m_worker->listen(port); }, Qt::BlockingQueuedConnection);
+        m_worker,
+        [this, port, &listening] {
+            listening = m_worker->listen(port);
+            m_listenError = m_worker->listenError();
+        },
+        Qt::BlockingQueuedConnection);
     if (!listening) {
         stop();
         return false;

@@ -143,8 +143,10 @@ public:
                             QObject *parent = nullptr);
     ~TerminalServer() override;
 
-    // Listens on the port (0: any free port). False when the port is busy.
+    // Listens on the port (0: any free port). False when the port is busy;
+    // listenError() then says why, as the system put it.
     bool start(quint16 port);
+    QString listenError() const { return m_listenError; }
     // Disconnects every connection and stops listening.
     void stop();
     bool isListening() const;
@@ -185,6 +187,7 @@ private:
     QThread *m_thread = nullptr;
     ServerWorker *m_worker = nullptr;
     quint16 m_port = 0;
+    QString m_listenError;
     int m_identifyTimeoutMs = IdentifyTimeoutMs;
     int m_unidentifiedLimit = UnidentifiedLimit;
 

@@ -39,8 +39,9 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
         QString names = QStringLiteral("\r\n");
         for (int row : chosen)
             names += list.row(row).caption() + QStringLiteral("\r\n");
-        const QString question =
-            MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), names);
+        QString question = MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), names);
+        if (!plan.actionName.isEmpty())
+            question.prepend(plan.actionName + QStringLiteral("\r\n\r\n"));
         if (!surface.confirm(question, plan.cancelIsDefault))
             return false;
     }

@@ -11,6 +11,7 @@ class TerminalSession;
 
 // One operation over every ticked terminal.
 struct BatchPlan {
+    QString actionName;       // what the confirmation says will be done, before the system's own question
     QString startText;        // status bar and InfoLog at the start; empty: none
     QString endText;          // status bar at the end unless stopped
     QString perTerminalText;  // status bar and InfoLog per terminal; empty: none

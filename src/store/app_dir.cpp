@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace velora {
 
@@ -11,7 +12,12 @@ AppDir::AppDir(QString path) : m_path(QDir::cleanPath(QFileInfo(path).absoluteFi
         m_path.append(QLatin1Char('/'));
 }
 
-AppDir AppDir::fromArguments(const QStringList &arguments, const QString &programDir)
+QString AppDir::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velora-station");
+}
+
+AppDir AppDir::fromArguments(const QStringList &arguments, const QString &defaultDir)
 {
     const QString option = QStringLiteral("--app-dir");
     for (int i = 1; i < arguments.size(); ++i) {
@@ -20,7 +26,7 @@ AppDir AppDir::fromArguments(const QStringList &arguments, const QString &progra
         if (arguments[i].startsWith(option + QLatin1Char('=')))
             return AppDir(arguments[i].mid(option.size() + 1));
     }
-    return AppDir(programDir);
+    return AppDir(defaultDir);
 }
 
 bool AppDir::prepare(QString *error) const

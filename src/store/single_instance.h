@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
 
 namespace velora {
 
@@ -18,9 +22,18 @@ public:
     bool acquire();
     bool isHeld() const { return m_fd >= 0; }
 
+    // The holder hears of every later start on its folder (to bring its window
+    // to the front), for as long as this object lives; needs an event loop.
+    bool listenForLaterStarts(std::function<void()> started);
+    // A later start tells the holder that it came; false when nobody listens.
+    bool tellHolder() const;
+
 private:
+    QString channelName() const;
+
     QString m_path;
     int m_fd = -1;
+    std::unique_ptr<QLocalServer> m_channel;
 };
 
 } // namespace velora

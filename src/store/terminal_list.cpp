@@ -1,5 +1,8 @@
 #include "store/terminal_list.h"
 
+#include "text/lang_text.h"
+#include "text/messages.h"
+
 namespace velora {
 
 namespace {
@@ -22,6 +25,42 @@ QString TerminalRow::cell(int index) const
     case 10: return firmware;
     case 11: return lastConnection;
     default: return {};
+    }
+}
+
+QString TerminalRow::shownCell(int index) const
+{
+    switch (index) {
+    case 3: {
+        // The words of the terminal dialog's link buttons, in the current language.
+        static const char16_t *const words[5] = {u"USB(有驱)", u"网络", u"RS485", u"USB(无驱)", u"网络（客户端）"};
+        bool ok = false;
+        const int mode = linkMode.toInt(&ok);
+        if (!ok || mode < 0 || mode > 4)
+            return linkMode;
+        return LangText(QStringLiteral("FrmNew"), QStringLiteral("RB%1.Caption").arg(mode + 1),
+                        QString::fromUtf16(words[mode]));
+    }
+    case 5:
+        return MessageText(connected == QLatin1String("1") ? Msg::ConnectedYes : Msg::ConnectedNo);
+    case 6:
+        // Only terminals on a serial line have a baud rate: USB serial 57600, RS485 9600.
+        if (linkMode != QLatin1String("0") && linkMode != QLatin1String("2"))
+            return {};
+        if (baudrate == QLatin1String("1"))
+            return QStringLiteral("9600");
+        if (baudrate == QLatin1String("5"))
+            return QStringLiteral("57600");
+        return baudrate;
+    case 7: {
+        bool ok = false;
+        const int mode = recStatus.toInt(&ok);
+        const QStringList words = LangItems(QStringLiteral("FrmNew"), QStringLiteral("E_ZT"),
+                                            {QStringLiteral("实际状态"), QStringLiteral("上班"), QStringLiteral("下班")});
+        return ok && mode >= 0 && mode < words.size() ? words.at(mode) : recStatus;
+    }
+    default:
+        return cell(index);
     }
 }
 
@@ -65,7 +104,7 @@ QVariant TerminalList::data(const QModelIndex &index, int role) const
         }
     }
     if (role == Qt::DisplayRole)
-        return r.cell(index.column() - 1);
+        return r.shownCell(index.column() - 1);
     return {};
 }
 
@@ -175,6 +214,8 @@ void TerminalList::markReachable(int row, bool reachable)
         return;
     m_rows[row].connected = reachable ? QStringLiteral("1") : QStringLiteral("0");
     m_rows[row].icon = reachable ? TerminalRow::Reachable : TerminalRow::Unreachable;
+    if (reachable)
+        m_rows[row].lastConnection = (m_clock ? *m_clock : Clock::system()).now().toString(QString::fromLatin1(kTimeFormat));
     changed(row);
 }
 

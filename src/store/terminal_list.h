@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.h"
 #include "link/terminal_presence.h"
 
 #include <QAbstractTableModel>
@@ -29,8 +30,12 @@ struct TerminalRow {
     QString lastConnection;  // "最后连接时间"
 
     QString caption() const { return clientNumber + QLatin1Char('[') + clientName + QLatin1Char(']'); }
-    // Cells 0 to 11 in column order.
+    // Cells 0 to 11 in column order, as stored.
     QString cell(int index) const;
+    // The same as the list shows them: words for the link mode, the connected
+    // flag, the baud rate (none for terminals without a serial line) and the
+    // status mode; the codes stay what the registry keeps.
+    QString shownCell(int index) const;
 };
 
 // The terminal list of the main window as a model: column 0 is the caption
@@ -42,6 +47,8 @@ public:
     static constexpr int CellCount = 12;
 
     explicit TerminalList(QObject *parent = nullptr);
+    // The clock that stamps "最后连接时间"; the process-wide one until set.
+    void setClock(const Clock *clock) { m_clock = clock; }
 
     // Column captions: "机器编号及名称", then the twelve cell captions.
     static QStringList columnCaptions();
@@ -67,7 +74,8 @@ public:
     void invertTicks();
     QList<int> tickedRows() const;
 
-    // After a terminal step: "1" with icon 0, or "0" with icon 1.
+    // After a terminal step: "1" with icon 0 and the time it answered as last
+    // connection time, or "0" with icon 1.
     void markReachable(int row, bool reachable);
     void setIcon(int row, int icon);
     void setModel(int row, const QString &model);
@@ -89,6 +97,7 @@ private:
     void changed(int row);
 
     QList<TerminalRow> m_rows;
+    const Clock *m_clock = nullptr;
 };
 
 } // namespace velora

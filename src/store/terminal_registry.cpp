@@ -1,5 +1,7 @@
 #include "store/terminal_registry.h"
 
+#include "link/network_address.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -56,7 +58,8 @@ QList<TerminalRow> TerminalRegistry::load(std::optional<int> group) const
 TerminalForm TerminalRegistry::proposal() const
 {
     TerminalForm form;
-    form.number = form.id = form.name = QStringLiteral("1");
+    form.number = form.id = QStringLiteral("1");
+    form.linkMode = 1;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("Select * from FingerClient") + QLatin1String(kOrder)) || !q.last())
         return form;
@@ -64,7 +67,7 @@ TerminalForm TerminalRegistry::proposal() const
     const qlonglong last = text(q, "ClientNumber").toLongLong(&ok);
     if (!ok)
         return form;
-    form.number = form.id = form.name = QString::number(last + 1);
+    form.number = form.id = QString::number(last + 1);
     form.group = std::clamp(text(q, "Floorid").toInt(), 0, 4);
     return form;
 }
@@ -88,6 +91,10 @@ TerminalRegistry::Result TerminalRegistry::save(const TerminalForm &form, bool a
     for (const QChar c : form.name)
         if (c.category() == QChar::Other_Control)
             return Result::ControlCharacters;
+    if (form.linkMode == 1 && CheckNetworkAddress(form.ip) != AddressProblem::None)
+        return Result::BadAddress;
+    if (form.linkMode == 2 && (form.comIndex < 0 || form.comIndex >= MaxSerialPortNumber))
+        return Result::BadComPort;
 
     QSqlQuery find(m_db);
     find.prepare(QStringLiteral("Select ClientNumber from FingerClient where Clientid=? or ClientNumber=?"));
@@ -208,7 +215,7 @@ TerminalForm TerminalRegistry::formFor(const TerminalRow &row)
     if (form.linkMode == 1)
         form.ip = row.address;
     if (form.linkMode == 2)
-        form.comIndex = std::clamp(row.address.toInt() - 1, 0, 7);
+        form.comIndex = std::clamp(row.address.toInt() - 1, 0, MaxSerialPortNumber - 1);
     return form;
 }
 

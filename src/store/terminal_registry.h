@@ -14,9 +14,9 @@ struct TerminalForm {
     QString name;        // E_Name
     int group = 0;       // E_Group: device group 0 to 4
     int recStatus = 0;   // E_ZT: 0 own status, 1 all clock-in, 2 all clock-out
-    int linkMode = 3;    // RB1..RB5: 0 to 4, USB drive by default
-    QString ip;          // E_IP, link mode 1
-    int comIndex = 0;    // E_Com2: item 0 to 7 for COM1 to COM8, link mode 2
+    int linkMode = 3;    // RB1..RB5: 0 to 4
+    QString ip;          // E_IP, link mode 1: IPv4 address, ":port" when not on NETPort
+    int comIndex = 0;    // E_Com2: item 0 for COM1, link mode 2
 };
 
 // The terminals the station manages, kept in FingerClient.
@@ -27,6 +27,8 @@ public:
         Incomplete,     // Msg85: number, id or name missing
         ControlCharacters,  // a line break, tab or other control character in the name
         Duplicate,      // Msg86: number or id already used
+        BadAddress,     // link mode 1: not an IPv4 address (with a port 1-65535)
+        BadComPort,     // link mode 2: not a port number 1 and up
         DatabaseError,  // the database refused; nothing was saved
     };
 
@@ -36,8 +38,9 @@ public:
     // terminal number.
     QList<TerminalRow> load(std::optional<int> group = std::nullopt) const;
 
-    // What the add dialog proposes: the last terminal's number + 1 as number,
-    // name and id, its group; "1" and group 0 when there is none.
+    // What the add dialog proposes: the last terminal's number + 1 as number
+    // and id, its group, an empty name and the network link (most terminals are
+    // reached over the network); number and id "1" and group 0 when there is none.
     TerminalForm proposal() const;
 
     Result add(const TerminalForm &form);

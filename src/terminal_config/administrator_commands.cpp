@@ -30,7 +30,10 @@ bool ClearAdministratorsCommand(TerminalSession &session, int row)
 {
     if (row < 0 || row >= session.list().rowCount())
         return false;
-    if (!session.surface().confirm(MessageText(Msg::ConfirmClearAdministrators), true))
+    // The question names the terminal: the command runs on the selected row, not the ticked ones.
+    if (!session.surface().confirm(session.list().row(row).caption() + QStringLiteral("\r\n") +
+                                       MessageText(Msg::ConfirmClearAdministrators),
+                                   true))
         return false;
     return RunSingleTerminal(session, row, [](TerminalSession &s) {
         const bool ok = ClearAdministrators(s);

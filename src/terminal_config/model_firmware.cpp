@@ -19,8 +19,11 @@ bool ReadModel(TerminalSession &session, QString *model)
     ResponseBuffer r;
     if (!session.request(Cmd::ReadModel, {}, r) || !r.isSuccessfulReplyTo(Cmd::ReadModel)) {
         // The polling tick comes every few seconds: a silent terminal is marked, not announced each time.
+        // The model is the first thing asked of an open link: a terminal that keeps silent
+        // there most often has another id than the one registered.
+        const bool silent = r.length == 0 && session.current.endpoint.linkMode != LinkMode::NetClient;
         if (!session.monitoring)
-            session.log(MessageText(Msg::ReadModelFailed));
+            session.log(MessageText(Msg::ReadModelFailed) + (silent ? MessageText(Msg::CheckTerminalId) : QString()));
         return false;
     }
     QString text;

@@ -112,6 +112,19 @@ inline constexpr MessageKey PersonPageRepeated{"MsgPersonPageRepeated", u"终端
 inline constexpr MessageKey PermissionNotRemoved{"MsgPermissionNotRemoved", u"人员 %s 已从考勤机删除，但数据库中的权限记录未能删除（%s）；请在“设置权限”中去掉该考勤机"};
 inline constexpr MessageKey PermissionNotGranted{"MsgPermissionNotGranted", u"人员 %s 未能得到考勤机 %s 的权限（%s），未上传；请处理后重新同步"};
 inline constexpr MessageKey PersonNotStored{"MsgPersonNotStored", u"人员 %s 未能存入数据库（%s），已跳过；请处理后重新备份"};
+inline constexpr MessageKey BadAddress{"MsgBadAddress", u"IP地址不正确：%s\r\n请输入四个 0-255 的数字，例如 192.168.1.20；终端不在网络通讯端口 %d 上时，在地址后加“:端口号”，例如 192.168.1.20:5011。"};
+inline constexpr MessageKey BadAddressPort{"MsgBadAddressPort", u"IP地址后的端口号不正确：%s\r\n端口号是 1-65535 的数字，例如 192.168.1.20:5011。"};
+inline constexpr MessageKey TcpPortNote{"MsgTcpPortNote", u"本机连接终端的端口：%d（网络通讯端口）。终端使用其他端口时，在地址后加“:端口号”，例如 192.168.1.20:5011。"};
+inline constexpr MessageKey DialInPortNote{"MsgDialInPortNote", u"终端须连接本机的端口 %d（网络通讯端口）。"};
+inline constexpr MessageKey ServerCannotListen{"MsgServerCannotListen", u"本机服务无法在端口 %d 上监听（%s）：“网络（客户端）”终端无法连接。请关闭占用该端口的程序，或修改 ZADeriz.dat 中的 NETPort 后重新启动。"};
+inline constexpr MessageKey CheckTerminalId{"MsgCheckTerminalId", u"：终端已连接但没有应答，请检查机器号是否与设备中的机器号相同"};
+inline constexpr MessageKey ConnectedYes{"MsgConnectedYes", u"已连接"};
+inline constexpr MessageKey ConnectedNo{"MsgConnectedNo", u"未连接"};
+inline constexpr MessageKey TerminalBack{"MsgTerminalBack", u"恢复连接"};
+inline constexpr MessageKey StatusIn{"MsgStatusIn", u"签到"};
+inline constexpr MessageKey StatusOut{"MsgStatusOut", u"签退"};
+inline constexpr MessageKey StatusOther{"MsgStatusOther", u"状态%d"};
+inline constexpr MessageKey PopupStatus{"MsgPopupStatus", u"状态："};
 } // namespace Msg
 
 // The current language's text of a message.

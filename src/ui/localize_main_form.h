@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/version.h"
+
 #include <QString>
 
 class QWidget;
@@ -7,7 +9,7 @@ class QWidget;
 namespace velora {
 
 // Appended to the main window's caption.
-inline const QString StationVersionSuffix = QStringLiteral(" V3.9.8");
+inline const QString StationVersionSuffix = QStringLiteral(" V") + QLatin1String(StationVersion);
 
 // Applies the current language (section "FrmMain") to the main window: every
 // named object by its kind (see localize_kind.h), then the caption

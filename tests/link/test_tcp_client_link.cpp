@@ -1,6 +1,7 @@
 #include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "link/comm_log.h"
+#include "link/network_address.h"
 #include "link/tcp_client_link.h"
 #include "sim_transports.h"
 #include "test_support.h"
@@ -194,6 +195,85 @@ private slots:
         QVERIFY(t.elapsed() <= TcpClientLink::ConnectLimitMs + 500);
         ResponseBuffer r;
         QVERIFY(!link.exchange(TerminalFrame::buildRequest(1, Cmd::ReadModel), r));
+    }
+
+    // A port written after the address takes the place of NETPort for that
+    // terminal; without one, NETPort counts.
+    void portAfterTheAddressOverridesNetPort()
+    {
+        TcpFixture f;
+        const quint16 terminalPort = f.timeouts.netPort;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        f.timeouts.netPort = probe.serverPort();
+        probe.close();  // nothing listens on NETPort now
+
+        TerminalEndpoint plain{LinkMode::Tcp, QStringLiteral("127.0.0.1"), 1};
+        QVERIFY(!f.link.open(plain));
+        TerminalEndpoint withPort{LinkMode::Tcp, QStringLiteral("127.0.0.1:%1").arg(terminalPort), 1};
+        QVERIFY(f.link.open(withPort));
+        ResponseBuffer r;
+        QVERIFY(f.exchange(Cmd::ReadModel, r));
+        f.link.close();
+    }
+
+    void addressesAreChecked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        const int none = int(AddressProblem::None);
+        const int bad = int(AddressProblem::NotAnAddress);
+        const int badPort = int(AddressProblem::BadPort);
+        QTest::newRow("plain") << "192.168.1.20" << none << "192.168.1.20" << 5010;
+        QTest::newRow("blanks around") << " 10.0.0.7 " << none << "10.0.0.7" << 5010;
+        QTest::newRow("with port") << "127.0.0.1:5011" << none << "127.0.0.1" << 5011;
+        QTest::newRow("highest port") << "127.0.0.1:65535" << none << "127.0.0.1" << 65535;
+        QTest::newRow("empty") << "" << int(AddressProblem::Empty) << "" << 5010;
+        QTest::newRow("letters after the address") << "127.0.0.1abc" << bad << "127.0.0.1abc" << 5010;
+        QTest::newRow("a word") << "not-an-ip" << bad << "not-an-ip" << 5010;
+        QTest::newRow("three numbers") << "192.168.1" << bad << "192.168.1" << 5010;
+        QTest::newRow("number above 255") << "192.168.1.256" << bad << "192.168.1.256" << 5010;
+        QTest::newRow("port 0") << "127.0.0.1:0" << badPort << "127.0.0.1:0" << 5010;
+        QTest::newRow("port above 65535") << "127.0.0.1:70000" << badPort << "127.0.0.1:70000" << 5010;
+        QTest::newRow("port not a number") << "127.0.0.1:http" << badPort << "127.0.0.1:http" << 5010;
+        QTest::newRow("colon without port") << "127.0.0.1:" << badPort << "127.0.0.1:" << 5010;
+    }
+
+    // What the registry refuses, and where the link connects for what it holds
+    // (an unchecked older entry keeps connecting as it did).
+    void addressesAreChecked()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, problem);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QCOMPARE(int(CheckNetworkAddress(text)), problem);
+        const NetworkEndpointAddress to = SplitNetworkAddress(text, 5010);
+        QCOMPARE(to.host, host);
+        QCOMPARE(int(to.port), port);
+    }
+
+    void serialPortNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("COM1") << "1" << true;
+        QTest::newRow("a USB adapter's number") << "9" << true;
+        QTest::newRow("highest") << "255" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("negative") << "-1" << false;
+        QTest::newRow("above 255") << "256" << false;
+        QTest::newRow("a device path") << "/dev/ttyS0" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void serialPortNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(IsSerialPortNumber(text), valid);
     }
 };
 

@@ -33,6 +33,19 @@ BatchPlan modelAndFirmwarePlan(std::function<bool(TerminalSession &)> step = {})
 class TestBatchRun : public QObject {
     Q_OBJECT
 private slots:
+    // A destructive operation names itself before the system's own question.
+    void confirmationNamesTheAction()
+    {
+        SimFleet f(2, {1, 2});
+        f.surface.answer = false;
+        BatchPlan plan = modelAndFirmwarePlan();
+        plan.actionName = QStringLiteral("初始化设备");
+        QVERIFY(!BatchRun(*f.session, plan));
+        QCOMPARE(f.surface.questions.first(),
+                 QStringLiteral("初始化设备\r\n\r\n本操作将处理所有选择的机器：\r\n1[T1]\r\n2[T2]\r\n确定要继续吗？"));
+        QVERIFY(f.surface.lines.isEmpty());
+    }
+
     void secondTerminalUnreachable()
     {
         SimFleet f(3, {1});
@@ -148,7 +161,8 @@ private slots:
         f.list.setTicked(1, false);
         f.list.setTicked(2, false);
         QVERIFY(BatchRun(*f.session, modelAndFirmwarePlan()));
-        QCOMPARE(f.surface.lines, (QStringList{"开始...", "1[T1]获取终端型号失败"}));
+        QCOMPARE(f.surface.lines,
+                 (QStringList{"开始...", "1[T1]获取终端型号失败：终端已连接但没有应答，请检查机器号是否与设备中的机器号相同"}));
         QCOMPARE(f.list.row(0).connected, QStringLiteral("0"));
         QVERIFY(f.list.row(0).model.isEmpty());
     }

@@ -78,6 +78,25 @@ private slots:
         first.reset();  // the lock goes with its holder
         QVERIFY(second.acquire());
     }
+
+    // A later start on the same folder reaches the running station (which brings
+    // its window to the front); nobody hears it on another folder.
+    void laterStartReachesTheHolder()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        SingleInstance running(dir.path());
+        QVERIFY(running.acquire());
+        int heard = 0;
+        QVERIFY(running.listenForLaterStarts([&heard] { ++heard; }));
+
+        SingleInstance later(dir.path());
+        QVERIFY(!later.acquire());
+        QVERIFY(later.tellHolder());
+        QTRY_COMPARE(heard, 1);
+        QVERIFY(!SingleInstance(other.path()).tellHolder());
+        QCOMPARE(heard, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdminAndInstance)

@@ -163,6 +163,21 @@ private slots:
         QCOMPARE(AppDir::fromArguments(arguments, "/opt/velora").path(), expected);
     }
 
+    // Without --app-dir, the desktop program and velora-cli both take the user's
+    // folder in the XDG data home, never the program's folder.
+    void appDirDefaultsToTheDataHome()
+    {
+        QTemporaryDir home;
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        QCOMPARE(AppDir::fromArguments({"velora-cli", "terminal", "list"}).path(), home.path() + "/velora-station/");
+        QCOMPARE(AppDir::fromArguments({"velora-cli", "--app-dir", "/srv/station"}).path(), QStringLiteral("/srv/station/"));
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(AppDir::defaultPath(), QDir::homePath() + "/.local/share/velora-station");
+        if (!before.isEmpty())
+            qputenv("XDG_DATA_HOME", before);
+    }
+
     void appDirPrepareCreatesItsFolders()
     {
         QTemporaryDir dir;

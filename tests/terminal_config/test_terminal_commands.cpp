@@ -130,7 +130,7 @@ private slots:
         f.surface.answer = false;
         QVERIFY(!ClearAdministratorsCommand(*f.session, 0));
         QVERIFY(f.surface.lastCancelDefault);
-        QCOMPARE(f.surface.questions.last(), QStringLiteral("确定要清除设备上的管理员吗？"));
+        QCOMPARE(f.surface.questions.last(), f.list.row(0).caption() + QStringLiteral("\r\n确定要清除设备上的管理员吗？"));
         QVERIFY(f.terminals[0]->requestLog().isEmpty());
         f.surface.answer = true;
         QVERIFY(ClearAdministratorsCommand(*f.session, 0));

@@ -1,10 +1,12 @@
 #include "app/cli/cli.h"
 
 #include "app/cli/cli_context.h"
+#include "common/version.h"
 #include "text/apply_language.h"
 #include "text/language_list.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -14,10 +16,57 @@ namespace {
 
 QString commandHelp()
 {
-    QString text = QStringLiteral("Commands:\n");
+    int width = 0;
     for (const CommandEntry &entry : commandTable())
-        text += QStringLiteral("  ") + QString::fromLatin1(entry.words) + QLatin1Char(' ') + QString::fromLatin1(entry.usage) + QLatin1Char('\n');
+        width = std::max(width, int(qstrlen(entry.words)));
+    QString text = QStringLiteral("Commands:\n");
+    for (const CommandEntry &entry : commandTable()) {
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(entry.words), -width).arg(QString::fromUtf8(entry.summary));
+        const QString usage = QStringLiteral("velora-cli %1 %2").arg(QString::fromLatin1(entry.words), QString::fromLatin1(entry.usage));
+        text += QString(width + 4, QLatin1Char(' ')) + usage.trimmed() + QLatin1Char('\n');
+    }
     return text;
+}
+
+QString description()
+{
+    return QStringLiteral(
+               "Velora Station on the command line: the terminals, records and server of a station, without a window.\n"
+               "\n"
+               "The station folder (settings ZADeriz.dat, database, logs) is %1 unless --app-dir names another;\n"
+               "the desktop program velora-station uses the same one.\n"
+               "Network terminals (--link 1) are reached on TCP port NETPort (ZADeriz.dat, [SYSCONTROL], default 5010),\n"
+               "or on the port written after the address (--address 192.168.1.20:5011); terminals that dial in\n"
+               "(--link 4) connect to the station's server on NETPort.\n"
+               "Exit codes: 0 every step succeeded, 1 a terminal or step failed, 2 a usage error.\n\n")
+               .arg(AppDir::defaultPath()) +
+           commandHelp();
+}
+
+// The first words of every command, for the help's list of arguments.
+QString commandWords()
+{
+    QStringList words;
+    for (const CommandEntry &entry : commandTable()) {
+        const QString first = QString::fromLatin1(entry.words).section(QLatin1Char(' '), 0, 0);
+        if (!words.contains(first))
+            words << first;
+    }
+    return words.join(QStringLiteral(", "));
+}
+
+// A list of terminal numbers as --terminals takes it; the number that is not
+// one, or an empty text when all are.
+QString badTerminalNumber(const QString &list)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
+    const QStringList numbers = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (numbers.isEmpty())
+        return list.isEmpty() ? QStringLiteral("\"\"") : list;
+    for (const QString &n : numbers)
+        if (!digits.match(n.trimmed()).hasMatch())
+            return n;
+    return {};
 }
 
 const CommandEntry *findCommand(const QStringList &words)
@@ -61,19 +110,28 @@ bool Context::chooseTerminals() const
             numbers << n.trimmed();
     QStringList unknown;
     if (!station.tickOnly(numbers, &unknown)) {
-        err << "not registered: " << unknown.join(QLatin1Char(',')) << Qt::endl;
+        err << "not registered: " << unknown.join(QLatin1Char(',')) << " (velora-cli terminal list shows the terminals)"
+            << Qt::endl;
         return false;
     }
     bool dialIn = false;
     for (int row : station.list.tickedRows())
         dialIn = dialIn || station.list.row(row).linkMode == QLatin1String("4");
-    if (dialIn) {
-        if (!station.startServer())
-            err << "cannot listen on port " << station.settings.NETPort << Qt::endl;
-        else
-            station.waitForDialIns(value("dial-in-wait").toInt());
-    }
+    if (dialIn && startServer())
+        station.waitForDialIns(value("dial-in-wait").toInt());
     return true;
+}
+
+bool Context::startServer() const
+{
+    if (station.startServer())
+        return true;
+    err << "cannot listen on port " << station.settings.NETPort << " (" << station.serverError()
+        << "), so terminals that dial in (link mode 4) cannot reach the station. Another program holds the port "
+           "(a running velora-station or velora-cli serve, or a simulated terminal started with --tcp "
+        << station.settings.NETPort << "): stop it, or set NETPort under [SYSCONTROL] in "
+        << station.appDir.settingsFile() << Qt::endl;
+    return false;
 }
 
 int Context::stepsResult() const
@@ -96,26 +154,66 @@ int run(const QStringList &arguments, const Console &console)
     QTextStream &out = console.out;
     QTextStream &err = console.err;
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Velora Station on the command line.\n\n") + commandHelp());
+    options.setApplicationDescription(description());
     options.addHelpOption();
-    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("terminal, records or probe"));
-    options.addPositionalArgument(QStringLiteral("action"), QStringLiteral("what to do"));
+    options.addVersionOption();
+    options.addPositionalArgument(QStringLiteral("command"), commandWords());
+    options.addPositionalArgument(QStringLiteral("action"), QStringLiteral("what to do (see Commands above)"));
     options.addOptions(commandOptions());
     if (!options.parse(arguments)) {
-        err << options.errorText() << Qt::endl;
+        err << options.errorText() << " Try velora-cli --help." << Qt::endl;
         return ExitUsage;
     }
     if (options.isSet(QStringLiteral("help"))) {
         out << options.helpText();
         return ExitOk;
     }
+    if (options.isSet(QStringLiteral("version"))) {
+        out << "velora-cli " << StationVersion << Qt::endl;
+        return ExitOk;
+    }
+    // Without a command there is nothing to run; the help says what there is.
+    if (options.positionalArguments().isEmpty()) {
+        out << options.helpText();
+        return ExitUsage;
+    }
+    const CommandEntry *entry = findCommand(options.positionalArguments());
+    if (!entry) {
+        QStringList near;
+        for (const CommandEntry &e : commandTable())
+            if (QString::fromLatin1(e.words).section(QLatin1Char(' '), 0, 0) == options.positionalArguments().first())
+                near << QStringLiteral("velora-cli ") + QString::fromLatin1(e.words);
+        if (!near.isEmpty()) {
+            err << options.positionalArguments().first() << ": say what to do: " << near.join(QStringLiteral(", "))
+                << Qt::endl;
+            return ExitUsage;
+        }
+        err << "unknown command: " << options.positionalArguments().join(QLatin1Char(' ')) << "; the commands are "
+            << commandWords() << " (velora-cli --help lists them)" << Qt::endl;
+        return ExitUsage;
+    }
     bool waitOk = false;
     if (options.value(QStringLiteral("dial-in-wait")).toInt(&waitOk) < 0 || !waitOk) {
-        err << "--dial-in-wait: a number of seconds" << Qt::endl;
+        err << "--dial-in-wait: a number of seconds, e.g. --dial-in-wait 10" << Qt::endl;
+        return ExitUsage;
+    }
+    if (options.isSet(QStringLiteral("terminals"))) {
+        const QString bad = badTerminalNumber(options.value(QStringLiteral("terminals")));
+        if (!bad.isNull()) {
+            err << "--terminals: " << bad
+                << " is not a terminal number; give numbers separated by commas, e.g. --terminals 1,3 "
+                   "(velora-cli terminal list shows them)"
+                << Qt::endl;
+            return ExitUsage;
+        }
+    }
+    if (options.isSet(QStringLiteral("terminal")) && !badTerminalNumber(options.value(QStringLiteral("terminal"))).isNull()) {
+        err << "--terminal: " << options.value(QStringLiteral("terminal"))
+            << " is not a terminal number, e.g. --terminal 1 (velora-cli terminal list shows them)" << Qt::endl;
         return ExitUsage;
     }
 
-    const AppDir appDir = AppDir::fromArguments(arguments, QCoreApplication::applicationDirPath());
+    const AppDir appDir = AppDir::fromArguments(arguments);
     QString error;
     if (!appDir.prepare(&error)) {
         err << error << Qt::endl;
@@ -135,10 +233,7 @@ int run(const QStringList &arguments, const Console &console)
 
     Context c{options, out, err, surface, station, console.clock};
     c.tellNotices();
-    if (const CommandEntry *entry = findCommand(options.positionalArguments()))
-        return entry->run(c);
-    err << "unknown command; try --help" << Qt::endl;
-    return ExitUsage;
+    return entry->run(c);
 }
 
 } // namespace velora::cli

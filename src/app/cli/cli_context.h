@@ -39,14 +39,18 @@ struct Context {
     int stepsResult() const;
     // Writes the station's notices (settings, database) to standard error, once.
     void tellNotices() const;
+    // Starts the server for terminals that dial in; says why and what to do when it cannot.
+    bool startServer() const;
 };
 
 // One command: the words that name it ("records download"), its usage line
-// after those words, and the function that runs it.
+// after those words, the function that runs it, and what it does in one line
+// for the help.
 struct CommandEntry {
     const char *words;
     const char *usage;
     int (*run)(const Context &c);
+    const char *summary = "";
 };
 const QList<CommandEntry> &commandTable();
 // The options every command line may carry (each command reads its own).

@@ -58,10 +58,8 @@ int serve(const Context &c)
     if (!c.openDatabase())
         return ExitFailed;
     Station &station = c.station;
-    if (!station.startServer()) {
-        c.err << "cannot listen on port " << station.settings.NETPort << Qt::endl;
+    if (!c.startServer())
         return ExitFailed;
-    }
     RecordStore store(station.tdm, station.statusCache);
     DownloadSchedule schedule;
     StopOnSignal stop(station.session);

@@ -64,7 +64,7 @@ int recordsClear(const Context &c)
     if (!c.isSet("terminals"))
         return c.usage(QStringLiteral("records clear: --terminals is required"));
     if (!c.isSet("yes"))
-        return c.usage(QStringLiteral("records clear deletes every record on the terminals: add --yes"));
+        return c.usage(QStringLiteral("records clear deletes every record on terminals %1: add --yes").arg(c.value("terminals")));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
     if (!BatchRun(c.station.session, ClearRecordsBatch()))

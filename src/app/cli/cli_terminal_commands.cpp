@@ -21,13 +21,11 @@ int singleTerminal(const Context &c)
     if (!c.openDatabase())
         return -1;
     if (!c.station.tickOnly({number})) {
-        c.err << "not registered: " << number << Qt::endl;
+        c.err << "not registered: " << number << " (see velora-cli terminal list)" << Qt::endl;
         return -1;
     }
-    if (c.station.list.row(c.station.rowOfNumber(number)).linkMode == QLatin1String("4")) {
-        c.station.startServer();
+    if (c.station.list.row(c.station.rowOfNumber(number)).linkMode == QLatin1String("4") && c.startServer())
         c.station.waitForDialIns(c.value("dial-in-wait").toInt());
-    }
     return c.station.rowOfNumber(number);
 }
 
@@ -47,7 +45,8 @@ int initTerminals(const Context &c)
     if (!c.isSet("terminals"))
         return c.usage(QStringLiteral("init: --terminals is required"));
     if (!c.isSet("yes"))
-        return c.usage(QStringLiteral("init erases the terminals' data: add --yes"));
+        return c.usage(QStringLiteral("init sets terminals %1 back to their initial state, erasing their data: add --yes")
+                           .arg(c.value("terminals")));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
     if (!BatchRun(c.station.session, InitialiseBatch()))
@@ -66,7 +65,7 @@ int openDoor(const Context &c)
 int clearAdmins(const Context &c)
 {
     if (c.isSet("terminal") && !c.isSet("yes"))
-        return c.usage(QStringLiteral("clear-admins removes the terminal's administrators: add --yes"));
+        return c.usage(QStringLiteral("clear-admins removes the administrators of terminal %1: add --yes").arg(c.value("terminal")));
     const int row = singleTerminal(c);
     if (row < 0)
         return c.isSet("terminal") ? ExitFailed : ExitUsage;

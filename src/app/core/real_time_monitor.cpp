@@ -59,6 +59,7 @@ bool RealTimeMonitor::start(const QDateTime &now)
     }
     m_counters = Counters{};
     m_counters.start = now;
+    m_reachable.clear();
     QSqlQuery q = m_station.tdm.run(QStringLiteral("select count(*) as Usercount from Userinfo"));
     if (q.next())
         m_counters.persons = q.value(0).toInt();
@@ -111,6 +112,24 @@ void RealTimeMonitor::tick()
         BatchRun(session, plan);
     }
     session.setReadTimeoutOverride(0);
+    tellReachability();
+}
+
+// The tick itself is quiet, but a terminal that stops answering, or answers
+// again, gets one line each time that changes (and one at the first tick when
+// it cannot be reached).
+void RealTimeMonitor::tellReachability()
+{
+    TerminalList &list = m_station.list;
+    for (int row : list.tickedRows()) {
+        const TerminalRow &r = list.row(row);
+        const bool reachable = r.connected == QLatin1String("1");
+        const auto known = m_reachable.constFind(r.clientNumber);
+        if (known == m_reachable.constEnd() ? !reachable : *known != reachable)
+            m_station.session.surface().infoLog(r.caption() +
+                                                MessageText(reachable ? Msg::TerminalBack : Msg::CannotConnect));
+        m_reachable.insert(r.clientNumber, reachable);
+    }
 }
 
 void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
@@ -139,7 +158,7 @@ void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
     row.insert(QStringLiteral("Uduty"), duty);
     row.insert(QStringLiteral("Udate"), stored.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     row.insert(QStringLiteral("UStatusChar"), entry ? entry->StatusChar : QString());
-    row.insert(QStringLiteral("UStatusText"), entry ? entry->StatusText : QString());
+    row.insert(QStringLiteral("UStatusText"), m_station.statusCache.description(status));
     row.insert(QStringLiteral("UAttFlag"), int(stored.record.attFlag));
     row.insert(QStringLiteral("UAttFlagName"), AttFlagName(stored.record.attFlag));
     row.insert(QStringLiteral("UWorktype"), int(stored.record.workCode));
@@ -167,7 +186,9 @@ void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
     a.popupText = QStringList{LangText(kResource, QStringLiteral("StaffID"), QStringLiteral("编号：")) + personId,
                               LangText(kResource, QStringLiteral("StaffName"), QStringLiteral("姓名：")) + name,
                               LangText(kResource, QStringLiteral("StaffDept"), QStringLiteral("部门：")) + dept,
-                              LangText(kResource, QStringLiteral("StaffDuty"), QStringLiteral("职务：")) + duty}
+                              LangText(kResource, QStringLiteral("StaffDuty"), QStringLiteral("职务：")) + duty,
+                              MessageText(Msg::PopupStatus) + m_station.statusCache.description(status) + QLatin1Char(' ') +
+                                  stored.time.toString(QStringLiteral("HH:mm:ss"))}
                       .join(QStringLiteral("\r\n"));
     // The photo goes through a file, as the popup takes pictures from files.
     const QString temp = m_station.appDir.filePath(QStringLiteral("TempPic.bmp"));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -23,7 +24,7 @@ struct Announcement {
     QString name;
     QString department;
     QString duty;
-    QString popupText;  // four lines: number, name, department, duty
+    QString popupText;  // five lines: number, name, department, duty, status and time
     QString picturePath;  // the person's photo, or NoPhoto.bmp; empty: no picture
     QString voiceText;  // department + " " + name; empty when speech is off
 };
@@ -56,7 +57,8 @@ public:
     const Counters &counters() const { return m_counters; }
 
     // One polling tick over the ticked terminals (nothing while another
-    // operation runs). The network read time-out is 3000 ms meanwhile.
+    // operation runs). The network read time-out is 3000 ms meanwhile. A
+    // terminal that drops or comes back gets one message-pane line.
     void tick();
 
     // Every record stored while monitoring, as its MemRecord row.
@@ -68,10 +70,12 @@ public:
 
 private:
     void stored(const StoredRecord &record, int asked);
+    void tellReachability();
 
     Station &m_station;
     RecordStore &m_store;
     Counters m_counters;
+    QHash<QString, bool> m_reachable;  // by terminal number, as last told
 };
 
 } // namespace velora

@@ -16,6 +16,7 @@ Station::Station(const AppDir &dir, OperatorSurface &surface, const Clock &stati
               LinkSet::standard(&commLog, timeouts, settings.serialPorts, server, nullptr, nullptr, stationClock),
               stationClock)
 {
+    list.setClock(&clock);
 }
 
 Station::~Station()

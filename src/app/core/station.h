@@ -36,8 +36,10 @@ public:
     // (an unreadable file, a value out of range, a record key the rows keep out);
     // filled by loadSettings and openDatabase.
     QStringList notices;
-    // The server for terminals that dial in, on NETPort. False when the port is busy.
+    // The server for terminals that dial in, on NETPort. False when the port is
+    // busy; serverError() then says why.
     bool startServer();
+    QString serverError() const { return server.listenError(); }
 
     // The terminal list from the registry: every terminal or one device group.
     void loadTerminalList(std::optional<int> group = std::nullopt);

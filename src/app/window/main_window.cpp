@@ -6,6 +6,7 @@
 #include "app/window/password_dialog.h"
 #include "app/window/person_transfer_commands.h"
 #include "app/window/persons_tab.h"
+#include "app/window/popup_notice.h"
 #include "app/window/real_time_tab.h"
 #include "app/window/records_tab.h"
 #include "app/window/ribbon.h"
@@ -21,6 +22,7 @@
 #include "text/gb_big5.h"
 #include "text/lang_text.h"
 #include "text/language_list.h"
+#include "text/messages.h"
 #include "ui/apply_language_window.h"
 #include "ui/localize_main_form.h"
 #include "ui/message_box.h"
@@ -37,6 +39,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -73,6 +76,11 @@ MainWindow::MainWindow(const AppDir &appDir, QWidget *parent, const Clock &clock
     });
     buildWorkArea();
     buildStatusBar();
+    // Popups of the real-time tab stay above the status bar, where Stop and the progress are.
+    m_realTimeTab->popups().setKeepClear([this] {
+        const QStatusBar *bar = statusBar();
+        return bar->isVisible() ? QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()) : QRect();
+    });
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -215,32 +223,41 @@ void MainWindow::setScheme(Scheme scheme)
     m_scheme = scheme;
     const SchemeColours c = SchemeColours::of(scheme);
     m_schemeButtons[static_cast<int>(scheme)]->setChecked(true);
+    // Every text sits on a colour of its scheme: the ribbon's, or the control face
+    // under pressed toggles (the style's own light face left the Black scheme's
+    // light text unreadable).
     m_ribbon->setStyleSheet(QStringLiteral("QTabWidget#dxRibbon1 > QWidget { background: %1; }"
                                            "QGroupBox { color: %2; border: 1px solid %3; border-radius: 3px;"
                                            " margin-bottom: 1.4em; padding: 2px; }"
                                            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: bottom center; }"
+                                           "QLabel { color: %2; }"
                                            "QToolButton { color: %2; }"
+                                           "QToolButton:checked { background: %5; border: 1px solid %3; border-radius: 3px; }"
                                            // A command that cannot run greys its label with its icon.
                                            "QToolButton:disabled { color: %4; }")
                                 .arg(c.ribbon.name(), c.text.name(), c.stopPanel.darker(115).name(),
-                                     midway(c.text, c.ribbon).name()));
+                                     midway(c.text, c.ribbon).name(), c.control.name()));
     QPalette panel = m_stopPanel->palette();
     panel.setColor(QPalette::Window, c.stopPanel);
     m_stopPanel->setPalette(panel);
-    QPalette stop = m_stop->palette();
-    stop.setColor(QPalette::ButtonText, c.text);
-    m_stop->setPalette(stop);
+    m_stop->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                                         " border-radius: 3px; padding: 2px 14px; }"
+                                         "QPushButton:disabled { color: %4; }")
+                              .arg(c.text.name(), c.control.name(), c.control.darker(140).name(),
+                                   midway(c.text, c.control).name()));
     statusBar()->update();
 }
 
 void MainWindow::addInfoLog(const QString &text)
 {
-    m_messagePane->appendPlainText(InfoLogLine(m_station->clock.now(), text));
+    infoLogPlain(InfoLogLine(m_station->clock.now(), text));
 }
 
 void MainWindow::infoLogPlain(const QString &text)
 {
     m_messagePane->appendPlainText(text);
+    // Lines begin with the time and the terminal: a long line must not scroll them out of sight.
+    m_messagePane->horizontalScrollBar()->setValue(0);
 }
 
 void MainWindow::setStatusText(const QString &text)
@@ -402,7 +419,11 @@ bool MainWindow::startUp()
         m_records = std::make_unique<RecordStore>(m_station->tdm, m_station->statusCache);
         m_scheduledDownload->scheduleNext();
         m_band->groupTree().expandAll();
-        m_station->startServer();  // a busy port only keeps dialing terminals out
+        // A busy port only keeps dialing terminals out, but the operator must know why they never appear.
+        if (!m_station->startServer())
+            addInfoLog(MessageText(Msg::ServerCannotListen)
+                           .replace(QStringLiteral("%d"), QString::number(m_station->settings.NETPort))
+                           .replace(QStringLiteral("%s"), m_station->serverError()));
     } else {
         ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")) +
                              QStringLiteral("\n\n") + databaseError);

@@ -158,6 +158,24 @@ PopupNotifier::~PopupNotifier()
         delete popup.data();
 }
 
+QRect WorkAreaClearOf(const QRect &work, const QRect &keep)
+{
+    if (!keep.isValid() || !keep.intersects(work) || keep.top() <= work.center().y())
+        return work;
+    QRect clear = work;
+    clear.setBottom(keep.top() - 1 - kGap);
+    return clear;
+}
+
+QList<QRect> PopupNotifier::openPlaces() const
+{
+    QList<QRect> places;
+    for (const auto &p : m_open)
+        if (!p.isNull())
+            places << p->place();
+    return places;
+}
+
 int PopupNotifier::openCount() const
 {
     int n = 0;
@@ -175,7 +193,8 @@ bool PopupNotifier::show(const QString &text, const QPixmap &picture)
     QList<QRect> taken;
     for (const auto &p : m_open)
         taken << p->place();
-    const auto place = PlacePopup(screen->geometry(), screen->availableGeometry(), taken, Size);
+    const QRect work = WorkAreaClearOf(screen->availableGeometry(), m_keepClear ? m_keepClear() : QRect());
+    const auto place = PlacePopup(screen->geometry(), work, taken, Size);
     if (!place)
         return false;
     auto *notice = new PopupNotice(text, picture, *place, FindPanelEdge(screen->geometry(), screen->availableGeometry()));

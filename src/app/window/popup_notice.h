@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QTimer;
@@ -63,9 +64,18 @@ public:
     // False when there was no room for it.
     bool show(const QString &text, const QPixmap &picture);
     int openCount() const;
+    QList<QRect> openPlaces() const;
+    // A part of the screen popups must leave clear (the window's status bar with
+    // its progress bar and Stop button), in screen coordinates; asked at every popup.
+    void setKeepClear(std::function<QRect()> area) { m_keepClear = std::move(area); }
 
 private:
     QList<QPointer<PopupNotice>> m_open;
+    std::function<QRect()> m_keepClear;
 };
+
+// The work area popups may use: above an area to keep clear that reaches into
+// the work area's lower half (popups line up from the bottom corner).
+QRect WorkAreaClearOf(const QRect &workArea, const QRect &keepClear);
 
 } // namespace velora

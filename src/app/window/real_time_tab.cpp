@@ -48,6 +48,9 @@ public:
                                     QStringLiteral("RealTimeGrid") + QLatin1String(name) + QStringLiteral(".Caption"),
                                     caption);
         }
+        // Row numbers count the rows as shown, not as they arrived.
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+            return section + 1;
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
 };

@@ -41,6 +41,7 @@ public:
     QTimer &pollTimer() const { return *m_pollTimer; }
     QTableView *grid() const { return m_grid; }
     int popupCount() const;
+    PopupNotifier &popups() const { return *m_popups; }
 
 private:
     void updateCounters();

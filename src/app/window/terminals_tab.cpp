@@ -31,6 +31,12 @@ namespace velora {
 namespace {
 // A terminal that dials in needs a moment to find the station after it was added.
 constexpr qint64 kDialInGraceMs = 3000;
+
+// A command's caption in the current language, for the confirmation that names it.
+QString commandCaption(const char *name, const QString &builtIn)
+{
+    return LangText(QStringLiteral("FrmMain"), QString::fromLatin1(name) + QStringLiteral(".Caption"), builtIn).simplified();
+}
 } // namespace
 
 TerminalsTab::TerminalsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
@@ -78,6 +84,7 @@ void TerminalsTab::addTerminal()
         return;
     TerminalRegistry registry(station.tdm.database());
     TerminalDialog dialog(TerminalDialog::Mode::Add, registry, m_frame.dialogParent());
+    dialog.setNetPort(station.settings.NETPort);
     dialog.setForm(registry.proposal());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -105,6 +112,7 @@ void TerminalsTab::modifyTerminal()
         return;
     TerminalRegistry registry(station.tdm.database());
     TerminalDialog dialog(TerminalDialog::Mode::Modify, registry, m_frame.dialogParent());
+    dialog.setNetPort(station.settings.NETPort);
     dialog.setForm(TerminalRegistry::formFor(station.list.row(ticked.first())));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -123,7 +131,8 @@ void TerminalsTab::deleteTerminals()
     QString captions = QStringLiteral("\r\n");
     for (int row : ticked)
         captions += station.list.row(row).caption() + QStringLiteral("\r\n");
-    const QString question = MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), captions);
+    const QString question = commandCaption("S_DelC", QStringLiteral("删除终端")) + QStringLiteral("\r\n\r\n") +
+                             MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), captions);
     if (!AskOkCancel(m_frame.dialogParent(), question))
         return;
     const QStringList failures = station.removeTickedTerminals();
@@ -161,7 +170,9 @@ void TerminalsTab::readAllRecords()
 
 void TerminalsTab::clearRecords()
 {
-    runBatch(ClearRecordsBatch());
+    BatchPlan plan = ClearRecordsBatch();
+    plan.actionName = commandCaption("S_DelRec", QStringLiteral("清除记录"));
+    runBatch(plan);
 }
 
 void TerminalsTab::syncTime()
@@ -174,7 +185,9 @@ void TerminalsTab::syncTime()
 
 void TerminalsTab::initTerminals()
 {
-    runBatch(InitialiseBatch());
+    BatchPlan plan = InitialiseBatch();
+    plan.actionName = commandCaption("S_Init", QStringLiteral("初始化设备"));
+    runBatch(plan);
 }
 
 void TerminalsTab::openDoor()

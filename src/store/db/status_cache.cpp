@@ -1,5 +1,7 @@
 #include "store/db/status_cache.h"
 
+#include "text/messages.h"
+
 #include "store/db/tdm.h"
 
 #include <QSqlQuery>
@@ -17,6 +19,19 @@ StatusEntry StatusCache::defaultEntry(int n)
     const QString number = QString::number(n);
     const QString statusChar = n == 0 ? QStringLiteral("I") : n == 1 ? QStringLiteral("O") : number;
     return {number, statusChar, number};
+}
+
+QString StatusCache::description(int n) const
+{
+    const StatusEntry *entry = find(n);
+    const QString number = QString::number(n);
+    if (entry && !entry->StatusText.trimmed().isEmpty() && entry->StatusText.trimmed() != number)
+        return entry->StatusText;
+    if (n == 0)
+        return MessageText(Msg::StatusIn);
+    if (n == 1)
+        return MessageText(Msg::StatusOut);
+    return MessageText(Msg::StatusOther).replace(QStringLiteral("%d"), number);
 }
 
 bool SeedStatus(const TDM &dm, StatusCache &cache)

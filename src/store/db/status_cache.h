@@ -31,6 +31,11 @@ public:
     const StatusEntry *find(int n) const { return n >= 0 && n < Size ? &at(n) : nullptr; }
     void set(int n, const StatusEntry &entry) { m_entries.at(static_cast<size_t>(n)) = entry; }
 
+    // What a person reads for status n: the description set in the status list,
+    // or, while it is still the bare number a new database is seeded with, a
+    // word ("签到", "签退", "状态2"). The stored codes stay as they are.
+    QString description(int n) const;
+
 private:
     std::array<StatusEntry, Size> m_entries;
 };

@@ -1,6 +1,8 @@
 #include "store/widgets/terminal_dialog.h"
 #include "text/messages.h"
 
+#include "link/network_address.h"
+
 #include "text/lang_text.h"
 #include "text/language_state.h"
 #include "ui/dialog_buttons.h"
@@ -83,6 +85,11 @@ TerminalDialog::TerminalDialog(Mode mode, TerminalRegistry &registry, QWidget *p
     const QString captions[5] = {QStringLiteral("USB(有驱)"), QStringLiteral("网络"), QStringLiteral("RS485"),
                                  QStringLiteral("USB(无驱)"), QStringLiteral("网络（客户端）")};
     m_ip = edit("E_IP", linkBox);
+    m_ip->setPlaceholderText(QStringLiteral("192.168.1.20"));
+    m_portNote = new QLabel(linkBox);
+    m_portNote->setObjectName(QStringLiteral("L_PortNote"));
+    m_portNote->setProperty("localizeKind", QStringLiteral("none"));
+    m_portNote->setWordWrap(true);
     m_com = new QComboBox(linkBox);
     m_com->setObjectName(QStringLiteral("E_Com2"));
     for (int i = 1; i <= 8; ++i)
@@ -98,6 +105,7 @@ TerminalDialog::TerminalDialog(Mode mode, TerminalRegistry &registry, QWidget *p
         else
             linkLayout->addRow(m_links[i]);
     }
+    linkLayout->addRow(m_portNote);
     m_links[3]->setChecked(true);
     connect(buttons, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)
@@ -143,6 +151,25 @@ void TerminalDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void TerminalDialog::setNetPort(int port)
+{
+    m_netPort = port;
+    showPortNote();
+}
+
+// Where the port of a network terminal comes from is easy to miss: it is said
+// beside the address, with the port of this station.
+void TerminalDialog::showPortNote()
+{
+    QString text;
+    if (m_links[1]->isChecked())
+        text = MessageText(Msg::TcpPortNote);
+    else if (m_links[4]->isChecked())
+        text = MessageText(Msg::DialInPortNote);
+    m_portNote->setText(text.replace(QStringLiteral("%d"), QString::number(m_netPort)));
+    m_portNote->setVisible(!text.isEmpty());
+}
+
 void TerminalDialog::setForm(const TerminalForm &form)
 {
     m_number->setText(form.number);
@@ -152,7 +179,10 @@ void TerminalDialog::setForm(const TerminalForm &form)
     m_status->setCurrentIndex(std::clamp(form.recStatus, 0, m_status->count() - 1));
     m_links[std::clamp(form.linkMode, 0, 4)]->setChecked(true);
     m_ip->setText(form.ip);
-    m_com->setCurrentIndex(std::clamp(form.comIndex, 0, 7));
+    // A port above COM8 (a USB adapter) registered elsewhere stays what it is.
+    for (int i = m_com->count(); i <= std::min(form.comIndex, MaxSerialPortNumber - 1); ++i)
+        m_com->addItem(QStringLiteral("COM%1").arg(i + 1));
+    m_com->setCurrentIndex(std::clamp(form.comIndex, 0, m_com->count() - 1));
     linkModeChanged();
 }
 
@@ -176,6 +206,7 @@ void TerminalDialog::linkModeChanged()
 {
     m_ip->setEnabled(m_links[1]->isChecked());
     m_com->setEnabled(m_links[2]->isChecked());
+    showPortNote();
     // A terminal reached over the network before shows where it was.
     if (m_links[1]->isChecked() && !m_number->text().isEmpty()) {
         const QString stored = m_registry.storedIpAddress(m_number->text().trimmed());
@@ -189,9 +220,30 @@ void TerminalDialog::confirm()
     const TerminalForm f = form();
     const auto result = m_mode == Mode::Add ? m_registry.add(f) : m_registry.modify(f);
     switch (result) {
-    case TerminalRegistry::Result::Incomplete:
-        ShowNotice(this, MessageText(Msg::TerminalIncomplete));
-        m_number->setFocus();
+    case TerminalRegistry::Result::Incomplete: {
+        // The message names the first empty field by its label, and the focus goes there.
+        QLineEdit *missing = m_number;
+        for (QLineEdit *field : {m_number, m_id, m_name})
+            if (field->text().trimmed().isEmpty()) {
+                missing = field;
+                break;
+            }
+        const auto *caption = qobject_cast<QLabel *>(findChild<QLabel *>(
+            missing == m_number ? QStringLiteral("Label1") : missing == m_id ? QStringLiteral("Label2") : QStringLiteral("Label3")));
+        ShowNotice(this, MessageText(Msg::TerminalIncomplete) + QStringLiteral("（") + (caption ? caption->text() : QString()) +
+                             QStringLiteral("）"));
+        missing->setFocus();
+        return;
+    }
+    case TerminalRegistry::Result::BadAddress: {
+        const bool badPort = CheckNetworkAddress(f.ip) == AddressProblem::BadPort;
+        QString text = MessageText(badPort ? Msg::BadAddressPort : Msg::BadAddress);
+        ShowNotice(this, text.replace(QStringLiteral("%s"), f.ip).replace(QStringLiteral("%d"), QString::number(m_netPort)));
+        m_ip->setFocus();
+        return;
+    }
+    case TerminalRegistry::Result::BadComPort:
+        m_com->setFocus();
         return;
     case TerminalRegistry::Result::ControlCharacters:
         ShowNotice(this, MessageText(Msg::NameHasControlCharacters));

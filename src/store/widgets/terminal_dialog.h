@@ -20,6 +20,9 @@ public:
 
     TerminalDialog(Mode mode, TerminalRegistry &registry, QWidget *parent = nullptr);
 
+    // The port the station uses for network terminals (NETPort), which the
+    // dialog explains beside the address.
+    void setNetPort(int port);
     void setForm(const TerminalForm &form);
     TerminalForm form() const;
     // The form as it was saved, once the dialog was accepted.
@@ -34,6 +37,7 @@ protected:
 private:
     void linkModeChanged();
     void localizeItems();
+    void showPortNote();
 
     Mode m_mode;
     TerminalRegistry &m_registry;
@@ -47,6 +51,8 @@ private:
     QLineEdit *m_ip;
     QComboBox *m_com;
     QLabel *m_note;
+    QLabel *m_portNote;
+    int m_netPort = 5010;
     QPushButton *m_ok;
 };
 

@@ -33,12 +33,14 @@ struct CliStation {
     sim::SimTerminal device;
     sim::SimTcpServer server{device};
     bool ready = false;
+    quint16 netPort = 0;
 
     CliStation()
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 port = probe.serverPort();
+        netPort = port;
         probe.close();
         QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
         if (!settings.open(QIODevice::WriteOnly))
@@ -115,8 +117,80 @@ private slots:
             << QStringList{"terminal add: --link is required"} << untouched;
         QTest::newRow("terminal add, RS485 without its port")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "2"} << 2
-            << QStringList{} << QStringList{"terminal add: an RS485 terminal needs --address 1-8 (its COM port)"}
+            << QStringList{}
+            << QStringList{"terminal add: an RS485 terminal (--link 2) needs --address N, its serial port number 1-255 "
+                           "(COM1 = 1; see \"Serial ports\" in README.md)"}
             << untouched;
+        QTest::newRow("terminal add, RS485 on port 0")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "2", "--address", "0"}
+            << 2 << QStringList{}
+            << QStringList{"terminal add: an RS485 terminal (--link 2) needs --address N, its serial port number 1-255 "
+                           "(COM1 = 1; see \"Serial ports\" in README.md)"}
+            << untouched;
+        // NETPort is chosen when the station is made, after this table.
+        const QString port = QStringLiteral("%PORT%");
+        QTest::newRow("terminal add, network terminal without an address")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "1"} << 2
+            << QStringList{}
+            << QStringList{"terminal add: a network terminal (--link 1) needs --address, its IP address, e.g. --address "
+                           "192.168.1.20 (the station connects to port " + port + ", NETPort; add :PORT for another, "
+                           "e.g. 192.168.1.20:5011)"}
+            << untouched;
+        QTest::newRow("terminal add, not an address")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "1", "--address",
+                           "not-an-ip"}
+            << 2 << QStringList{}
+            << QStringList{"terminal add: --address not-an-ip is not an IP address; write four numbers 0-255, e.g. "
+                           "192.168.1.20, optionally with :PORT"}
+            << untouched;
+        QTest::newRow("terminal add, letters after the address")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "1", "--address",
+                           "127.0.0.1abc"}
+            << 2 << QStringList{}
+            << QStringList{"terminal add: --address 127.0.0.1abc is not an IP address; write four numbers 0-255, e.g. "
+                           "192.168.1.20, optionally with :PORT"}
+            << untouched;
+        QTest::newRow("terminal add, port out of range")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "1", "--address",
+                           "127.0.0.1:70000"}
+            << 2 << QStringList{}
+            << QStringList{"terminal add: --address 127.0.0.1:70000: the port after the colon is a number 1-65535, e.g. "
+                           "192.168.1.20:5011"}
+            << untouched;
+        QTest::newRow("terminal add, an empty name")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", " ", "--link", "4"} << 2
+            << QStringList{} << QStringList{"terminal add: --name is empty"} << untouched;
+        QTest::newRow("terminal add, an id that is not a number")
+            << QStringList{"terminal", "add", "--number", "3", "--id", "x9", "--name", "大门", "--link", "4"} << 2
+            << QStringList{} << QStringList{"terminal add: --id is up to 8 digits, the id set in the terminal"} << untouched;
+        QTest::newRow("terminal add, a used number")
+            << QStringList{"terminal", "add", "--number", "1", "--id", "9", "--name", "大门", "--link", "4"} << 1
+            << QStringList{}
+            << QStringList{"机器编号或机器序号已经存在！ (--number 1, --id 9; see velora-cli terminal list)"} << untouched;
+        QTest::newRow("records download, --terminals not numbers")
+            << QStringList{"records", "download", "--terminals", "abc"} << 2 << QStringList{}
+            << QStringList{"--terminals: abc is not a terminal number; give numbers separated by commas, e.g. --terminals "
+                           "1,3 (velora-cli terminal list shows them)"}
+            << untouched;
+        QTest::newRow("records download, a terminal not registered")
+            << QStringList{"records", "download", "--terminals", "1,7"} << 1 << QStringList{}
+            << QStringList{"not registered: 7 (velora-cli terminal list shows the terminals)"} << untouched;
+        QTest::newRow("open-door, --terminal not a number")
+            << QStringList{"open-door", "--terminal", "front"} << 2 << QStringList{}
+            << QStringList{"--terminal: front is not a terminal number, e.g. --terminal 1 (velora-cli terminal list shows them)"}
+            << untouched;
+        QTest::newRow("an option that does not exist")
+            << QStringList{"terminal", "list", "--adress", "1"} << 2 << QStringList{}
+            << QStringList{"Unknown option 'adress'. Try velora-cli --help."} << untouched;
+        QTest::newRow("a command without its action")
+            << QStringList{"terminal"} << 2 << QStringList{}
+            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal remove"}
+            << untouched;
+        QTest::newRow("init without --yes names the terminals")
+            << QStringList{"init", "--terminals", "1,2"} << 2 << QStringList{}
+            << QStringList{"init sets terminals 1,2 back to their initial state, erasing their data: add --yes"} << untouched;
+        QTest::newRow("version")
+            << QStringList{"--version"} << 0 << QStringList{"velora-cli 3.9.8"} << QStringList{} << untouched;
         QTest::newRow("terminal list")
             << QStringList{"terminal", "list"} << 0
             << QStringList{"number\tname\tid\tlink\taddress\tgroup\tstatus_mode", "1\t前台\t1\t1\t127.0.0.2\t0\t0",
@@ -136,16 +210,38 @@ private slots:
             << QStringLiteral("clock[] door 1");
         QTest::newRow("open-door without --terminal")
             << QStringList{"open-door"} << 2 << QStringList{} << QStringList{"--terminal N is required"} << untouched;
-        QTest::newRow("probe")
-            << QStringList{"probe", "--link", "1", "--address", "127.0.0.2", "--id", "1"} << 0
-            << QStringList{"0x48 ok: A5 00 00 00 01 C8 00 00 08 52 31 36 2B 00 00 00 00 1F 3C",
-                           "0x30 ok: A5 00 00 00 01 B0 00 00 12 56 31 2E 30 30 2E 38 30 00 00 00 00 00 00 00 00 00 00 7D 87",
-                           "0x3c ok: A5 00 00 00 01 BC 00 00 12 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 E4 F6"}
+        const QStringList probed{"model: R16+",
+                                 "firmware version: V1.00.8000",
+                                 "serial number: (not answered; older terminals do not know the command)",
+                                 "persons: 0",
+                                 "fingerprints: 0",
+                                 "passwords: 0",
+                                 "cards: 0",
+                                 "records: 0 (new: 0)"};
+        QTest::newRow("probe") << QStringList{"probe", "--link", "1", "--address", "127.0.0.2", "--id", "1"} << 0 << probed
+                               << QStringList{} << untouched;
+        QTest::newRow("probe, the port after the address")
+            << QStringList{"probe", "--link", "1", "--address", "127.0.0.2:" + port, "--id", "1"} << 0 << probed
             << QStringList{} << untouched;
+        QTest::newRow("probe, another terminal id")
+            << QStringList{"probe", "--link", "1", "--address", "127.0.0.2", "--id", "5"} << 1 << QStringList{}
+            << QStringList{"the connection to 127.0.0.2 port " + port +
+                           " stands but nothing answers to id 5: check the terminal id (--id, the number set in the "
+                           "terminal's menu)"}
+            << untouched;
+        QTest::newRow("probe, nothing at the address")
+            << QStringList{"probe", "--link", "1", "--address", "127.0.0.3", "--id", "1"} << 1
+            << QStringList{"[2026-03-02 09:30:00]0[probe]连接不到机器"}
+            << QStringList{"cannot reach a terminal at 127.0.0.3 port " + port +
+                           ": check the address, that the terminal is on, and its port (NETPort in ZADeriz.dat, or "
+                           "ADDRESS:PORT)"}
+            << untouched;
         QTest::newRow("unknown command")
-            << QStringList{"frobnicate"} << 2 << QStringList{} << QStringList{"unknown command; try --help"} << untouched;
-        QTest::newRow("no command")
-            << QStringList{} << 2 << QStringList{} << QStringList{"unknown command; try --help"} << untouched;
+            << QStringList{"frobnicate"} << 2 << QStringList{}
+            << QStringList{"unknown command: frobnicate; the commands are terminal, records, sync-time, init, open-door, "
+                           "clear-admins, monitor, serve, probe, persons, departments, params, bells, door-zones, "
+                           "status-list (velora-cli --help lists them)"}
+            << untouched;
     }
 
     void commands()
@@ -155,11 +251,71 @@ private slots:
         QFETCH(QStringList, out);
         QFETCH(QStringList, err);
         QFETCH(QString, effects);
+        const QString port = QString::number(station->netPort);
+        for (QStringList *list : {&arguments, &out, &err})
+            list->replaceInStrings(QStringLiteral("%PORT%"), port);
         const Outcome o = station->run(arguments);
         QCOMPARE(o.out, out);
         QCOMPARE(o.err, err);
         QCOMPARE(o.exitCode, exitCode);
         QCOMPARE(station->effects(), effects);
+    }
+
+    // Without a command, and with --help, the help lists every command of the
+    // table with what it does, and says where the station folder and the port are.
+    void helpListsEveryCommand()
+    {
+        for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}}) {
+            const Outcome o = station->run(arguments);
+            QCOMPARE(o.exitCode, arguments.isEmpty() ? 2 : 0);
+            QVERIFY(o.err.isEmpty());
+            const QString help = o.out.join('\n');
+            for (const char *command : {"terminal list", "terminal add", "terminal remove", "records download",
+                                        "records clear", "records query", "sync-time", "init", "open-door",
+                                        "clear-admins", "monitor", "serve", "probe"})
+                QVERIFY2(help.contains(QStringLiteral("velora-cli ") + QLatin1String(command)) ||
+                             help.contains(QStringLiteral("  ") + QLatin1String(command) + QStringLiteral("  ")),
+                         command);
+            for (const char *said : {"NETPort", "5010", "192.168.1.20:5011", ".local/share/velora-station", "Exit codes"})
+                QVERIFY2(help.contains(QLatin1String(said)), said);
+        }
+    }
+
+    // A server that cannot listen says on which port, why, and what to do.
+    void serverThatCannotListenSaysWhy()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::Any, 0));
+        QFile settings(station->dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\n").arg(holder.serverPort()).toUtf8());
+        settings.close();
+        const Outcome o = station->run({"serve"});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err.size(), 1);
+        const QString said = o.err.first();
+        QVERIFY2(said.startsWith(QStringLiteral("cannot listen on port %1 (").arg(holder.serverPort())) &&
+                     said.contains(QStringLiteral("NETPort")) && said.contains(QStringLiteral("ZADeriz.dat")),
+                 qPrintable(said));
+    }
+
+    // A terminal registered with the port after its address is reached there,
+    // whatever NETPort says.
+    void terminalOnItsOwnPort()
+    {
+        sim::SimTerminal other;
+        other.config().terminalId = 4;
+        sim::SimTcpServer otherServer{other};
+        QVERIFY(otherServer.listen(0, QStringLiteral("127.0.0.4")));
+        const QString address = QStringLiteral("127.0.0.4:%1").arg(otherServer.port());
+        Outcome o = station->run({"terminal", "add", "--number", "4", "--id", "4", "--name", "侧门", "--link", "1",
+                                  "--address", address});
+        QCOMPARE(o.exitCode, 0);
+        o = station->run({"terminal", "list"});
+        QCOMPARE(o.out.last(), QStringLiteral("4\t侧门\t4\t1\t%1\t0\t0").arg(address));
+        o = station->run({"sync-time", "--terminals", "4"});
+        QCOMPARE(o.out.last(), QStringLiteral("[2026-03-02 09:30:00]4[侧门]同步时间成功"));
+        QCOMPARE(o.exitCode, 0);
     }
 
     // What is wrong with the settings file is told on standard error; the command still runs.

@@ -8,6 +8,7 @@
 #include "store/terminal_registry.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -77,7 +78,14 @@ private slots:
         QCOMPARE(m.monitor->counters().other, 0);
         // Popups and speech only for the five records of the short second page.
         QCOMPARE(m.announced.size(), 5);
-        QCOMPARE(m.announced.last().popupText, QStringLiteral("编号：30\r\n姓名：张三\r\n部门：销售部\r\n职务：经理"));
+        // The status as a word, with the time of the record.
+        const QStringList popup = m.announced.last().popupText.split(QStringLiteral("\r\n"));
+        QCOMPARE(popup.mid(0, 4), (QStringList{"编号：30", "姓名：张三", "部门：销售部", "职务：经理"}));
+        QVERIFY2(QRegularExpression("^状态：(签到|签退) \\d\\d:\\d\\d:\\d\\d$").match(popup.value(4)).hasMatch(),
+                 qPrintable(popup.value(4)));
+        const QStringList words{"签到", "签退"};
+        for (int row = 0; row < m.station.tdm.MemRecord().rowCount(); ++row)
+            QVERIFY(words.contains(m.station.tdm.MemRecord().value(row, "UStatusText").toString()));
         QCOMPARE(m.announced.last().voiceText, QStringLiteral("销售部 张三"));
         QCOMPARE(m.terminal.newRecordCount(), 0);
         // Monitoring writes no line for a read that went well.
@@ -110,15 +118,40 @@ private slots:
         QVERIFY(m.terminal.requestLog().isEmpty());
     }
 
-    void unreachableTerminalIsOnlyMarked()
+    // A terminal that cannot be reached is marked, with one line; it gets
+    // another line when it answers again, none while nothing changes.
+    void unreachableTerminalGetsOneLineEachWay()
     {
         MonitoredStation m(3);
+        const quint16 port = m.server.port();
         m.server.close();
         QVERIFY(m.monitor->start());
         m.monitor->tick();
-        QVERIFY(m.surface.lines.isEmpty());
+        QCOMPARE(m.surface.lines, QStringList{"1[大门]连接不到机器"});
         QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Unreachable));
         QCOMPARE(m.station.list.row(0).connected, QStringLiteral("0"));
+        m.monitor->tick();
+        QCOMPARE(m.surface.lines.size(), 1);
+
+        QVERIFY(m.server.listen(port));
+        m.monitor->tick();
+        QCOMPARE(m.surface.lines, (QStringList{"1[大门]连接不到机器", "1[大门]恢复连接"}));
+        QCOMPARE(m.station.tdm.MemRecord().rowCount(), 3);
+        m.monitor->tick();
+        QCOMPARE(m.surface.lines.size(), 2);
+    }
+
+    // Status codes read as words where a person reads them; a description set
+    // in the status list wins over the word.
+    void statusWords()
+    {
+        StatusCache cache;
+        QCOMPARE(cache.description(0), QStringLiteral("签到"));
+        QCOMPARE(cache.description(1), QStringLiteral("签退"));
+        QCOMPARE(cache.description(5), QStringLiteral("状态5"));
+        cache.set(5, {QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("外出")});
+        QCOMPARE(cache.description(5), QStringLiteral("外出"));
+        QCOMPARE(cache.at(5).StatusChar, QStringLiteral("5"));
     }
 
     void cleanup() { setPumpHook({}); }

@@ -98,12 +98,35 @@ private slots:
             QCOMPARE(*place, expected);
     }
 
+    // Popups stay above the window's status bar (progress and Stop) when it
+    // lies in the lower half of the work area.
+    void placementKeepsTheStatusBarClear_data()
+    {
+        QTest::addColumn<QRect>("keepClear");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("status bar at the bottom") << QRect(0, 735, 1280, 25) << QRect(1030, 583, 250, 150);
+        QTest::newRow("status bar of a window at the top") << QRect(0, 100, 1280, 25) << QRect(1030, 610, 250, 150);
+        QTest::newRow("nothing to keep clear") << QRect() << QRect(1030, 610, 250, 150);
+    }
+
+    void placementKeepsTheStatusBarClear()
+    {
+        QFETCH(QRect, keepClear);
+        QFETCH(QRect, expected);
+        const QRect screen(0, 0, 1280, 800);
+        const QRect work = WorkAreaClearOf(QRect(0, 0, 1280, 760), keepClear);
+        const auto place = PlacePopup(screen, work, {}, QSize(250, 150));
+        QVERIFY(place);
+        QCOMPARE(*place, expected);
+        QVERIFY(!place->intersects(keepClear));
+    }
+
     void noticeGrowsStaysAndCloses()
     {
         PopupNotifier notifier;
         QPixmap photo(100, 120);
         photo.fill(QColor(90, 130, 200));
-        QVERIFY(notifier.show(QStringLiteral("编号：7\r\n姓名：张三\r\n部门：销售部\r\n职务：经理"), photo));
+        QVERIFY(notifier.show(QStringLiteral("编号：7\r\n姓名：张三\r\n部门：销售部\r\n职务：经理\r\n状态：签到 08:01:00"), photo));
         QCOMPARE(notifier.openCount(), 1);
         const auto all = QApplication::topLevelWidgets();
         PopupNotice *shown = nullptr;
@@ -113,7 +136,10 @@ private slots:
         QVERIFY(shown);
         QVERIFY(shown->height() < 150);  // it starts small
         QTRY_COMPARE_WITH_TIMEOUT(shown->height(), 150, 2000);
-        shown->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("popup_notice.png"));
+        const QPixmap shot = shown->grab();
+        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("popup_notice.png"));
+        if (!qEnvironmentVariableIsEmpty("VELORA_SHOTS"))
+            shot.save(QDir(qEnvironmentVariable("VELORA_SHOTS")).filePath("popup_notice.png"));
         QTRY_COMPARE_WITH_TIMEOUT(notifier.openCount(), 0, 4000);
     }
 };

@@ -10,6 +10,8 @@
 #include "app/window/terminal_band.h"
 #include "app/window/terminals_tab.h"
 #include "app/window/password_dialog.h"
+#include "app/window/popup_notice.h"
+#include "app/window/colour_scheme.h"
 #include "app/window/ribbon.h"
 #include "link/terminal_server.h"
 #include "store/admin_password.h"
@@ -29,6 +31,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,10 +64,15 @@ struct Boxes {
     ~Boxes() { SetMessageBoxHook({}); }
 };
 
-// Screenshots go next to the test program, for a person to look at.
+// Screenshots go next to the test program, for a person to look at (and into
+// the folder VELORA_SHOTS names, when it is set).
 void saveShot(QWidget &w, const QString &name)
 {
-    w.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
+    const QPixmap shot = w.grab();
+    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
+    const QString extra = qEnvironmentVariable("VELORA_SHOTS");
+    if (!extra.isEmpty() && QDir().mkpath(extra))
+        shot.save(QDir(extra).filePath(name + QStringLiteral(".png")));
 }
 
 // A port nothing listens on, made the station's NETPort.
@@ -158,7 +167,9 @@ private slots:
         window.station().list.markReachable(1, true);
         window.station().list.setModel(1, QStringLiteral("R16+"));
         window.addInfoLog(QStringLiteral("2[门口2]读取考勤记录完成"));
-        QVERIFY(window.messagePane().toPlainText().contains(QRegularExpression("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]")));
+        // Line by line: a busy NETPort on this machine puts the server's line first.
+        QVERIFY(window.messagePane().toPlainText().contains(QRegularExpression(
+            "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]2\\[门口2\\]", QRegularExpression::MultilineOption)));
 
         // The hint of a network terminal names its address and state.
         QCOMPARE(window.band().hint(1), QStringLiteral("机器编号：2\n机器名称：门口2\n机器序列号：102\n连接方式：网络\nIP地址：192.168.1.2\n连接状态：正常"));
@@ -340,7 +351,7 @@ private slots:
         window.station().list.setTicked(1, true);
         boxes.answer = false;
         window.terminalsTab().deleteTerminals();
-        QCOMPARE(boxes.texts.last(), QStringLiteral("本操作将处理所有选择的机器：\r\n2[门口2]\r\n确定要继续吗？"));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("删除终端\r\n\r\n本操作将处理所有选择的机器：\r\n2[门口2]\r\n确定要继续吗？"));
         QCOMPARE(window.station().list.rowCount(), 3);
         boxes.answer = true;
         window.terminalsTab().deleteTerminals();
@@ -370,9 +381,11 @@ private slots:
 
         TerminalDialog dialog(TerminalDialog::Mode::Add, registry);
         dialog.setForm(registry.proposal());
+        // A terminal on a USB drive: the address rules have a test of their own.
+        dialog.findChild<QRadioButton *>("RB4")->setChecked(true);
         dialog.findChild<QLineEdit *>("E_Name")->clear();
         dialog.confirm();
-        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！"));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！（机器名称）"));
         dialog.findChild<QLineEdit *>("E_Name")->setText(QStringLiteral("仓库"));
         dialog.findChild<QLineEdit *>("E_SID")->setText(QStringLiteral("10"));
         dialog.confirm();
@@ -656,6 +669,142 @@ private slots:
         QVERIFY(boxes.texts.last().startsWith(QStringLiteral("数据库连接失败，请重新配置数据库！\n\n")));
         QVERIFY(boxes.texts.last().contains(QStringLiteral("/nonexistent/dir/x.db")));
         QVERIFY(!window.station().server.isListening());
+    }
+
+    // A new terminal: the network link and an empty name are proposed, the port
+    // is explained beside the address, and what cannot be an address is refused
+    // with the field named.
+    void newTerminalDialog()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        const quint16 port = useFreePort(dir.path());
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalRegistry registry(window.station().tdm.database());
+        TerminalDialog dialog(TerminalDialog::Mode::Add, registry);
+        dialog.setNetPort(port);
+        dialog.setForm(registry.proposal());
+        QVERIFY(dialog.findChild<QRadioButton *>("RB2")->isChecked());
+        QVERIFY(dialog.findChild<QLineEdit *>("E_Name")->text().isEmpty());
+        QCOMPARE(dialog.findChild<QLineEdit *>("E_ID")->text(), QStringLiteral("1"));
+        const QLabel *note = dialog.findChild<QLabel *>("L_PortNote");
+        QVERIFY(note->text().contains(QString::number(port)) && note->text().contains(QStringLiteral(":端口号")));
+
+        dialog.confirm();
+        QCOMPARE(boxes.texts.last(), QStringLiteral("终端信息输入不完整！（机器名称）"));
+        dialog.findChild<QLineEdit *>("E_Name")->setText(QStringLiteral("前台"));
+        dialog.findChild<QLineEdit *>("E_IP")->setText(QStringLiteral("127.0.0.1abc"));
+        dialog.confirm();
+        QVERIFY(boxes.texts.last().startsWith(QStringLiteral("IP地址不正确：127.0.0.1abc")));
+        QVERIFY(boxes.texts.last().contains(QString::number(port)));
+        dialog.findChild<QLineEdit *>("E_IP")->setText(QStringLiteral("127.0.0.1:0"));
+        dialog.confirm();
+        QVERIFY(boxes.texts.last().startsWith(QStringLiteral("IP地址后的端口号不正确：127.0.0.1:0")));
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        dialog.findChild<QLineEdit *>("E_IP")->setText(QStringLiteral("127.0.0.1:5011"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        saveShot(dialog, "terminal_dialog_new");
+        dialog.confirm();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(registry.loadRow("1")->address, QStringLiteral("127.0.0.1:5011"));
+
+        // The dial-in note names the port the terminal must dial.
+        dialog.findChild<QRadioButton *>("RB5")->setChecked(true);
+        QVERIFY(note->text().contains(QString::number(port)) && !note->text().contains(QStringLiteral(":端口号")));
+        dialog.findChild<QRadioButton *>("RB4")->setChecked(true);
+        QVERIFY(note->isHidden());
+    }
+
+    // The terminal list shows words for its codes, and when each terminal last
+    // answered; a failed download says so in the list and the message pane.
+    void listWordsAfterAFailedDownload()
+    {
+        Boxes boxes;
+        StationWithTerminal station(3);
+        QVERIFY(station.registerTerminal());
+        TerminalForm gone = terminal(QStringLiteral("2"), QStringLiteral("2"), 1);
+        gone.ip = QStringLiteral("127.0.0.3");
+        QCOMPARE(TerminalRegistry(station.window.station().tdm.database()).add(gone), TerminalRegistry::Result::Saved);
+        QCOMPARE(TerminalRegistry(station.window.station().tdm.database()).add(terminal("3", "3", 2)),
+                 TerminalRegistry::Result::Saved);
+        MainWindow &window = station.window;
+        window.station().loadTerminalList();
+        window.station().list.setTicked(2, false);
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.terminalsTab().readNewRecords();
+
+        const TerminalList &list = window.station().list;
+        auto shown = [&list](int row, int cell) { return list.data(list.index(row, cell + 1), Qt::DisplayRole).toString(); };
+        QCOMPARE(shown(0, 3), QStringLiteral("网络"));
+        QCOMPARE(shown(0, 5), QStringLiteral("已连接"));
+        QCOMPARE(shown(0, 6), QString());  // no baud rate on a network link
+        QCOMPARE(shown(0, 7), QStringLiteral("实际状态"));
+        QVERIFY(!shown(0, 11).isEmpty());
+        QCOMPARE(shown(1, 5), QStringLiteral("未连接"));
+        QVERIFY(shown(1, 11).isEmpty());
+        QCOMPARE(shown(2, 3), QStringLiteral("RS485"));
+        QCOMPARE(shown(2, 6), QStringLiteral("9600"));
+        // The codes stay what the registry keeps.
+        QCOMPARE(list.row(0).linkMode, QStringLiteral("1"));
+        QCOMPARE(list.row(1).connected, QStringLiteral("0"));
+        QCOMPARE(list.row(2).baudrate, QStringLiteral("1"));
+        QVERIFY(window.messagePane().toPlainText().contains(QStringLiteral("2[门口2]连接不到机器")));
+        saveShot(window, "failed_download");
+
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        saveShot(window, "records_tab_first_open");
+    }
+
+    // Popups line up above the status bar with its progress bar and Stop button;
+    // the real-time grid numbers its rows in the order shown.
+    void popupsKeepTheStatusBarClear()
+    {
+        Boxes boxes;
+        StationWithTerminal station(6);
+        QVERIFY(station.registerTerminal());
+        MainWindow &window = station.window;
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        window.realTimeTab().startMonitoring();
+        window.realTimeTab().monitorTick();
+        QVERIFY(window.realTimeTab().popupCount() > 0);
+        const QRect bar(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
+        for (const QRect &place : window.realTimeTab().popups().openPlaces())
+            QVERIFY2(!place.intersects(bar), qPrintable(QStringLiteral("%1,%2").arg(place.bottom()).arg(bar.top())));
+
+        const QAbstractItemModel *grid = window.realTimeTab().grid()->model();
+        QCOMPARE(grid->rowCount(), 6);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QCOMPARE(grid->headerData(row, Qt::Vertical, Qt::DisplayRole).toInt(), row + 1);
+        window.realTimeTab().stopMonitoring();
+    }
+
+    // Every scheme keeps its texts readable: the ribbon's labels and buttons,
+    // pressed toggles, the Stop button, the tables.
+    void schemesAreReadable()
+    {
+        Boxes boxes;
+        StationWithTerminal station(2);
+        QVERIFY(station.registerTerminal());
+        MainWindow &window = station.window;
+        window.resize(1100, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        for (const auto scheme : {MainWindow::Scheme::Blue, MainWindow::Scheme::Black, MainWindow::Scheme::Silver}) {
+            window.setScheme(scheme);
+            const SchemeColours c = SchemeColours::of(scheme);
+            for (const QColor &background : {c.ribbon, c.control})
+                QVERIFY2(ContrastRatio(c.text, background) >= 4.5, qPrintable(SchemeName(scheme)));
+            QCoreApplication::processEvents();
+            saveShot(window, QStringLiteral("scheme_") + SchemeName(scheme));
+        }
     }
 
     void exitAsksAndSavesTheWindowSettings()

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -5,9 +6,9 @@
 class TestSecondInstance : public QObject {
     Q_OBJECT
 private slots:
-    // A second start on the same station folder ends at once and silently; the
-    // first keeps running.
-    void secondStartEndsSilently()
+    // A second start on the same station folder ends at once, after bringing the
+    // running window to the front and saying so; the first keeps running.
+    void secondStartEndsAndSaysSo()
     {
         QTemporaryDir dir;
         const QStringList arguments{QStringLiteral("--app-dir"), dir.path()};
@@ -26,6 +27,9 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAllStandardOutput().isEmpty());
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("already runs")) && said.contains(QStringLiteral("brought to the front")),
+                 qPrintable(said));
         QCOMPARE(first.state(), QProcess::Running);
 
         first.kill();
@@ -38,6 +42,44 @@ private slots:
         QVERIFY(!third.waitForFinished(1500));
         third.kill();
         third.waitForFinished();
+    }
+
+    // --help and --version answer on standard output, without a display; without
+    // one the program says so instead of aborting.
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--app-dir DIR" << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "velora-station 3." << "";
+        QTest::newRow("no display") << QStringList{} << 1 << "" << "needs a display";
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        // A station folder that would be made by a start must not be made by these.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        QProcess station;
+        station.setProcessEnvironment(env);
+        station.start(QStringLiteral(VELORA_STATION_PATH), arguments);
+        QVERIFY(station.waitForFinished(10000));
+        QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station.exitCode(), exitCode);
+        const QString stdOut = QString::fromUtf8(station.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(station.readAllStandardError());
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
+        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), qPrintable(stdErr));
+        QVERIFY(QDir(home.path()).isEmpty());
     }
 };
 
