@@ -105,10 +105,10 @@ QList<QCommandLineOption> commandOptions()
         option("dial-in-wait", "Seconds to wait for terminals that dial in (default 10).", "SECONDS", "10"),
         option("all", "records download: all records, not only the new ones."),
         option("jobs", "records download, serve: network terminals read at the same time (default 1).", "N", "1"),
-        option("from", "records query: first day.", "yyyy-MM-dd"),
-        option("to", "records query: last day.", "yyyy-MM-dd"),
-        option("from", "records query: first day (yyyy-MM-dd); persons sync: the terminal to copy from (N).", "FROM"),
-        option("to", "records query: last day (yyyy-MM-dd); persons sync: the terminals to copy to (N,N,...).", "TO"),
+        option("from", "records query/export, messages add: first day (yyyy-MM-dd); logs list: the time after which "
+                       "(yyyy-MM-dd HH:mm:ss); persons sync: the terminal to copy from (N).", "FROM"),
+        option("to", "records query/export, messages add: last day (yyyy-MM-dd); logs list: the time before which; "
+                     "persons sync: the terminals to copy to (N,N,...).", "TO"),
         option("number", "Terminal number.", "N"),
         option("terminal", "The one terminal of a terminal command.", "N"),
         option("id", "Terminal id (set in the terminal).", "ID"),

@@ -184,7 +184,8 @@ private slots:
             << QStringList{"Unknown option 'adress'. Try velora-cli --help."} << untouched;
         QTest::newRow("a command without its action")
             << QStringList{"terminal"} << 2 << QStringList{}
-            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal remove"}
+            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal remove, "
+                           "velora-cli terminal info, velora-cli terminal set-number, velora-cli terminal set-network"}
             << untouched;
         QTest::newRow("init without --yes names the terminals")
             << QStringList{"init", "--terminals", "1,2"} << 2 << QStringList{}
@@ -212,7 +213,7 @@ private slots:
             << QStringList{"open-door"} << 2 << QStringList{} << QStringList{"--terminal N is required"} << untouched;
         const QStringList probed{"model: R16+",
                                  "firmware version: V1.00.8000",
-                                 "serial number: (not answered; older terminals do not know the command)",
+                                 "serial number: SIM0000000000001",
                                  "persons: 0",
                                  "fingerprints: 0",
                                  "passwords: 0",
@@ -240,7 +241,7 @@ private slots:
             << QStringList{"frobnicate"} << 2 << QStringList{}
             << QStringList{"unknown command: frobnicate; the commands are terminal, records, sync-time, init, open-door, "
                            "clear-admins, monitor, serve, probe, persons, departments, params, bells, door-zones, "
-                           "status-list (velora-cli --help lists them)"}
+                           "status-list, photos, logs, messages, usb (velora-cli --help lists them)"}
             << untouched;
     }
 
