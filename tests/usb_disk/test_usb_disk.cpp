@@ -7,7 +7,9 @@
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
 #include "store/db_connection.h"
+#include "personnel/template_path.h"
 #include "usb_disk/removable_drives.h"
+#include "usb_disk/station_templates.h"
 #include "usb_disk/usb_disk_files.h"
 #include "usb_disk/usb_drive.h"
 #include "usb_disk/usb_exchange.h"
@@ -100,6 +102,23 @@ class TestUsbDisk : public QObject {
     }
 
 private slots:
+    void stationTemplatesAreTheTemplateFiles()
+    {
+        // The disk passes read and write the station's own template files.
+        QTemporaryDir appDir;
+        const TemplateAccess access = StationTemplates(appDir.path());
+        const QByteArray fingerTemplate(338, '\x5A');
+        QVERIFY(access.write(1234, 3, fingerTemplate));
+        QVERIFY(QFile::exists(TemplatePath(appDir.path(), 1234, 3)));
+        QCOMPARE(access.read(1234, 3), fingerTemplate);
+        QVERIFY(access.read(1234, 4).isEmpty());
+        // A damaged file holds no template: the backup leaves that finger out.
+        QFile damaged(TemplatePath(appDir.path(), 1234, 5));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(20, '\x01'));
+        damaged.close();
+        QVERIFY(access.read(1234, 5).isEmpty());
+    }
     void initTestCase()
     {
         QString error;

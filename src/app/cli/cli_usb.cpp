@@ -1,5 +1,6 @@
 #include "app/cli/cli_context.h"
 
+#include "usb_disk/station_templates.h"
 #include "usb_disk/removable_drives.h"
 #include "usb_disk/usb_exchange.h"
 
@@ -29,7 +30,8 @@ bool driveArgument(const Context &c, const char *command, QString *root, int *ex
 
 UsbExchange exchangeOf(const Context &c)
 {
-    return UsbExchange{c.station.tdm, c.station.statusCache, c.surface, c.station.settings.DeviceType, {}, {}};
+    return UsbExchange{c.station.tdm, c.station.statusCache, c.surface, c.station.settings.DeviceType,
+                       StationTemplates(c.station.appDir.path()), {}};
 }
 
 int resultOf(const Context &c, const UsbOutcome &outcome, const QString &nothingFound)

@@ -3,6 +3,7 @@
 #include "app/core/station.h"
 #include "app/window/ribbon.h"
 #include "ui/message_box.h"
+#include "usb_disk/station_templates.h"
 #include "usb_disk/removable_drives.h"
 #include "usb_disk/usb_disk_messages.h"
 #include "usb_disk/usb_exchange.h"
@@ -84,7 +85,8 @@ void UsbDiskTab::run(const std::function<void(UsbExchange &x, const QString &roo
     if (root.isEmpty())
         return;
     auto *pane = m_frame.dialogParent()->findChild<QPlainTextEdit *>(QStringLiteral("InfoLog"));
-    UsbExchange x{station.tdm, station.statusCache, station.session.surface(), station.settings.DeviceType, {},
+    UsbExchange x{station.tdm, station.statusCache, station.session.surface(), station.settings.DeviceType,
+                  StationTemplates(station.appDir.path()),
                   [pane] {
                       if (pane)
                           pane->clear();
