@@ -4,6 +4,7 @@
 
 #include "records/att_flag.h"
 #include "store/db/db_values.h"
+#include "store/db/status_cache.h"
 #include "store/db/tdm.h"
 
 #include <QSqlDatabase>
@@ -172,7 +173,14 @@ bool RecordQueryCursor::next(RecordQueryRow *r)
     r->name = text(value(C::Name));
     r->checkTime = dateTimeText(value(C::CheckTime));
     r->checkType = text(value(C::CheckType));
+    // A new database seeds each status's description with its bare number
+    // (the record keeps the status character); it reads as a word until the
+    // status list names it.
     r->statusText = text(value(C::StatusText));
+    bool bareNumber = false;
+    const int status = r->statusText.trimmed().toInt(&bareNumber);
+    if (bareNumber && status >= 0 && status < StatusCache::Size)
+        r->statusText = StatusCache::describe(status, r->statusText);
     r->sensorid = text(value(C::Sensorid));
     r->clientid = text(value(C::Clientid));
     r->clientName = text(value(C::ClientName));

@@ -24,9 +24,14 @@ StatusEntry StatusCache::defaultEntry(int n)
 QString StatusCache::description(int n) const
 {
     const StatusEntry *entry = find(n);
+    return describe(n, entry ? entry->StatusText : QString());
+}
+
+QString StatusCache::describe(int n, const QString &storedText)
+{
     const QString number = QString::number(n);
-    if (entry && !entry->StatusText.trimmed().isEmpty() && entry->StatusText.trimmed() != number)
-        return entry->StatusText;
+    if (!storedText.trimmed().isEmpty() && storedText.trimmed() != number)
+        return storedText;
     if (n == 0)
         return MessageText(Msg::StatusIn);
     if (n == 1)

@@ -35,6 +35,8 @@ public:
     // or, while it is still the bare number a new database is seeded with, a
     // word ("签到", "签退", "状态2"). The stored codes stay as they are.
     QString description(int n) const;
+    // The same rule for a description read elsewhere (the record view joins it).
+    static QString describe(int n, const QString &storedText);
 
 private:
     std::array<StatusEntry, Size> m_entries;

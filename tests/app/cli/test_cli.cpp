@@ -381,10 +381,11 @@ private slots:
         QStringList rows;
         for (const QString &line : o.out.mid(1)) {
             const QStringList cells = line.split(QLatin1Char('\t'));
-            rows << QStringList{cells.value(0), cells.value(2), cells.value(5), cells.value(7)}.join(QLatin1Char(' '));
+            rows << QStringList{cells.value(0), cells.value(2), cells.value(4), cells.value(5), cells.value(7)}.join(QLatin1Char(' '));
         }
-        QCOMPARE(rows, (QStringList{"1 2026-03-02 08:00:00 1 前台", "1 2026-03-02 08:02:00 1 前台",
-                                    "2 2026-03-02 08:01:00 1 前台"}));
+        // The statuses read as words while the status list has not named them.
+        QCOMPARE(rows, (QStringList{"1 2026-03-02 08:00:00 签到 1 前台", "1 2026-03-02 08:02:00 签到 1 前台",
+                                    "2 2026-03-02 08:01:00 签退 1 前台"}));
 
         // The last day there is still bounds the query.
         o = station->run({"records", "query", "--from", "2026-03-01", "--to", "9999-12-31"});
