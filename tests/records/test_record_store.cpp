@@ -350,10 +350,11 @@ private slots:
                 cells << model.data(model.index(r, c)).toString();
             rows << cells.join(QLatin1Char('|'));
         }
-        // Person ids are texts: "100" sorts before "20" and "3".
-        QCOMPARE(rows, (QStringList{"100||2012-05-01 12:00:00|I|0|1|101|T1|||0|卡+密码",
-                                    "20|Li|2012-05-01 00:00:00|O|1|1|101|T1|Works|Fitter|7|密码+指纹1",
-                                    "3||2012-05-02 00:00:00|I|0|1|101|T1|||0|指纹1"}));
+        // Person ids are texts: "100" sorts before "20" and "3". Statuses the
+        // status list has not named read as words.
+        QCOMPARE(rows, (QStringList{"100||2012-05-01 12:00:00|I|签到|1|101|T1|||0|卡+密码",
+                                    "20|Li|2012-05-01 00:00:00|O|签退|1|101|T1|Works|Fitter|7|密码+指纹1",
+                                    "3||2012-05-02 00:00:00|I|签到|1|101|T1|||0|指纹1"}));
         QCOMPARE(model.data(model.index(1, RecordQueryModel::AttFlag), Qt::EditRole).toInt(), 5);
 
         QVERIFY(model.reload(s().dm, QDate(2012, 5, 3), QDate(2012, 5, 4)));
