@@ -53,7 +53,7 @@ CameraDialog::CameraDialog(QWidget *parent) : PhotoEditDialog(parent), m_capture
     m_grab = new QPushButton(QStringLiteral("拍照"), this);
     m_grab->setObjectName(QStringLiteral("S_Grab"));
     m_grab->setAutoDefault(false);
-    connect(m_grab, &QPushButton::clicked, this, &CameraDialog::grab);
+    connect(m_grab, &QPushButton::clicked, this, &CameraDialog::grabFrame);
     m_side->insertWidget(0, m_grab);
 
     auto *row = new QHBoxLayout;
@@ -136,7 +136,7 @@ void CameraDialog::chooseDevice(int index)
 #endif
 }
 
-void CameraDialog::grab()
+void CameraDialog::grabFrame()
 {
     if (!m_lastFrame.isNull())
         takeFrame(m_lastFrame);

@@ -25,7 +25,7 @@ public:
     int deviceCount() const;
     QString notice() const;
     // "拍照".
-    void grab();
+    void grabFrame();
     // A frame as if the camera had delivered it (tests, and the grab itself).
     void takeFrame(const QImage &frame);
 
