@@ -150,21 +150,21 @@ private:
 std::unique_ptr<FingerprintScanner> LoadScannerLibrary(const QString &appDir, QString *why)
 {
     const QStringList candidates{QDir(appDir).filePath(QStringLiteral("FskScanner")), QStringLiteral("FskScanner")};
-    QString reasons;
+    QStringList reasons;
     for (const QString &name : candidates) {
         auto library = std::make_unique<QLibrary>(name);
         if (!library->load()) {
-            reasons = library->errorString();
+            reasons << library->errorString();
             continue;
         }
         auto scanner = std::make_unique<ScannerLibrary>(std::move(library));
         QString missing;
         if (scanner->resolve(&missing))
             return scanner;
-        reasons = QStringLiteral("%1 lacks %2").arg(name, missing);
+        reasons << QStringLiteral("%1 lacks %2").arg(name, missing);
     }
     if (why)
-        *why = reasons;
+        *why = reasons.join(QStringLiteral("; "));
     return nullptr;
 }
 

@@ -72,6 +72,7 @@ struct EditorBench {
     SimulatedScanner *scanner = nullptr;  // owned by the editor once opened
     QList<qint64> script;
     bool scannerAttached = true;
+    std::function<void(SimulatedScanner &)> prepare;
     QStringList infoSeen;
     DeptTree depts;
     int sales = -1;
@@ -104,6 +105,8 @@ struct EditorBench {
                 return nullptr;
             auto sim = std::make_unique<SimulatedScanner>();
             sim->script = script;
+            if (prepare)
+                prepare(*sim);
             scanner = sim.get();
             return sim;
         };
@@ -390,6 +393,24 @@ private slots:
         field<QLineEdit>(*e, "L_bh")->setText(QStringLiteral("12"));
         e->enrollFinger(1);  // nothing to enroll with, nothing happens
         QVERIFY(!QFile::exists(TemplatePath(b.dir.path(), 12, 1)));
+
+        // A scanner that will not open, or will not tell its identity, counts as none.
+        b.scannerAttached = true;
+        b.prepare = [](SimulatedScanner &s) { s.openFails = true; };
+        e = b.open(5, PersonEditorDialog::Mode::Add);
+        QVERIFY(!e->scannerPresent());
+        QCOMPARE(e->info(), QStringLiteral("指纹仪未连接！"));
+        b.prepare = [](SimulatedScanner &s) { s.identityText.reset(); };
+        e = b.open(5, PersonEditorDialog::Mode::Add);
+        QVERIFY(!e->scannerPresent());
+        QCOMPARE(b.boxes.texts.last(), QStringLiteral("FskGetID fail"));
+        QCOMPARE(b.scanner->closed, 1);
+        QVERIFY(!e->pages().isTabVisible(2));
+        // Families 4 and 7 never look for one.
+        b.prepare = {};
+        b.scanner = nullptr;
+        e = b.open(4, PersonEditorDialog::Mode::Add);
+        QVERIFY(!b.scanner);
     }
 
     void pictureDialogCrops()
