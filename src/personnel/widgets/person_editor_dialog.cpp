@@ -216,6 +216,7 @@ void PersonEditorDialog::buildBasicPage(QWidget *page)
     m_number = line(m_layout.numberLimit);
     m_number->setValidator(digits(m_layout.numberLimit, m_number));
     m_number->installEventFilter(this);
+    page->installEventFilter(this);
     place("L_bh", QStringLiteral("编号:"), m_number);
     m_card = line(10);
     m_card->setValidator(digits(10, m_card));
@@ -687,6 +688,9 @@ bool PersonEditorDialog::cardLeft()
 
 bool PersonEditorDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click on the page closes the verification panel.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_basicPage)
+        m_verifyPanel->hide();
     if (event->type() == QEvent::FocusOut && !m_checkingField) {
         // Focus that leaves for a message box or another window is not the operator leaving the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

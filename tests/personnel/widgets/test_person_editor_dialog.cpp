@@ -309,6 +309,11 @@ private slots:
         e->grab().save(shotPath(QStringLiteral("person_editor_verify_panel")));
         e->acceptVerifyPanel();
         QVERIFY(!field<QWidget>(*e, "Panel3")->isVisible());
+        // A click on the page closes the panel without taking its boxes.
+        e->toggleVerifyPanel();
+        field<QCheckBox>(*e, "CB8")->setChecked(true);
+        QTest::mouseClick(e->pages().widget(0), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!field<QWidget>(*e, "Panel3")->isVisible());
         QCOMPARE(field<QPushButton>(*e, "L_bdfs2")->text(), QString::number(0xC0 + 0x08));
         QVERIFY(e->save());
         QCOMPARE(b.column(QStringLiteral("Select UserFlag from Userinfo where Userid='501'")), QString::number(0xC8));
