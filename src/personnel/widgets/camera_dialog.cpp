@@ -48,6 +48,7 @@ CameraDialog::CameraDialog(QWidget *parent) : PhotoEditDialog(parent), m_capture
     m_notice->setObjectName(QStringLiteral("L_Notice"));
     m_notice->setProperty("localizeKind", QStringLiteral("none"));
     m_notice->setWordWrap(true);
+    m_notice->setMaximumWidth(360);
     m_notice->setStyleSheet(QStringLiteral("color: #b00000"));
     m_notice->hide();
     m_grab = new QPushButton(QStringLiteral("拍照"), this);
@@ -56,11 +57,13 @@ CameraDialog::CameraDialog(QWidget *parent) : PhotoEditDialog(parent), m_capture
     connect(m_grab, &QPushButton::clicked, this, &CameraDialog::grabFrame);
     m_side->insertWidget(0, m_grab);
 
+    // The camera's side: the device, why there is none, the live picture.
+    auto *liveColumn = new QVBoxLayout;
     auto *row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(m_devices, 1);
-    m_main->addLayout(row);
-    m_main->addWidget(m_notice);
+    liveColumn->addLayout(row);
+    liveColumn->addWidget(m_notice);
 #if VELORA_HAVE_CAMERA
     auto *video = new QVideoWidget(this);
     video->setObjectName(QStringLiteral("VideoWindow1"));
@@ -78,8 +81,10 @@ CameraDialog::CameraDialog(QWidget *parent) : PhotoEditDialog(parent), m_capture
 #else
     m_live = new QLabel(this);
 #endif
-    m_main->addWidget(m_live, 1);
-    resize(900, 520);
+    m_live->setMinimumSize(320, 240);
+    liveColumn->addWidget(m_live, 1);
+    m_row->insertLayout(0, liveColumn, 1);
+    resize(1000, 480);
 
     if (!cameraSupport()) {
         m_notice->setText(MessageText(Msg::CameraUnavailable));

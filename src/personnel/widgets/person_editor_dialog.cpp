@@ -32,7 +32,9 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTabWidget>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -229,16 +231,30 @@ void PersonEditorDialog::buildBasicPage(QWidget *page)
     place("L_mm", QStringLiteral("考勤密码:"), m_password);
     m_sex = list(true, {QString(), QStringLiteral("男"), QStringLiteral("女")});
     place("L_xb", QStringLiteral("性别:"), m_sex);
+    // The departments as a tree that drops down, fully expanded.
     m_dept = list(false);
-    for (int root : m_setup.depts.roots()) {
-        std::function<void(int, int)> add = [&](int node, int depth) {
-            const DeptNode &d = m_setup.depts.nodes[node];
-            m_dept->addItem(QString(depth * 4, QLatin1Char(' ')) + d.name, d.deptId);
-            for (int child : d.children)
-                add(child, depth + 1);
-        };
-        add(root, 0);
-    }
+    auto *depts = new QStandardItemModel(m_dept);
+    std::function<void(QStandardItem *, int)> add = [&](QStandardItem *parent, int node) {
+        const DeptNode &d = m_setup.depts.nodes[node];
+        auto *item = new QStandardItem(d.name);
+        item->setData(d.deptId, Qt::UserRole);
+        item->setEditable(false);
+        parent->appendRow(item);
+        for (int child : d.children)
+            add(item, child);
+    };
+    for (int root : m_setup.depts.roots())
+        add(depts->invisibleRootItem(), root);
+    m_dept->setModel(depts);
+    auto *tree = new QTreeView(m_dept);
+    tree->setHeaderHidden(true);
+    tree->setItemsExpandable(false);
+    m_dept->setView(tree);
+    tree->expandAll();
+    tree->setMinimumHeight(160);
+    // The combo box only knows the items of its root level: a department
+    // further down is made current through its parent.
+    connect(tree, &QTreeView::pressed, this, [this](const QModelIndex &index) { selectDeptIndex(index); });
     place("U_Dept", QStringLiteral("部门:"), m_dept);
     QStringList groups;
     for (int g = 0; g <= 16; ++g)
@@ -398,6 +414,23 @@ void PersonEditorDialog::buildEnrollPage(QWidget *page)
     v->addStretch(1);
 }
 
+void PersonEditorDialog::selectDeptIndex(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    m_dept->setRootModelIndex(index.parent());
+    m_dept->setCurrentIndex(index.row());
+    m_dept->setRootModelIndex(QModelIndex());
+}
+
+void PersonEditorDialog::selectDept(int deptId)
+{
+    const QModelIndexList found = m_dept->model()->match(m_dept->model()->index(0, 0), Qt::UserRole, deptId, 1,
+                                                         Qt::MatchExactly | Qt::MatchRecursive);
+    // A person of a department that is gone shows the first department.
+    selectDeptIndex(found.isEmpty() ? m_dept->model()->index(0, 0) : found.first());
+}
+
 QWidget *PersonEditorDialog::control(const QString &name) const
 {
     return m_controls.value(name);
@@ -526,8 +559,7 @@ void PersonEditorDialog::startAdd()
     m_mode = Mode::Add;
     m_number->setEnabled(true);
     clearFields();
-    const int dept = m_dept->findData(m_setup.selectedDeptId);
-    m_dept->setCurrentIndex(dept >= 0 ? dept : 0);
+    selectDept(m_setup.selectedDeptId);
     m_number->setFocus();
 }
 
@@ -568,8 +600,7 @@ void PersonEditorDialog::loadPerson(const QString &userid)
     m_name->setText(p.name);
     m_password->setText(p.pwd);
     m_sex->setCurrentText(p.sex);
-    const int dept = m_dept->findData(p.deptid);
-    m_dept->setCurrentIndex(dept >= 0 ? dept : 0);
+    selectDept(p.deptid);
     m_group->setCurrentIndex(std::clamp(p.groupid, 0, 16));
     m_userType->setCurrentIndex(p.administrator ? 1 : 0);
     const ShownVerification shown = ShowUserFlag(m_setup.family, p.userFlag.value_or(0));

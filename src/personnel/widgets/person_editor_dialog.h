@@ -20,6 +20,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QTabWidget;
 
@@ -117,6 +118,8 @@ private:
     void openPictureDialog();
     void openCameraDialog();
     void setVerifyBox(int box, bool checked);
+    void selectDept(int deptId);
+    void selectDeptIndex(const QModelIndex &index);
 
     PersonEditorSetup m_setup;
     EditorLayout m_layout;

@@ -61,9 +61,9 @@ PhotoEditDialog::PhotoEditDialog(QWidget *parent) : QDialog(parent), m_view(new 
     viewColumn->addLayout(m_main);
     viewColumn->addWidget(m_view, 1);
     viewColumn->addLayout(zoomRow);
-    auto *layout = new QHBoxLayout(this);
-    layout->addLayout(viewColumn, 1);
-    layout->addLayout(m_side);
+    m_row = new QHBoxLayout(this);
+    m_row->addLayout(viewColumn, 1);
+    m_row->addLayout(m_side);
     resize(640, 480);
 }
 

@@ -39,6 +39,7 @@ protected:
 
     QVBoxLayout *m_side;     // the commands beside the view, top to bottom
     QVBoxLayout *m_main;     // above the view: what a dialog adds there
+    QHBoxLayout *m_row;      // the view and the commands side by side; a dialog may put more in front
     QPushButton *m_crop;
     QPushButton *m_restore;
     QPushButton *m_save;

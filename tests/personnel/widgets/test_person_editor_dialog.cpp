@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -295,6 +296,16 @@ private slots:
         QCOMPARE(e->result(), int(QDialog::Accepted));
         QCOMPARE(b.column(QStringLiteral("Select UserFlag from Userinfo where Userid='501'")), QStringLiteral("6"));
         QCOMPARE(LoadPersonRecord(b.dm, p.userid)->employDate, QStringLiteral("2019-09-01"));
+        // The department drops down as a tree; one below the top is chosen from it.
+        e = b.open(5, PersonEditorDialog::Mode::Modify, p.userid);
+        auto *dept = field<QComboBox>(*e, "U_Dept");
+        QCOMPARE(dept->currentText(), QStringLiteral("总公司"));
+        const QModelIndex sales = dept->model()->index(0, 0, dept->model()->index(0, 0));
+        QCOMPARE(sales.data().toString(), QStringLiteral("销售部"));
+        emit static_cast<QTreeView *>(dept->view())->pressed(sales);
+        QCOMPARE(dept->currentText(), QStringLiteral("销售部"));
+        QVERIFY(e->save());
+        QCOMPARE(LoadPersonRecord(b.dm, p.userid)->deptid, b.sales);
         // In family 5 the panel's number is stored.
         e = b.open(5, PersonEditorDialog::Mode::Modify, p.userid);
         e->resize(720, 460);
@@ -471,7 +482,7 @@ private slots:
         d.view().setSelection(QRect(100, 20, 200, 260));
         d.crop();
         QCOMPARE(d.view().image().width(), 100);
-        d.resize(900, 520);
+        d.resize(1000, 480);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.grab().save(shotPath(QStringLiteral("camera_dialog_no_camera")));
