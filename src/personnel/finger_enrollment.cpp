@@ -64,7 +64,11 @@ FingerEnrollment::Outcome FingerEnrollment::enroll(const QString &appDir, const 
                                                    QString *error)
 {
     m_running = true;
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
+        if (m_attemptLimit > 0 && attempt > m_attemptLimit) {
+            m_running = false;
+            return Outcome::Refused;
+        }
         m_hooks.image(0, {});
         m_hooks.image(1, {});
         m_hooks.prompt(Msg::PressFinger, Tone::Info);

@@ -36,13 +36,17 @@ public:
 
     FingerEnrollment(FingerprintScanner &scanner, MatchCache &cache, const Clock &clock, Hooks hooks);
 
-    enum class Outcome { Enrolled, TimedOut, Stopped, NotSaved };
+    enum class Outcome { Enrolled, TimedOut, Stopped, NotSaved, Refused };
     // Enrolls finger slot (1-10) of the person into the template files under
     // appDir. imageFolder takes the capture bitmaps for a moment. NotSaved: the
     // file could not be written (*error says why).
     Outcome enroll(const QString &appDir, const QString &personNumber, int slot, bool enable1N, int sensorParameter,
                    const QString &imageFolder, QString *error = nullptr);
     void stop() { m_running = false; }
+    // After this many presses refused (the two not alike, or another person's
+    // finger) the enrollment ends as Refused; 0, the editor's way, tries until
+    // the time runs out or the operator leaves.
+    void setAttemptLimit(int attempts) { m_attemptLimit = attempts; }
     bool isRunning() const { return m_running; }
 
 private:
@@ -55,6 +59,7 @@ private:
     const Clock &m_clock;
     Hooks m_hooks;
     bool m_running = false;
+    int m_attemptLimit = 0;
 };
 
 } // namespace velora

@@ -231,6 +231,18 @@ private slots:
         QCOMPARE(b.enroll(QStringLiteral("8"), 1, false), FingerEnrollment::Outcome::Enrolled);
     }
 
+    void attemptLimit()
+    {
+        EnrollBench b;
+        b.enrollment->setAttemptLimit(2);
+        b.scanner.script = SimulatedScanner::press(1) + SimulatedScanner::press(2) + SimulatedScanner::press(3) +
+                           SimulatedScanner::press(4) + SimulatedScanner::enrollment(5);
+        QCOMPARE(b.enroll(QStringLiteral("8"), 1, false), FingerEnrollment::Outcome::Refused);
+        QCOMPARE(b.prompts.count(QStringLiteral("Msg151")), 2);
+        QVERIFY(!b.hasFile(QStringLiteral("8"), 1));
+        QVERIFY(!b.enrollment->isRunning());
+    }
+
     void stopEndsEnrollment()
     {
         EnrollBench b;

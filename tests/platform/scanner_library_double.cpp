@@ -1,5 +1,6 @@
 // A stand-in for the scanner maker's library with the entry points the
-// station loads, to test the loader: one scanner that always sees finger 5.
+// station loads, to test the loader: one scanner on which finger 5 is pressed
+// over and over: two captures with the finger, one without.
 #include <cstring>
 
 extern "C" {
@@ -18,10 +19,12 @@ __attribute__((visibility("default"))) int FskGetID(int, char *identity)
     std::strcpy(identity, "GK6-DOUBLE");
     return 0;
 }
+static int captures = 0;
+
 __attribute__((visibility("default"))) int FskGetImage(int, unsigned char *image, unsigned short *captured)
 {
     image[0] = 5;
-    *captured = 1;
+    *captured = captures++ % 3 != 2 ? 1 : 0;
     return 0;
 }
 __attribute__((visibility("default"))) int FskProcess(unsigned char *image, unsigned char *feature, unsigned char *, int, int,
@@ -51,7 +54,7 @@ __attribute__((visibility("default"))) int FskUnpackFeature(unsigned char *file,
 {
     if (file[0] != 0xC0)
         return -1;
-    f1[1] = f2[1] = file[8];
+    f1[1] = f2[1] = file[9];  // the second byte of the first half: the finger
     return 0;
 }
 __attribute__((visibility("default"))) void FskCloseDevice(int)

@@ -60,7 +60,7 @@ private slots:
         QVERIFY(!scanner->unpackFeatures(QByteArray(360, 'x'), &f1, &f2));
         QByteArray file(360, '\0');
         file[0] = char(0xC0);
-        file[8] = 9;
+        file[9] = 9;
         QVERIFY(scanner->unpackFeatures(file, &f1, &f2));
         QCOMPARE(int(f1.at(1)), 9);
         QCOMPARE(f2.size(), ScannerFeatureSize);

@@ -21,6 +21,7 @@ int personsEdit(const Context &c);
 int personsShow(const Context &c);
 int personsRemove(const Context &c);
 int personsImport(const Context &c);
+int personsScan(const Context &c);
 
 // Every command of velora-cli: the words that name it, its usage line for the
 // help, and what runs it. A new command adds one row here (and its options to
@@ -63,6 +64,8 @@ const QList<CommandEntry> &commandTable()
          "removes persons with their records, permissions and fingerprints from the station's database"},
         {"persons import", "--file F.csv [--terminals N,...]", personsImport,
          "adds the persons of a CSV file (number,name,card,password,department)"},
+        {"persons scan", "--person ID --finger 1-10", personsScan,
+         "enrolls a person's finger on the station's desktop fingerprint scanner"},
         {"persons grant", "--persons ID,... --terminals N,...", personsGrant, "permits persons on terminals (the station's permissions)"},
         {"persons revoke", "--persons ID,... --terminals N,...", personsRevoke, "withdraws persons' permissions on terminals"},
         {"persons backup", "[--terminals N,...]", personsBackup, "reads persons and fingerprints from terminals into the station"},
@@ -187,6 +190,7 @@ QList<QCommandLineOption> commandOptions()
         option("native-place", "persons add/edit: native place.", "TEXT"),
         option("photo", "persons add/edit: a picture file, scaled to 100 pixels wide (empty: no photo).", "FILE"),
         option("file", "persons import: the CSV file (header number,name,card,password,department).", "F.csv"),
+        option("finger", "persons scan: the finger slot 1-10.", "N"),
     };
 }
 

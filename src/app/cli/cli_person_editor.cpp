@@ -2,12 +2,17 @@
 // database, and adding them from a CSV file, by the person editor's rules.
 #include "app/cli/cli_context.h"
 
+#include "common/event_pump.h"
 #include "personnel/departments.h"
+#include "personnel/finger_enrollment.h"
+#include "personnel/match_cache.h"
 #include "personnel/person_changes.h"
 #include "personnel/person_editor_rules.h"
 #include "personnel/person_import.h"
 #include "personnel/person_record.h"
 #include "personnel/personnel_messages.h"
+#include "personnel/template_path.h"
+#include "platform/fingerprint_scanner.h"
 #include "text/lang_text.h"
 
 #include <QBuffer>
@@ -15,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 namespace velora::cli {
 
@@ -331,6 +337,67 @@ int personsRemove(const Context &c)
         return ExitFailed;
     }
     return ExitOk;
+}
+
+int personsScan(const Context &c)
+{
+    const QString number = c.value("person");
+    const int family = c.station.settings.DeviceType;
+    if (const int code = checkNumber(c, number, family))
+        return code;
+    bool ok = false;
+    const int finger = c.value("finger").toInt(&ok);
+    const EditorLayout layout = EditorLayoutOf(family);
+    if (!ok || finger < 1 || finger > (layout.tenFingers ? 10 : 2))
+        return c.usage(QStringLiteral("persons scan: --finger 1-%1 (fingers 3-10 only in families 5, 6, 10 and 11)")
+                           .arg(layout.tenFingers ? 10 : 2));
+    if (!layout.enrollPageShown) {
+        c.err << "the terminals of this station's family keep no fingerprints" << Qt::endl;
+        return ExitFailed;
+    }
+    if (!c.openDatabase())
+        return ExitFailed;
+    // Only a person of the database: a finger enrolled for nobody would be lost.
+    if (!PersonNumberTaken(c.station.tdm, number)) {
+        c.err << MessageText(Msg::NoSuchPerson) << " (" << number << "; \"persons add\" adds it first)" << Qt::endl;
+        return ExitFailed;
+    }
+    QString why;
+    std::unique_ptr<FingerprintScanner> scanner = LoadScannerLibrary(c.station.appDir.path(), &why);
+    if (!scanner || scanner->findDevices() <= 0 || !scanner->openDevice(0)) {
+        c.err << MessageText(Msg::ScannerMissing) << (scanner ? QString() : QStringLiteral(" (%1)").arg(why)) << Qt::endl;
+        return ExitFailed;
+    }
+    const std::optional<QString> identity = scanner->identity(0);
+    if (!identity) {
+        c.err << "FskGetID fail" << Qt::endl;
+        scanner->closeDevice(0);
+        return ExitFailed;
+    }
+    MatchCache cache;
+    if (c.station.settings.Enable1N) {
+        c.err << MessageText(Msg::LoadingTemplates) << Qt::endl;
+        cache.load(*scanner, TemplateFolder(c.station.appDir.path()), {}, {});
+        c.err << MessageText(Msg::TemplatesLoaded) << " (" << cache.size() << ")" << Qt::endl;
+    }
+    // The scanner is polled in real time, whatever clock the command line runs on.
+    const Clock &clock = Clock::system();
+    FingerEnrollment::Hooks hooks;
+    hooks.prompt = [&c](const MessageKey &message, FingerEnrollment::Tone) { c.err << MessageText(message) << Qt::endl; };
+    hooks.image = [](int, const QByteArray &) {};
+    hooks.pause = [](int ms) { sleepMs(ms); };
+    FingerEnrollment enrollment(*scanner, cache, clock, hooks);
+    // Nobody at a keyboard may be there to give up: three refused presses end it.
+    enrollment.setAttemptLimit(3);
+    QTemporaryDir images;
+    QString error;
+    const FingerEnrollment::Outcome outcome = enrollment.enroll(c.station.appDir.path(), number, finger,
+                                                                c.station.settings.Enable1N, ScannerSensorParameter(*identity),
+                                                                images.path(), &error);
+    scanner->closeDevice(0);
+    if (outcome == FingerEnrollment::Outcome::NotSaved)
+        c.err << MessageText(Msg::EnrollNotSaved).replace(QStringLiteral("%s"), error) << Qt::endl;
+    return outcome == FingerEnrollment::Outcome::Enrolled ? ExitOk : ExitFailed;
 }
 
 int personsImport(const Context &c)

@@ -165,6 +165,35 @@ private slots:
         QCOMPARE(eight.show(QStringLiteral("7")).value("userflag"), QString());
     }
 
+    void scanOnTheDesktopScanner()
+    {
+        CliStation st(5);
+        QCOMPARE(st.run({"persons", "add", "--person", "3001"}).exitCode, 0);
+        QCOMPARE(st.run({"persons", "add", "--person", "3002"}).exitCode, 0);
+        // No scanner library: said so, never a crash.
+        Outcome o = st.run({"persons", "scan", "--person", "3001", "--finger", "1"});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY(o.err.join('\n').contains(QStringLiteral("指纹仪未连接！")));
+        QVERIFY(QFile::copy(QStringLiteral(VELORA_SCANNER_DOUBLE), st.dir.filePath(QStringLiteral("libFskScanner.so"))));
+        o = st.run({"persons", "scan", "--person", "3001", "--finger", "4"});
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err.join('\n')));
+        QCOMPARE(o.err, (QStringList{"请按手指...", "请再按手指...", "登记成功！"}));
+        QVERIFY(QFile::exists(TemplatePath(st.dir.path(), 3001, 4)));
+        QCOMPARE(st.run({"persons", "scan", "--person", "3001", "--finger", "11"}).exitCode, 2);
+        QCOMPARE(st.run({"persons", "scan", "--person", "4004", "--finger", "1"}).exitCode, 1);
+        // With 1:N on, the same finger for another person is refused, three times, then given up.
+        QFile settings(st.dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[System]\nDeviceType=5\nEnable1N=1\n");
+        settings.close();
+        o = st.run({"persons", "scan", "--person", "3002", "--finger", "1"});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err.count(QStringLiteral("指纹重复，需要重新登记！")), 3);
+        QVERIFY(!QFile::exists(TemplatePath(st.dir.path(), 3002, 1)));
+        CliStation two(2);
+        QCOMPARE(two.run({"persons", "scan", "--person", "1", "--finger", "3"}).exitCode, 2);
+    }
+
     void importCsv()
     {
         CliStation st(5);
