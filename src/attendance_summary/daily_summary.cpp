@@ -4,9 +4,16 @@
 #include "store/db/tdm.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace velora {
 
@@ -75,16 +82,175 @@ bool useridLess(const QString &a, const QString &b)
     return a < b;
 }
 
-bool rowLess(const DailySummaryRow &a, const DailySummaryRow &b)
+// The report's order: departments by name, persons without one last; persons by number.
+bool personLess(const Person &a, const Person &b)
 {
-    // Records of persons without a department come last.
     if (a.deptName.isEmpty() != b.deptName.isEmpty())
         return !a.deptName.isEmpty();
     if (a.deptName != b.deptName)
         return a.deptName < b.deptName;
-    if (a.userid != b.userid)
-        return useridLess(a.userid, b.userid);
-    return a.day < b.day;
+    return useridLess(a.userid, b.userid);
+}
+
+int digits(const QChar *c, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (c[i] < QLatin1Char('0') || c[i] > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c[i].unicode() - u'0');
+    }
+    return v;
+}
+
+// A record time as the wall clock showed it. Kept without a time zone (as
+// UTC): every local-time step asks the C library for the zone again, which a
+// month of a large staff pays for many times over.
+QDateTime wallClock(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString();
+        const QChar *c = text.constData();
+        if (text.size() >= 19) {
+            const QDate date(digits(c, 4), digits(c + 5, 2), digits(c + 8, 2));
+            const QTime time(digits(c + 11, 2), digits(c + 14, 2), digits(c + 17, 2));
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time, Qt::UTC);
+        }
+    }
+    const QDateTime local = dateTimeFromDb(value);
+    return local.isValid() ? QDateTime(local.date(), local.time(), Qt::UTC) : QDateTime();
+}
+
+using TakeRow = std::function<void(DailySummaryRow &&)>;
+
+// Through Qt's driver: PostgreSQL, and SQLite when its own interface is not at hand.
+bool readGroups(const TDM &dm, const QString &sql, const QVariantList &values, const TakeRow &take, QString *error)
+{
+    // Forward only: the rows go by once, and the driver keeps none of them.
+    QSqlQuery q(dm.database());
+    q.setForwardOnly(true);
+    if (q.prepare(sql)) {
+        for (const QVariant &value : values)
+            q.addBindValue(value);
+        q.exec();
+    }
+    if (!q.isActive()) {
+        if (error)
+            *error = dm.explain(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        DailySummaryRow row;
+        row.userid = q.value(0).toString();
+        const QVariant day = q.value(1);
+        row.day = day.metaType().id() == QMetaType::QDate ? day.toDate()
+                                                           : QDate::fromString(day.toString().left(10), Qt::ISODate);
+        const QVariant firstIn = q.value(2);
+        const QVariant lastOut = q.value(3);
+        if (!firstIn.isNull())
+            row.firstIn = wallClock(firstIn);
+        if (!lastOut.isNull())
+            row.lastOut = wallClock(lastOut);
+        row.punches = q.value(4).toInt();
+        take(std::move(row));
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = dm.explain(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+// The SQLite connection under Qt's driver; null on any other engine.
+sqlite3 *sqliteHandle(const TDM &dm)
+{
+    const QVariant handle = dm.database().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+// "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" as SQLite hands them over, read in place.
+QDate dayAt(const unsigned char *text, int size)
+{
+    if (!text || size < 10)
+        return {};
+    const auto n = [text](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    return QDate(n(0, 4), n(5, 2), n(8, 2));
+}
+
+QDateTime momentAt(const unsigned char *text, int size)
+{
+    const QDate date = dayAt(text, size);
+    if (!date.isValid() || size < 19)
+        return {};
+    const auto n = [text](int at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    const QTime time(n(11), n(14), n(17));
+    return time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+// On SQLite the grouped rows are read through SQLite's own interface on the
+// station's connection: Qt's driver turns every value of every row into a
+// QVariant of UTF-16 text first, which costs more than the grouping itself.
+bool readGroupsSqlite(const TDM &dm, const QString &sql, const QVariantList &values, const TakeRow &take, QString *error)
+{
+    sqlite3 *db = sqliteHandle(dm);
+    if (!db)
+        return readGroups(dm, sql, values, take, error);
+    const auto fail = [&](int code) {
+        if (error)
+            *error = dm.explain(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                                          QString::number(code)));
+        return false;
+    };
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(statement, sqlite3_finalize);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values[i];
+        if (value.metaType().id() == QMetaType::Int) {
+            rc = sqlite3_bind_int(statement, i + 1, value.toInt());
+        } else {
+            const QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            return fail(rc);
+    }
+    // The groups come person by person: one text per person, not per row.
+    QByteArray lastUserid;
+    QString userid;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        DailySummaryRow row;
+        const char *id = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        const int idBytes = sqlite3_column_bytes(statement, 0);
+        if (QByteArrayView(id, idBytes) != QByteArrayView(lastUserid) || userid.isNull()) {
+            lastUserid = QByteArray(id, idBytes);
+            userid = QString::fromUtf8(lastUserid);
+        }
+        row.userid = userid;
+        row.day = dayAt(sqlite3_column_text(statement, 1), sqlite3_column_bytes(statement, 1));
+        if (sqlite3_column_type(statement, 2) != SQLITE_NULL)
+            row.firstIn = momentAt(sqlite3_column_text(statement, 2), sqlite3_column_bytes(statement, 2));
+        if (sqlite3_column_type(statement, 3) != SQLITE_NULL)
+            row.lastOut = momentAt(sqlite3_column_text(statement, 3), sqlite3_column_bytes(statement, 3));
+        row.punches = sqlite3_column_int(statement, 4);
+        take(std::move(row));
+    }
+    return rc == SQLITE_DONE || fail(rc);
 }
 
 } // namespace
@@ -97,7 +263,7 @@ QString SqliteSummaryStatement()
 QDateTime RuleMoment(const AttendanceRules &rules, const QDate &day, const QTime &time)
 {
     const QDate date = time.hour() < rules.dayStartHour ? day.addDays(1) : day;
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 unsigned DayMarks(const AttendanceRules &rules, const QDate &day, const QDateTime &firstIn, const QDateTime &lastOut,
@@ -157,61 +323,36 @@ bool ComputeDailySummary(const TDM &dm, const AttendanceRules &rules, const Dail
     }
     sql += QString::fromLatin1(GroupBy);
 
-    // Forward only: the rows go by once, and the driver keeps none of them.
-    QSqlQuery q(dm.database());
-    q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        for (const QVariant &value : values)
-            q.addBindValue(value);
-        q.exec();
-    }
-    if (!q.isActive()) {
-        if (error)
-            *error = dm.explain(q.lastError());
-        return false;
-    }
-    QHash<QString, int> personIndex;
-    for (int i = 0; i < persons.size(); ++i)
-        personIndex.insert(persons[i].userid, i);
     // The days each person punched on, in the order the database gave them.
     QHash<QString, std::vector<DailySummaryRow>> byPerson;
     byPerson.reserve(persons.size());
-    while (q.next()) {
-        DailySummaryRow row;
-        row.userid = q.value(0).toString();
-        const QVariant day = q.value(1);
-        row.day = day.metaType().id() == QMetaType::QDate ? day.toDate()
-                                                           : QDate::fromString(day.toString().left(10), Qt::ISODate);
-        const QVariant firstIn = q.value(2);
-        const QVariant lastOut = q.value(3);
-        if (!firstIn.isNull())
-            row.firstIn = dateTimeFromDb(firstIn);
-        if (!lastOut.isNull())
-            row.lastOut = dateTimeFromDb(lastOut);
-        row.punches = q.value(4).toInt();
-        byPerson[row.userid].push_back(std::move(row));
-    }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = dm.explain(q.lastError());
+    std::vector<DailySummaryRow> *current = nullptr;
+    QString currentUserid;
+    const auto take = [&](DailySummaryRow &&row) {
+        if (!current || row.userid != currentUserid) {
+            currentUserid = row.userid;
+            current = &byPerson[currentUserid];
+        }
+        current->push_back(std::move(row));
+    };
+    if (!(sqlite ? readGroupsSqlite(dm, sql, values, take, error) : readGroups(dm, sql, values, take, error)))
         return false;
-    }
-
-    // Everyone in scope, then those the records name but the station does not know.
-    QStringList userids;
+    QSet<QString> known;
     for (const Person &p : persons)
-        userids << p.userid;
+        known.insert(p.userid);
+
+    // Everyone in scope, then those the records name but the station does not
+    // know; in the order of the report, so the rows come out sorted.
     if (!request.deptIds)
         for (auto it = byPerson.cbegin(); it != byPerson.cend(); ++it)
-            if (!personIndex.contains(it.key()))
-                userids << it.key();
+            if (!known.contains(it.key()))
+                persons.append(Person{it.key(), {}, 0, {}});
+    std::sort(persons.begin(), persons.end(), personLess);
 
     const qint64 days = request.from.daysTo(request.to) + 1;
-    summary->rows.reserve(static_cast<size_t>(byPerson.size()) * static_cast<size_t>(days));
-    for (const QString &userid : userids) {
-        const int index = personIndex.value(userid, -1);
-        const Person person = index >= 0 ? persons[index] : Person{userid, {}, 0, {}};
-        auto found = byPerson.find(userid);
+    summary->rows.reserve(static_cast<size_t>(persons.size()) * static_cast<size_t>(days));
+    for (const Person &person : persons) {
+        auto found = byPerson.find(person.userid);
         std::vector<DailySummaryRow> punched;
         if (found != byPerson.end())
             punched = std::move(found.value());
@@ -219,26 +360,25 @@ bool ComputeDailySummary(const TDM &dm, const AttendanceRules &rules, const Dail
                   [](const DailySummaryRow &a, const DailySummaryRow &b) { return a.day < b.day; });
         auto next = punched.begin();
         for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
-            DailySummaryRow row;
             if (next != punched.end() && next->day == day) {
-                row = std::move(*next);
+                summary->rows.push_back(std::move(*next));
                 ++next;
             } else if (!request.includeAbsent || rules.isWeekend(day.dayOfWeek())) {
                 continue;
             } else {
-                row.userid = userid;
-                row.day = day;
+                summary->rows.emplace_back();
+                summary->rows.back().userid = person.userid;
+                summary->rows.back().day = day;
             }
+            DailySummaryRow &row = summary->rows.back();
             row.name = person.name;
             row.deptId = person.deptId;
             row.deptName = person.deptName;
             row.marks = DayMarks(rules, day, row.firstIn, row.lastOut, row.punches);
             if (row.firstIn.isValid() && row.lastOut.isValid() && row.lastOut > row.firstIn)
                 row.presentSeconds = row.firstIn.secsTo(row.lastOut);
-            summary->rows.push_back(std::move(row));
         }
     }
-    std::stable_sort(summary->rows.begin(), summary->rows.end(), rowLess);
     return true;
 }
 

@@ -34,8 +34,10 @@ struct DailySummaryRow {
     int deptId = 0;
     QString deptName;
     QDate day;
-    QDateTime firstIn;   // the earliest clock-in; invalid when none
-    QDateTime lastOut;   // the latest clock-out; invalid when none
+    // Record times as the terminal's clock showed them, without a time zone
+    // (spec Qt::UTC): the earliest clock-in and the latest clock-out; invalid when none.
+    QDateTime firstIn;
+    QDateTime lastOut;
     int punches = 0;     // every stored record of the day, whatever its status
     qint64 presentSeconds = -1;  // from first clock-in to last clock-out; -1 when there is no such pair
     unsigned marks = 0;
@@ -76,7 +78,7 @@ unsigned DayMarks(const AttendanceRules &rules, const QDate &day, const QDateTim
                   int punches);
 
 // The moment a working day's expected start or end falls on (a time before
-// DayStartHour lies on the next calendar day).
+// DayStartHour lies on the next calendar day), on the wall clock (Qt::UTC).
 QDateTime RuleMoment(const AttendanceRules &rules, const QDate &day, const QTime &time);
 
 } // namespace velora

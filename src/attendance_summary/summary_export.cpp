@@ -6,12 +6,8 @@
 #include "export/spreadsheet_file.h"
 #include "store/db/tdm.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,14 +16,29 @@ namespace velora {
 
 namespace {
 
-QString timeText(const QDateTime &t, const QDate &day)
+void appendTwoDigits(QString &out, int n)
+{
+    out += QLatin1Char(char('0' + n / 10));
+    out += QLatin1Char(char('0' + n % 10));
+}
+
+QString timeText(const QDateTime &t, const QDate &day, const SummaryWords &words)
 {
     if (!t.isValid())
         return {};
-    QString text = t.time().toString(QStringLiteral("HH:mm:ss"));
+    const QTime time = t.time();
+    QString text;
+    text.reserve(16);
+    appendTwoDigits(text, time.hour());
+    text += QLatin1Char(':');
+    appendTwoDigits(text, time.minute());
+    text += QLatin1Char(':');
+    appendTwoDigits(text, time.second());
     // A punch after midnight of a shift that began the day before.
-    if (t.date() != day)
-        text += QLatin1Char(' ') + MessageText(SummaryMsg::NextDay);
+    if (t.date() != day) {
+        text += QLatin1Char(' ');
+        text += words.nextDay;
+    }
     return text;
 }
 
@@ -36,7 +47,10 @@ QString durationText(qint64 seconds)
     if (seconds < 0)
         return {};
     const qint64 minutes = seconds / 60;
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    QString text = QString::number(minutes / 60);
+    text += QLatin1Char(':');
+    appendTwoDigits(text, int(minutes % 60));
+    return text;
 }
 
 QString writeFailed(const QIODevice &out)
@@ -46,24 +60,113 @@ QString writeFailed(const QIODevice &out)
     return ExportWriteFailed(QStringLiteral("-"), out.errorString());
 }
 
+// The lines of text and CSV files, put together as UTF-8 bytes: the words of
+// the language file once, a person's cells once for all their days, the
+// digits of dates and times in place. The cells are those of SummaryCells.
+class LineWriter {
+public:
+    LineWriter(bool csv, const QString &separator) : m_csv(csv), m_separator(separator.toUtf8())
+    {
+        const SummaryWords words = SummaryWords::current();
+        for (int d = 1; d <= 7; ++d)
+            m_weekdays[d - 1] = field(words.weekday(d));
+        m_nextDay = ' ' + words.nextDay.toUtf8();
+        for (unsigned marks = 0; marks < (1u << DayMarkCount); ++marks)
+            m_marks[marks] = field(words.markNames(marks));
+    }
+
+    void header(QByteArray &out) const
+    {
+        const QStringList captions = SummaryColumnCaptions();
+        for (qsizetype i = 0; i < captions.size(); ++i) {
+            if (i > 0)
+                out += m_separator;
+            out += field(captions[i]);
+        }
+        out += "\r\n";
+    }
+
+    void row(QByteArray &out, const DailySummaryRow &r)
+    {
+        if (r.userid != m_userid || r.name != m_name || r.deptName != m_dept) {
+            m_userid = r.userid;
+            m_name = r.name;
+            m_dept = r.deptName;
+            m_person = field(r.deptName) + m_separator + field(r.userid) + m_separator + field(r.name) + m_separator;
+        }
+        out += m_person;
+        int y = 0, m = 0, d = 0;
+        r.day.getDate(&y, &m, &d);
+        digits(out, y, 4);
+        out += '-';
+        digits(out, m, 2);
+        out += '-';
+        digits(out, d, 2);
+        out += m_separator;
+        out += m_weekdays[r.day.dayOfWeek() - 1];
+        out += m_separator;
+        moment(out, r.firstIn, r.day);
+        out += m_separator;
+        moment(out, r.lastOut, r.day);
+        out += m_separator;
+        if (r.presentSeconds >= 0) {
+            const qint64 minutes = r.presentSeconds / 60;
+            out += QByteArray::number(minutes / 60);
+            out += ':';
+            digits(out, int(minutes % 60), 2);
+        }
+        out += m_separator;
+        out += QByteArray::number(r.punches);
+        out += m_separator;
+        out += m_marks[r.marks & ((1u << DayMarkCount) - 1)];
+        out += "\r\n";
+    }
+
+private:
+    QByteArray field(const QString &text) const { return (m_csv ? CsvValue(text) : text).toUtf8(); }
+
+    static void digits(QByteArray &out, int value, int width)
+    {
+        char buffer[8];
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buffer[i] = char('0' + value % 10);
+        out.append(buffer, width);
+    }
+
+    void moment(QByteArray &out, const QDateTime &t, const QDate &day) const
+    {
+        if (!t.isValid())
+            return;
+        const QTime time = t.time();
+        digits(out, time.hour(), 2);
+        out += ':';
+        digits(out, time.minute(), 2);
+        out += ':';
+        digits(out, time.second(), 2);
+        if (t.date() != day)
+            out += m_nextDay;
+    }
+
+    bool m_csv;
+    QByteArray m_separator;
+    QByteArray m_weekdays[7];
+    QByteArray m_nextDay;
+    QByteArray m_marks[1u << DayMarkCount];
+    QString m_userid, m_name, m_dept;
+    QByteArray m_person;
+};
+
 bool writeLines(const DailySummary &summary, const SummaryExportOptions &options, QIODevice &out, QString *error)
 {
     const bool csv = options.format == SummaryFormat::Csv;
-    const QString separator = csv ? QStringLiteral(",") : TextSeparator(options.separator, options.separatorCount);
+    LineWriter lines(csv, csv ? QStringLiteral(",") : TextSeparator(options.separator, options.separatorCount));
     QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(summary.rows.size()) * 96 + 4096);
     if (csv)
         bytes += "\xEF\xBB\xBF";  // spreadsheets read the file as UTF-8, not in the computer's code page
-    auto line = [&](const QStringList &cells) {
-        QStringList values = cells;
-        if (csv)
-            for (QString &v : values)
-                v = CsvValue(v);
-        bytes += values.join(separator).toUtf8();
-        bytes += "\r\n";
-    };
-    line(SummaryColumnCaptions());
+    lines.header(bytes);
     for (const DailySummaryRow &row : summary.rows)
-        line(SummaryCells(row));
+        lines.row(bytes, row);
     if (out.write(bytes) != bytes.size()) {
         *error = writeFailed(out);
         return false;
@@ -101,9 +204,10 @@ bool writeXlsx(const DailySummary &summary, QIODevice &out, QString *error)
     {
         // The person number keeps its leading zeros only as text.
         XlsxSheet sheet(path, {SummaryUserid, SummaryName});
+        const SummaryWords words = SummaryWords::current();
         bool ok = sheet.isOpen() && sheet.addRow(SummaryColumnCaptions());
         for (size_t i = 0; ok && i < summary.rows.size(); ++i)
-            ok = sheet.addRow(SummaryCells(summary.rows[i]));
+            ok = sheet.addRow(SummaryCells(summary.rows[i], words));
         QString reason;
         if (!sheet.close(&reason) || !ok) {
             *error = ExportWriteFailed(path, reason);
@@ -112,171 +216,6 @@ bool writeXlsx(const DailySummary &summary, QIODevice &out, QString *error)
     }
     return copyInto(path, out, error);
 }
-
-// The PDF: A4 landscape, a header on every page, a new page for every department.
-class PdfReport {
-public:
-    PdfReport(const DailySummary &summary, const SummaryExportOptions &options, QIODevice &out)
-        : m_summary(summary), m_options(options), m_writer(&out)
-    {
-        m_writer.setResolution(300);
-        m_writer.setPageSize(QPageSize(QPageSize::A4));
-        m_writer.setPageOrientation(QPageLayout::Landscape);
-        m_writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-        m_writer.setTitle(MessageText(SummaryMsg::Title));
-        m_writer.setCreator(QStringLiteral("Velora Station"));
-    }
-
-    bool write(QString *error)
-    {
-        if (!m_painter.begin(&m_writer)) {
-            *error = ExportWriteFailed(QStringLiteral("PDF"), QStringLiteral("cannot paint"));
-            return false;
-        }
-        const QRect area = m_writer.pageLayout().paintRectPixels(m_writer.resolution());
-        m_width = area.width();
-        m_height = area.height();
-        m_body = font(9, false);
-        m_rowHeight = QFontMetrics(m_body, &m_writer).height() * 3 / 2;
-        if (m_summary.rows.empty()) {
-            startPage(m_options.departmentTitle);
-            m_painter.setFont(m_body);
-            m_painter.drawText(QRect(0, m_y, m_width, m_rowHeight), Qt::AlignVCenter, MessageText(Msg::NoRecordsFound));
-        }
-        QString dept;
-        bool first = true;
-        int shade = 0;
-        for (const DailySummaryRow &row : m_summary.rows) {
-            if (first || row.deptName != dept) {
-                if (!first)
-                    finishPage(true);
-                dept = row.deptName;
-                startPage(dept.isEmpty() ? MessageText(SummaryMsg::NoDepartment) : dept);
-                first = false;
-                shade = 0;
-            } else if (m_y + m_rowHeight > m_height - m_rowHeight) {
-                finishPage(true);
-                startPage(dept.isEmpty() ? MessageText(SummaryMsg::NoDepartment) : dept);
-            }
-            drawRow(SummaryCells(row), row.marks, (shade++ % 2) == 1);
-        }
-        finishPage(false);
-        m_painter.end();
-        return true;
-    }
-
-private:
-    // The columns of a page (the department is its header): their share of the width.
-    static constexpr int Columns[] = {SummaryUserid,  SummaryName,    SummaryDay,     SummaryWeekday, SummaryFirstIn,
-                                      SummaryLastOut, SummaryPresent, SummaryPunches, SummaryMarks};
-    static constexpr int Shares[] = {10, 12, 11, 6, 13, 13, 9, 8, 28};
-
-    QFont font(qreal points, bool bold) const
-    {
-        QFont f(QStringLiteral("WenQuanYi Micro Hei"));
-        f.setStyleHint(QFont::SansSerif);
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        return f;
-    }
-
-    void startPage(const QString &department)
-    {
-        if (m_pages > 0)
-            m_writer.newPage();
-        ++m_pages;
-        m_y = 0;
-        m_painter.setPen(Qt::black);
-        const QFont title = font(16, true);
-        m_painter.setFont(title);
-        const int titleHeight = QFontMetrics(title, &m_writer).height();
-        m_painter.drawText(QRect(0, m_y, m_width, titleHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                           MessageText(SummaryMsg::Title));
-        m_y += titleHeight + m_rowHeight / 3;
-        const QFont info = font(10, false);
-        m_painter.setFont(info);
-        const int infoHeight = QFontMetrics(info, &m_writer).height();
-        const QString station = MessageText(SummaryMsg::Station).arg(m_options.stationName);
-        const QString dept = MessageText(SummaryMsg::Department).arg(department);
-        const QString period = MessageText(SummaryMsg::Period)
-                                   .arg(m_summary.from.toString(QStringLiteral("yyyy-MM-dd")),
-                                        m_summary.to.toString(QStringLiteral("yyyy-MM-dd")));
-        const int third = m_width / 3;
-        m_painter.drawText(QRect(0, m_y, third, infoHeight), Qt::AlignLeft | Qt::AlignVCenter, station);
-        m_painter.drawText(QRect(third, m_y, third, infoHeight), Qt::AlignHCenter | Qt::AlignVCenter, dept);
-        m_painter.drawText(QRect(2 * third, m_y, m_width - 2 * third, infoHeight), Qt::AlignRight | Qt::AlignVCenter, period);
-        m_y += infoHeight;
-        const AttendanceRules &r = m_options.rules;
-        m_painter.setFont(font(8, false));
-        m_painter.setPen(Qt::darkGray);
-        m_painter.drawText(QRect(0, m_y, m_width, infoHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                           MessageText(SummaryMsg::Rules)
-                               .arg(r.workStart.toString(QStringLiteral("HH:mm")), r.workEnd.toString(QStringLiteral("HH:mm")))
-                               .arg(r.graceMinutes)
-                               .arg(r.dayStartHour));
-        m_y += infoHeight + m_rowHeight / 3;
-        m_painter.setPen(Qt::black);
-        const QStringList captions = SummaryColumnCaptions();
-        QStringList header;
-        for (int c : Columns)
-            header << captions[c];
-        m_painter.fillRect(QRect(0, m_y, m_width, m_rowHeight), QColor(0xD9, 0xE1, 0xF2));
-        drawCells(header, font(9, true), 0);
-        m_y += m_rowHeight;
-        m_painter.drawLine(0, m_y, m_width, m_y);
-    }
-
-    void drawRow(const QStringList &cells, unsigned marks, bool shaded)
-    {
-        if (shaded)
-            m_painter.fillRect(QRect(0, m_y, m_width, m_rowHeight), QColor(0xF3, 0xF5, 0xF9));
-        QStringList shown;
-        for (int c : Columns)
-            shown << cells[c];
-        drawCells(shown, m_body, marks & (MarkLate | MarkEarly | MarkAbsent | MarkMissingOut | MarkMissingIn));
-        m_y += m_rowHeight;
-    }
-
-    void drawCells(const QStringList &cells, const QFont &f, unsigned warn)
-    {
-        m_painter.setFont(f);
-        const QFontMetrics metrics(f, &m_writer);
-        int total = 0;
-        for (int s : Shares)
-            total += s;
-        const int pad = m_rowHeight / 4;
-        int x = 0;
-        for (int i = 0; i < cells.size(); ++i) {
-            const int w = m_width * Shares[i] / total;
-            const bool marksColumn = Columns[i] == SummaryMarks;
-            m_painter.setPen(marksColumn && warn ? QColor(0xB0, 0x20, 0x20) : QColor(Qt::black));
-            const QRect cell(x + pad, m_y, w - 2 * pad, m_rowHeight);
-            m_painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(cells[i], Qt::ElideRight, cell.width()));
-            x += w;
-        }
-        m_painter.setPen(Qt::black);
-    }
-
-    void finishPage(bool)
-    {
-        m_painter.setPen(Qt::darkGray);
-        m_painter.setFont(font(8, false));
-        m_painter.drawText(QRect(0, m_height - m_rowHeight, m_width, m_rowHeight), Qt::AlignRight | Qt::AlignBottom,
-                           MessageText(SummaryMsg::Page).arg(m_pages));
-        m_painter.setPen(Qt::black);
-    }
-
-    const DailySummary &m_summary;
-    const SummaryExportOptions &m_options;
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    QFont m_body;
-    int m_width = 0;
-    int m_height = 0;
-    int m_rowHeight = 0;
-    int m_y = 0;
-    int m_pages = 0;
-};
 
 } // namespace
 
@@ -317,12 +256,16 @@ QString WithSummaryExtension(const QString &path, SummaryFormat format)
 
 QStringList SummaryCells(const DailySummaryRow &row)
 {
+    return SummaryCells(row, SummaryWords::current());
+}
+
+QStringList SummaryCells(const DailySummaryRow &row, const SummaryWords &words)
+{
     QStringList cells;
     cells.reserve(SummaryColumnCount);
-    cells << row.deptName << row.userid
-          << row.name << row.day.toString(QStringLiteral("yyyy-MM-dd")) << WeekdayName(row.day.dayOfWeek())
-          << timeText(row.firstIn, row.day) << timeText(row.lastOut, row.day) << durationText(row.presentSeconds)
-          << QString::number(row.punches) << DayMarkNames(row.marks);
+    cells << row.deptName << row.userid << row.name << row.day.toString(Qt::ISODate) << words.weekday(row.day.dayOfWeek())
+          << timeText(row.firstIn, row.day, words) << timeText(row.lastOut, row.day, words)
+          << durationText(row.presentSeconds) << QString::number(row.punches) << words.markNames(row.marks);
     return cells;
 }
 
@@ -341,12 +284,10 @@ bool WriteDailySummary(const DailySummary &summary, const SummaryExportOptions &
     case SummaryFormat::Xlsx:
         return writeXlsx(summary, out, error);
     case SummaryFormat::Pdf:
-        // Text on a page needs the fonts only a GUI application loads.
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            *error = MessageText(SummaryMsg::PdfNeedsGui);
-            return false;
-        }
-        return PdfReport(summary, options, out).write(error);
+        // Pages are painted by the library on QtGui (summary_pdf.h), which the
+        // programs that print link; the core stays without it.
+        *error = MessageText(SummaryMsg::PdfNeedsGui);
+        return false;
     }
     return false;
 }
@@ -354,12 +295,17 @@ bool WriteDailySummary(const DailySummary &summary, const SummaryExportOptions &
 bool WriteDailySummaryToFile(const DailySummary &summary, const SummaryExportOptions &options, const QString &path,
                              QString *error)
 {
+    return WriteToSavedFile(path, error, [&](QIODevice &file, QString *why) { return WriteDailySummary(summary, options, file, why); });
+}
+
+bool WriteToSavedFile(const QString &path, QString *error, const std::function<bool(QIODevice &, QString *)> &write)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = ExportWriteFailed(QFileInfo(path).absoluteFilePath(), file.errorString());
         return false;
     }
-    if (!WriteDailySummary(summary, options, file, error)) {
+    if (!write(file, error)) {
         file.cancelWriting();
         return false;
     }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QIODevice;
 
 namespace velora {
@@ -31,20 +33,26 @@ QString SummaryExtension(SummaryFormat format);
 // The file name with the format's extension (kept when it is exactly that).
 QString WithSummaryExtension(const QString &path, SummaryFormat format);
 
-// The texts of one row's cells, in the order of SummaryColumn.
+struct SummaryWords;
+
+// The texts of one row's cells, in the order of SummaryColumn (words: those
+// of the language file, looked up once by whoever writes many rows).
 QStringList SummaryCells(const DailySummaryRow &row);
+QStringList SummaryCells(const DailySummaryRow &row, const SummaryWords &words);
 
 // The name the report is printed for: the company of BasePara, else empty.
 QString SummaryStationName(const TDM &dm);
 
 // Writes the summary in the chosen format: text and CSV with a header line in
 // UTF-8 (CSV with a byte-order mark), an Excel 2007+ workbook of one sheet, or
-// a PDF (A4 landscape) with a header of station, department and period and a
-// new page for every department. PDF needs a QGuiApplication (for its fonts).
+// a PDF through summary_pdf.h (this core library has no QtGui to paint with).
 bool WriteDailySummary(const DailySummary &summary, const SummaryExportOptions &options, QIODevice &out,
                        QString *error);
 // The same into a file that appears under its name only when complete.
 bool WriteDailySummaryToFile(const DailySummary &summary, const SummaryExportOptions &options, const QString &path,
                              QString *error);
+// Runs write on a file that appears under path only when write succeeds (an
+// existing file stays as it was otherwise).
+bool WriteToSavedFile(const QString &path, QString *error, const std::function<bool(QIODevice &, QString *)> &write);
 
 } // namespace velora

@@ -19,22 +19,39 @@ QStringList SummaryColumnCaptions()
     return captions;
 }
 
-QString DayMarkNames(unsigned marks)
+SummaryWords SummaryWords::current()
 {
     static const MessageKey names[DayMarkCount] = {SummaryMsg::SinglePunch, SummaryMsg::MissingOut, SummaryMsg::MissingIn,
                                                    SummaryMsg::Late,        SummaryMsg::Early,      SummaryMsg::Weekend,
                                                    SummaryMsg::Absent};
-    QStringList words;
+    SummaryWords words;
+    words.weekdays = MessageText(SummaryMsg::Weekdays).split(QLatin1Char(','));
+    words.nextDay = MessageText(SummaryMsg::NextDay);
+    for (const MessageKey &name : names)
+        words.marks << MessageText(name);
+    return words;
+}
+
+QString SummaryWords::markNames(unsigned marks) const
+{
+    QString text;
     for (int bit = 0; bit < DayMarkCount; ++bit)
-        if (marks & (1u << bit))
-            words << MessageText(names[bit]);
-    return words.join(QLatin1Char(' '));
+        if (marks & (1u << bit)) {
+            if (!text.isEmpty())
+                text += QLatin1Char(' ');
+            text += this->marks.value(bit);
+        }
+    return text;
+}
+
+QString DayMarkNames(unsigned marks)
+{
+    return SummaryWords::current().markNames(marks);
 }
 
 QString WeekdayName(int dayOfWeek)
 {
-    const QStringList names = MessageText(SummaryMsg::Weekdays).split(QLatin1Char(','));
-    return names.value(dayOfWeek - 1, QString::number(dayOfWeek));
+    return SummaryWords::current().weekday(dayOfWeek);
 }
 
 } // namespace velora

@@ -40,6 +40,17 @@ enum SummaryColumn {
     SummaryPresent, SummaryPunches, SummaryMarks, SummaryColumnCount
 };
 
+// The words of the cells, looked up in the language file once for a whole report.
+struct SummaryWords {
+    QStringList weekdays;  // Monday first
+    QString nextDay;
+    QStringList marks;     // in the order of the mark bits
+
+    static SummaryWords current();
+    QString markNames(unsigned marks) const;
+    QString weekday(int dayOfWeek) const { return weekdays.value(dayOfWeek - 1, QString::number(dayOfWeek)); }
+};
+
 // The column captions, from the main window's section of the language file
 // (grid column name + ".Caption", as the record grid's).
 QStringList SummaryColumnCaptions();

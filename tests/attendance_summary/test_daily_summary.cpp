@@ -6,7 +6,7 @@
 #include "engine_database.h"
 
 #include "attendance_summary/daily_summary.h"
-#include "attendance_summary/summary_export.h"
+#include "attendance_summary/summary_pdf.h"
 #include "attendance_summary/summary_texts.h"
 #include "common/ini_file.h"
 #include "store/db/db_values.h"
@@ -30,9 +30,12 @@ using velora::test::EngineDatabase;
 
 namespace {
 
+// A record time on the wall clock, as the summary keeps it.
 QDateTime at(const char *text)
 {
-    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    t.setTimeSpec(Qt::UTC);
+    return t;
 }
 
 QString python()
@@ -258,7 +261,7 @@ private slots:
         QFETCH(unsigned, marks);
         AttendanceRules rules;
         rules.graceMinutes = grace;
-        const auto t = [](const QString &s) { return QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+        const auto t = [](const QString &s) { return at(s.toLatin1().constData()); };
         QCOMPARE(DayMarks(rules, Monday, t(firstIn), t(lastOut), punches), marks);
     }
 
@@ -348,7 +351,7 @@ private slots:
         // One page per department: 生产部, 行政部 and the persons without one.
         options.format = SummaryFormat::Pdf;
         const QString pdf = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("daily_summary.pdf"));
-        QVERIFY2(WriteDailySummaryToFile(s, options, pdf, &error), qPrintable(error));
+        QVERIFY2(WriteSummaryReportToFile(s, options, pdf, &error), qPrintable(error));
         const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
         const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
         if (pdfinfo.isEmpty() || pdftoppm.isEmpty())

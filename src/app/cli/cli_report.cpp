@@ -2,7 +2,7 @@
 #include "app/cli/cli_context.h"
 
 #include "attendance_summary/daily_summary.h"
-#include "attendance_summary/summary_export.h"
+#include "attendance_summary/summary_pdf.h"
 #include "attendance_summary/summary_texts.h"
 #include "export/export_options.h"
 #include "personnel/departments.h"
@@ -83,7 +83,7 @@ int reportDaily(const Context &c)
     if (toStdout) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        if (!WriteDailySummary(summary, options, buffer, &error)) {
+        if (!WriteSummaryReport(summary, options, buffer, &error)) {
             c.err << error << Qt::endl;
             return ExitFailed;
         }
@@ -91,7 +91,7 @@ int reportDaily(const Context &c)
         c.out.flush();
         return ExitOk;
     }
-    if (!WriteDailySummaryToFile(summary, options, output, &error)) {
+    if (!WriteSummaryReportToFile(summary, options, output, &error)) {
         c.err << error << Qt::endl;
         return ExitFailed;
     }
