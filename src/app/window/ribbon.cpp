@@ -87,6 +87,9 @@ RibbonPage::RibbonPage(const QString &objectName, QWidget *parent) : QScrollArea
     auto *content = new QWidget;
     m_groups = new QHBoxLayout(content);
     setWidget(content);
+    // The scheme's ribbon colour shows through, as on a page without scrolling.
+    content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
     m_groups->setContentsMargins(2, 2, 2, 2);
     m_groups->setSpacing(4);
     m_groups->addStretch(1);

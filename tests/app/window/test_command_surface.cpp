@@ -18,6 +18,7 @@
 #include "store/widgets/base_parameters_dialog.h"
 #include "store/widgets/database_dialog.h"
 #include "app/window/about_dialog.h"
+#include "app/window/colour_scheme.h"
 #include "ui/message_box.h"
 
 #include <QAction>
@@ -437,6 +438,31 @@ private slots:
             if (page->horizontalScrollBar()->maximum() > 0) {
                 saveShot(window, QString::fromLatin1(shots[i]) + QStringLiteral("_scrolled"));
                 page->horizontalScrollBar()->setValue(0);
+            }
+        }
+    }
+
+    // The scheme's ribbon colour fills every page, also the pages that scroll.
+    void schemeColourFillsThePages()
+    {
+        Boxes boxes;
+        StartedWindow w;
+        MainWindow &window = *w.window;
+        window.resize(1024, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (MainWindow::Scheme scheme : {MainWindow::Scheme::Black, MainWindow::Scheme::Silver, MainWindow::Scheme::Blue}) {
+            window.setScheme(scheme);
+            for (int i = 0; i < window.ribbon().count(); ++i) {
+                window.ribbon().setCurrentIndex(i);
+                QApplication::processEvents();
+                auto *page = qobject_cast<RibbonPage *>(window.ribbon().widget(i));
+                // Right below the groups' titles, where no group reaches.
+                const QImage shot = window.grab().toImage();
+                const QPoint at = page->viewport()->mapTo(&window, QPoint(page->viewport()->width() / 2,
+                                                                         page->viewport()->height() - 2));
+                const QColor below = shot.pixelColor(at * shot.devicePixelRatio());
+                QCOMPARE(below.name(), SchemeColours::of(scheme).ribbon.name());
             }
         }
     }
