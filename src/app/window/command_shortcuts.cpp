@@ -39,9 +39,13 @@ QString withKeys(const QString &hint, const QString &command)
 }
 
 // Runs a command by its object name: a ribbon button as a click (nothing when
-// it is disabled, as during an operation, or hidden for the family), or a menu action.
-void run(QMainWindow *window, const QString &command)
+// it is disabled, as during an operation, or hidden for the family), or a menu
+// action. While an operation runs the ribbon is disabled, and so is its menu:
+// only "关于" and "退出系统" (which asks first) still answer their keys.
+void run(QMainWindow *window, QTabWidget *ribbon, const QString &command)
 {
+    if (!ribbon->isEnabled() && command != QLatin1String("S_About") && command != QLatin1String("S_Exit"))
+        return;
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>(command)) {
         if (button->isEnabled() && !button->isHidden()) {
             button->click();
@@ -93,7 +97,7 @@ void InstallCommandShortcuts(QMainWindow *window, QTabWidget *ribbon)
         QObject::connect(action, &QAction::triggered, window, [window, ribbon, s] {
             const QString command = s.command.isEmpty() ? s.perTab.value(ribbon->currentIndex()) : s.command;
             if (!command.isEmpty())
-                run(window, command);
+                run(window, ribbon, command);
         });
         window->addAction(action);
         // A menu entry shows its key; inside the open menu the key runs it too.

@@ -370,6 +370,24 @@ private slots:
         w.key("Ctrl+5")->trigger();
         QCOMPARE(window.ribbon().currentIndex(), int(MainWindow::PersonsPage));
 
+        // While an operation runs, the menu's keys wait too.
+        window.setCommandsEnabled(false);
+        int opened = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++opened;
+                d->reject();
+            }
+        });
+        closer.start(0);
+        w.key("Ctrl+,")->trigger();
+        QCOMPARE(opened, 0);
+        window.setCommandsEnabled(true);
+        w.key("Ctrl+,")->trigger();
+        QCOMPARE(opened, 1);
+        closer.stop();
+
         window.show();
         boxes.answer = false;
         w.key("Ctrl+Q")->trigger();
