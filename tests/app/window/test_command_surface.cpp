@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -203,6 +204,56 @@ private slots:
         }
         QVERIFY(checked >= 12 * 30);
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // A walk over every command a clean station can run: each one that is
+    // enabled answers (a message says what is missing, its dialog opens, or the
+    // commands it switches change); the queries answer in their views.
+    void everyCommandAnswers()
+    {
+        Boxes boxes;
+        StartedWindow w;
+        MainWindow &window = *w.window;
+        window.station().list.tickAll();
+        window.station().settings.DeviceType = 10;  // the family with the most commands
+        window.applyFamilyView();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList dialogs;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&dialogs] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogs << d->objectName();
+                d->reject();
+            }
+        });
+        closer.start(0);
+        const QStringList quietQueries{"S_Search", "S_SearchU", "U_Refresh"};
+        // What an operator sees change: messages, dialogs, the message pane and which commands can run.
+        auto seen = [&] {
+            QString state = QString::number(boxes.texts.size() + dialogs.size()) + window.messagePane().toPlainText() +
+                            window.statusText();
+            for (QToolButton *b : window.ribbon().findChildren<QToolButton *>())
+                state += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            return state;
+        };
+        QStringList walked;
+        for (int i = 0; i < window.ribbon().count(); ++i) {
+            window.ribbon().setCurrentIndex(i);
+            for (QToolButton *button : commands(window.ribbon().widget(i))) {
+                if (!button->isVisibleTo(&window) || !button->isEnabled())
+                    continue;
+                const QString before = seen();
+                button->click();
+                walked << button->objectName();
+                if (!quietQueries.contains(button->objectName()))
+                    QVERIFY2(seen() != before, qPrintable(button->objectName() + " did not answer"));
+            }
+        }
+        closer.stop();
+        QVERIFY(walked.size() >= 20);
+        QVERIFY(dialogs.contains("FrmNew"));
+        QVERIFY(boxes.texts.contains("尚未选择考勤机！"));
     }
 
     // The application menu in its order, each entry opening its dialog; exit asks first.
