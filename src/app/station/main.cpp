@@ -84,6 +84,7 @@ int main(int argc, char **argv)
     }
 
     velora::MainWindow window(appDir);
+    QObject::connect(&window, &velora::MainWindow::programEnds, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!window.startUp())
         return 0;
     instance.listenForLaterStarts([&window] {

@@ -35,7 +35,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -589,7 +588,7 @@ void MainWindow::changeDatabase()
     ShowNotice(this, LangText(kResource, QStringLiteral("LinkDB"), QStringLiteral("数据库设置成功，需要重新登录软件！")));
     m_askBeforeExit = false;
     if (close())
-        QCoreApplication::exit(0);
+        emit programEnds();
     m_askBeforeExit = true;
 }
 

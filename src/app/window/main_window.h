@@ -93,6 +93,11 @@ public:
     RecordsTab &recordsTab() const { return *m_recordsTab; }
     ScheduledDownload &scheduledDownload() const { return *m_scheduledDownload; }
 
+signals:
+    // The window closed for good, whatever other windows (popups) are still up:
+    // the program ends (after a change of database, to start again on it).
+    void programEnds();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

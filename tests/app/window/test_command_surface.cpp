@@ -355,6 +355,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'j'));
         }
+        QSignalSpy ends(w.window.get(), &MainWindow::programEnds);
         inNextDialog([&](QDialog *d) {
             auto *dialog = qobject_cast<DatabaseDialog *>(d);
             QVERIFY(dialog->sqliteButton().isChecked());
@@ -378,6 +379,7 @@ private slots:
                  QStringLiteral("Driver=QSQLITE;Database=second.sqlite3"));
         // Ended without asking, its window settings saved.
         QVERIFY(!w.window->isVisible());
+        QCOMPARE(ends.count(), 1);
         QVERIFY(IniFile(QDir(w.dir.path()).filePath("ZADeriz.dat")).value("System", "LastRunTime").has_value());
 
         // The next start works on the new database.
