@@ -98,6 +98,8 @@ const QList<CommandEntry> &commandTable()
          "[--password-stdin]",
          databaseSet,
          "tries a database and, when it works, makes it the station's (a password goes to ~/.pgpass, mode 0600)"},
+        {"password set", "< OLD NEW NEW (one per line)", passwordSet,
+         "changes the administrator password of the window's login (an empty NEW switches the login off)"},
     };
     return table;
 }

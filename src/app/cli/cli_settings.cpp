@@ -1,6 +1,7 @@
 #include "app/cli/cli_settings.h"
 
 #include "app/cli/cli_context.h"
+#include "store/admin_password.h"
 #include "store/base_parameters.h"
 #include "store/db/connection_check.h"
 #include "store/pg_password_file.h"
@@ -22,15 +23,7 @@ void printParameters(const Context &c, const BaseParameters &p)
 // The password for a database command, one line on standard input; nothing without --password-stdin.
 QString passwordFromStdin(const Context &c)
 {
-    if (!c.isSet("password-stdin"))
-        return {};
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return {};
-    QString line = QString::fromUtf8(in.readLine());
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-        line.chop(1);
-    return line;
+    return c.isSet("password-stdin") ? c.readLine() : QString();
 }
 
 QString describe(const DbConnection &db)
@@ -157,6 +150,40 @@ int databaseSet(const Context &c)
     c.out << "DBConnection=" << c.station.settings.DBConnection << Qt::endl;
     c.err << "The station uses " << describe(wanted)
           << " from now on; a running velora-station must be started again to use it." << Qt::endl;
+    return ExitOk;
+}
+
+int passwordSet(const Context &c)
+{
+    const QStringList lines{c.readLine(), c.readLine(), c.readLine()};
+    Settings &settings = c.station.settings;
+    const AdminPassword::LegacyScrambler legacy{static_cast<quint16>(settings.LegacyPwdKey),
+                                                static_cast<quint16>(settings.LegacyPwdMul),
+                                                static_cast<quint16>(settings.LegacyPwdAdd)};
+    if (!AdminPassword::verify(settings.AdminPwd, lines[0], legacy)) {
+        c.err << "the old password is not right; give the old one (an empty line when none is set), the new one and "
+                 "the new one again, one per line on standard input"
+              << Qt::endl;
+        return ExitFailed;
+    }
+    if (lines[1] != lines[2])
+        return c.usage(QStringLiteral("the new password and its repetition differ"));
+    if (lines[1].size() > AdminPassword::MaxLength)
+        return c.usage(QStringLiteral("the new password is longer than %1 characters").arg(AdminPassword::MaxLength));
+    QString stored;
+    if (!AdminPassword::hashInto(lines[1], &stored)) {
+        c.err << "the password could not be hashed; nothing was changed" << Qt::endl;
+        return ExitFailed;
+    }
+    settings.AdminPwd = stored;
+    QString error;
+    if (!settings.save(c.station.appDir, {Settings::Key::AdminPwd}, &error)) {
+        c.err << "the password could not be written: " << error << Qt::endl;
+        return ExitFailed;
+    }
+    c.out << (lines[1].isEmpty() ? "no administrator password: the window starts without a login"
+                                 : "the administrator password was changed")
+          << Qt::endl;
     return ExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/ini_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,15 +26,18 @@ struct CliStation {
     QTemporaryDir dir;
     ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
 
-    Outcome run(const QStringList &arguments)
+    Outcome run(const QStringList &arguments, const QByteArray &input = {})
     {
+        QBuffer in;
+        in.setData(input);
+        in.open(QIODevice::ReadOnly);
         QString out;
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
         Outcome o;
         o.exitCode = cli::run(QStringList{"velora-cli", "--app-dir", dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
+                              cli::Console{outStream, errStream, false, clock, &in});
         outStream.flush();
         errStream.flush();
         o.out = out.split('\n', Qt::SkipEmptyParts);
@@ -128,6 +132,27 @@ private slots:
         o = s.run({"database", "set", "--driver", "sqlite", "--database", "second.sqlite3"});
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.value(0).startsWith("the station already uses"));
+    }
+
+    // The administrator password: the old one first, the new one twice.
+    void password()
+    {
+        CliStation s;
+        QCOMPARE(s.run({"password", "set"}, "\nsecret\nsecrets\n").exitCode, 2);
+        QVERIFY(!s.settings().value("SYSCONTROL", "AdminPwd").has_value());
+        Outcome o = s.run({"password", "set"}, "\nsecret\nsecret\n");
+        QCOMPARE(o.exitCode, 0);
+        const QString stored = s.settings().value("SYSCONTROL", "AdminPwd", "");
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(!stored.contains("secret"));
+        o = s.run({"password", "set"}, "wrong\n\n\n");
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY(o.err.contains("old password"));
+        QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", ""), stored);
+        o = s.run({"password", "set"}, "secret\n\n\n");
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY(o.out.value(0).contains("without a login"));
+        QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", "x"), QString());
     }
 };
 
