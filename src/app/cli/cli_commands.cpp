@@ -98,6 +98,9 @@ const QList<CommandEntry> &commandTable()
          "[--password-stdin]",
          databaseSet,
          "tries a database and, when it works, makes it the station's (a password goes to ~/.pgpass, mode 0600)"},
+        {"schedule show", "", scheduleShow, "the times of day of the scheduled download"},
+        {"schedule set", "HH:MM ... | off", scheduleSet,
+         "sets up to 5 download times (velora-cli serve downloads then), or switches them off"},
         {"password set", "< OLD NEW NEW (one per line)", passwordSet,
          "changes the administrator password of the window's login (an empty NEW switches the login off)"},
     };

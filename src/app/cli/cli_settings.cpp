@@ -1,12 +1,15 @@
 #include "app/cli/cli_settings.h"
 
 #include "app/cli/cli_context.h"
+#include "app/core/download_schedule.h"
 #include "store/admin_password.h"
 #include "store/base_parameters.h"
 #include "store/db/connection_check.h"
 #include "store/pg_password_file.h"
+#include "text/messages.h"
 
 #include <QFile>
+#include <QTime>
 
 #include <cstdio>
 
@@ -184,6 +187,55 @@ int passwordSet(const Context &c)
     c.out << (lines[1].isEmpty() ? "no administrator password: the window starts without a login"
                                  : "the administrator password was changed")
           << Qt::endl;
+    return ExitOk;
+}
+
+int scheduleShow(const Context &c)
+{
+    if (!c.openDatabase())
+        return ExitFailed;
+    const DownloadTimes times = DownloadTimes::load(c.station.tdm);
+    c.out << "IsAutoDownRec=" << int(times.enabled) << Qt::endl << "DownRecTime=" << times.text << Qt::endl;
+    return ExitOk;
+}
+
+int scheduleSet(const Context &c)
+{
+    const QStringList words = c.options.positionalArguments().mid(2);
+    if (words.isEmpty())
+        return c.usage(QStringLiteral("say when: velora-cli schedule set 08:30 12:00 (at most %1 times), or "
+                                      "velora-cli schedule set off")
+                           .arg(DownloadTimes::MaxEntries));
+    DownloadTimes times;
+    if (words == QStringList{QStringLiteral("off")}) {
+        if (!c.openDatabase())
+            return ExitFailed;
+        times = DownloadTimes::load(c.station.tdm);
+        times.enabled = false;
+    } else {
+        if (words.size() > DownloadTimes::MaxEntries)
+            return c.usage(MessageText(Msg::AtMostFiveTimes));
+        QStringList entries;
+        for (const QString &word : words) {
+            const QTime time = QTime::fromString(word, QStringLiteral("H:mm"));
+            if (!time.isValid())
+                return c.usage(QStringLiteral("%1 is no time of day; write HH:MM, e.g. 08:30").arg(word));
+            const QString entry = time.toString(QStringLiteral("HH:mm"));
+            if (entries.contains(entry))
+                return c.usage(MessageText(Msg::TimeExists) + QStringLiteral(" ") + entry);
+            entries << entry;
+        }
+        times.enabled = true;
+        times.text = entries.join(QLatin1Char(';'));
+        if (!c.openDatabase())
+            return ExitFailed;
+    }
+    if (!times.save(c.station.tdm)) {
+        c.err << "the download times could not be stored: " << c.station.tdm.database().lastError().text() << Qt::endl;
+        return ExitFailed;
+    }
+    c.out << "IsAutoDownRec=" << int(times.enabled) << Qt::endl << "DownRecTime=" << times.text << Qt::endl;
+    c.err << "velora-cli serve and a running velora-station download at these times after their next start." << Qt::endl;
     return ExitOk;
 }
 

@@ -13,5 +13,8 @@ int databaseTest(const Context &c);
 int databaseSet(const Context &c);
 // The administrator password: old, new and new again, one per line on standard input.
 int passwordSet(const Context &c);
+// The times of day of the scheduled download.
+int scheduleShow(const Context &c);
+int scheduleSet(const Context &c);
 
 } // namespace velora::cli

@@ -134,6 +134,23 @@ private slots:
         QVERIFY(o.out.value(0).startsWith("the station already uses"));
     }
 
+    // The scheduled download's times: up to five, each once, or off.
+    void schedule()
+    {
+        CliStation s;
+        Outcome o = s.run({"schedule", "set", "8:30", "12:00"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out, QStringList({"IsAutoDownRec=1", "DownRecTime=08:30;12:00"}));
+        QCOMPARE(s.run({"schedule", "show"}).out, QStringList({"IsAutoDownRec=1", "DownRecTime=08:30;12:00"}));
+        QCOMPARE(s.run({"schedule", "set", "1:00", "2:00", "3:00", "4:00", "5:00", "6:00"}).exitCode, 2);
+        QCOMPARE(s.run({"schedule", "set", "8:30", "08:30"}).exitCode, 2);
+        QCOMPARE(s.run({"schedule", "set", "25:00"}).exitCode, 2);
+        QCOMPARE(s.run({"schedule", "set"}).exitCode, 2);
+        o = s.run({"schedule", "set", "off"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(s.run({"schedule", "show"}).out, QStringList({"IsAutoDownRec=0", "DownRecTime=08:30;12:00"}));
+    }
+
     // The administrator password: the old one first, the new one twice.
     void password()
     {
