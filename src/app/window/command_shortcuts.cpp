@@ -5,10 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
