@@ -136,6 +136,28 @@ bool Settings::save(const AppDir &appDir, std::initializer_list<Key> keys, QStri
         case Key::AdminPwd:
             written = file.setValue(kControl, QStringLiteral("AdminPwd"), AdminPwd, &why);
             break;
+        case Key::COM_RespTimeout:
+            written = file.setValue(kControl, QStringLiteral("COM_RespTimeout"), QString::number(COM_RespTimeout), &why);
+            break;
+        case Key::NET_RespTimeout:
+            written = file.setValue(kControl, QStringLiteral("NET_RespTimeout"), QString::number(NET_RespTimeout), &why);
+            break;
+        case Key::AutoDisconnect:
+            written = file.setValue(kControl, QStringLiteral("AutoDisconnect"), QString::number(int(AutoDisconnect)), &why);
+            break;
+        case Key::EnableTTS:
+            written = file.setValue(kControl, QStringLiteral("EnableTTS"), QString::number(int(EnableTTS)), &why);
+            break;
+        case Key::NETPort:
+            written = file.setValue(kControl, QStringLiteral("NETPort"), QString::number(NETPort), &why);
+            break;
+        case Key::AutoDelRec:
+            written = file.setValue(kControl, QStringLiteral("AutoDelRec"), QString::number(int(AutoDelRec)), &why);
+            break;
+        case Key::DBConnection:
+            // Never a password, whatever the member holds.
+            written = file.setValue(kControl, QStringLiteral("DBConnection"), DbConnection::withoutPassword(DBConnection), &why);
+            break;
         }
         if (!written) {
             if (error)

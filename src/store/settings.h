@@ -66,7 +66,12 @@ struct Settings {
     LinkTimeouts linkTimeouts() const;
 
     // The keys the station writes back while it runs.
-    enum class Key { Style, FormWidth, FormHeight, DeviceType, LastRunTime, Language, AdminPwd };
+    enum class Key {
+        Style, FormWidth, FormHeight, DeviceType, LastRunTime, Language, AdminPwd,
+        // the base parameters, in the order the base-parameter dialog writes them
+        COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS, NETPort, AutoDelRec,
+        DBConnection,
+    };
     // Writes these keys of ZADeriz.dat from the members, one at a time, keeping
     // everything else. False (error: the file and why) at the first that fails.
     bool save(const AppDir &appDir, std::initializer_list<Key> keys, QString *error = nullptr) const;

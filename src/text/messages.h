@@ -47,6 +47,7 @@ inline constexpr MessageKey ScheduleSaved{"Msg108", u"定时下载设置完成�
 inline constexpr MessageKey ConfirmStop{"Msg109", u"确定要结束当前的操作吗？"};
 inline constexpr MessageKey OperationStopped{"Msg110", u"结束当前操作"};
 inline constexpr MessageKey OtherOperationRunning{"Msg111", u"正在执行其他操作，本次定时下载被忽略！"};
+inline constexpr MessageKey BaseParametersSaved{"Msg112", u"基本参数设置完成！"};
 inline constexpr MessageKey ClearRecordsDone{"Msg116", u"清除考勤记录成功"};
 inline constexpr MessageKey ClearRecordsFailed{"Msg117", u"清除考勤记录失败"};
 inline constexpr MessageKey ClearingRecords{"Msg118", u"清除考勤记录..."};

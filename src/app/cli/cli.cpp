@@ -6,6 +6,7 @@
 #include "text/language_list.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -83,6 +84,16 @@ const CommandEntry *findCommand(const QStringList &words)
 }
 
 } // namespace
+
+QString Context::readLine() const
+{
+    if (!input)
+        return {};
+    QString line = QString::fromUtf8(input->readLine());
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
 
 bool Context::openDatabase() const
 {
@@ -250,7 +261,11 @@ int run(const QStringList &arguments, const Console &console)
     else
         ApplyBuiltInLanguage(appDir.path());
 
-    Context c{options, out, err, surface, station, console.clock};
+    QFile standardInput;
+    QIODevice *input = console.in;
+    if (!input && standardInput.open(stdin, QIODevice::ReadOnly))
+        input = &standardInput;
+    Context c{options, out, err, surface, station, console.clock, input};
     c.tellNotices();
     return entry->run(c);
 }

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 
+#include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
 
@@ -15,6 +16,8 @@ struct Console {
     QTextStream &err;
     bool progressToTerminal = false;  // status and progress redrawn on err
     const Clock &clock = Clock::system();
+    // What commands read (passwords); standard input when none is given.
+    QIODevice *in = nullptr;
 };
 
 // Runs one command line (arguments include the program name): 0 when every

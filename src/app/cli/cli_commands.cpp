@@ -1,5 +1,6 @@
 #include "app/cli/cli_config.h"
 #include "app/cli/cli_context.h"
+#include "app/cli/cli_settings.h"
 
 namespace velora::cli {
 
@@ -108,6 +109,22 @@ const QList<CommandEntry> &commandTable()
         {"usb import-records", "DIR", usbImportRecords, "imports the record files of a flash disk"},
         {"usb import-persons", "DIR", usbImportPersons, "imports the person and fingerprint files of a flash disk"},
         {"usb backup", "DIR", usbBackup, "writes every person of the database to a flash disk"},
+        {"settings show", "", settingsShow, "the base parameters (time-outs, port, switches)"},
+        {"settings set", "KEY=VALUE ...", settingsSet,
+         "sets base parameters: COM_RespTimeout=1-10 NET_RespTimeout=1-20 NETPort=N AutoDisconnect=0|1 EnableTTS=0|1 "
+         "AutoDelRec=0|1"},
+        {"database show", "", databaseShow, "the database the station uses"},
+        {"database test", "[--password-stdin]", databaseTest, "tries the station's database"},
+        {"database set",
+         "--driver sqlite --database FILE | --driver postgresql --database NAME [--host H] [--port P] [--user U] "
+         "[--password-stdin]",
+         databaseSet,
+         "tries a database and, when it works, makes it the station's (a password goes to ~/.pgpass, mode 0600)"},
+        {"schedule show", "", scheduleShow, "the times of day of the scheduled download"},
+        {"schedule set", "HH:MM ... | off", scheduleSet,
+         "sets up to 5 download times (velora-cli serve downloads then), or switches them off"},
+        {"password set", "< OLD NEW NEW (one per line)", passwordSet,
+         "changes the administrator password of the window's login (an empty NEW switches the login off)"},
     };
     return table;
 }
@@ -176,6 +193,13 @@ QList<QCommandLineOption> commandOptions()
         option("time", "photos: the photo's time.", "yyyy-MM-dd HH:mm:ss"),
         option("text", "messages add: the message text.", "TEXT"),
         option("message", "messages delete: message numbers 0-49.", "K,..."),
+        option("driver", "database set: sqlite or postgresql.", "DRIVER"),
+        option("database", "database set: the SQLite file, or the PostgreSQL database's name.", "DB"),
+        option("host", "database set: the PostgreSQL server (default: the local one).", "HOST"),
+        option("port", "database set: the PostgreSQL server's port (default 5432).", "PORT"),
+        option("user", "database set: the PostgreSQL user (default: the login name).", "USER"),
+        option("password-stdin", "database set/test: read the database password from the first line of standard "
+                                 "input; set keeps it in ~/.pgpass (PGPASSFILE), readable by the user only."),
         option("card", "persons add/edit: card number, up to 10 digits (empty: none).", "N"),
         option("password", "persons add/edit: the password on terminals, up to 6 digits (empty: none).", "N"),
         option("sex", "persons add/edit: 男 or 女 (any text).", "S"),

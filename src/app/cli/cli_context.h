@@ -22,6 +22,10 @@ struct Context {
     CliSurface &surface;
     Station &station;
     const Clock &clock;
+    QIODevice *input = nullptr;  // standard input when null
+
+    // The next line of the input, without its line end.
+    QString readLine() const;
 
     QString value(const char *name) const { return options.value(QString::fromLatin1(name)); }
     bool isSet(const char *name) const { return options.isSet(QString::fromLatin1(name)); }

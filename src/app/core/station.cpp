@@ -48,6 +48,25 @@ bool Station::startServer()
     return server.start(static_cast<quint16>(settings.NETPort));
 }
 
+bool Station::applyBaseParameters(const BaseParameters &parameters, BaseParameterChanges *changes, QString *error)
+{
+    BaseParameterChanges changed;
+    const bool saved = StoreBaseParameters(settings, appDir, parameters, &changed, error);
+    timeouts = settings.linkTimeouts();
+    // Terminals that dial in find the station on its new port from now on.
+    if (changed.port && server.isListening()) {
+        server.stop();
+        if (!startServer())
+            notices << QStringLiteral("The station cannot listen on port %1 (%2): terminals that dial in cannot reach it "
+                                      "until the port is free or NETPort is changed.")
+                           .arg(settings.NETPort)
+                           .arg(serverError());
+    }
+    if (changes)
+        *changes = changed;
+    return saved;
+}
+
 void Station::loadTerminalList(std::optional<int> group)
 {
     list.setRows(databaseConnected ? TerminalRegistry(tdm.database()).load(group) : QList<TerminalRow>{});

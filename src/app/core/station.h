@@ -6,6 +6,7 @@
 #include "session/terminal_session.h"
 #include "link/terminal_server.h"
 #include "store/app_dir.h"
+#include "store/base_parameters.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
 #include "store/settings.h"
@@ -40,6 +41,13 @@ public:
     // busy; serverError() then says why.
     bool startServer();
     QString serverError() const { return server.listenError(); }
+
+    // The base parameters stored (ZADeriz.dat and memory); the links take the
+    // new time-outs at once and the server moves to a new port. False when the
+    // file could not be written (error says why); a server that cannot listen
+    // on the new port is one of the notices.
+    bool applyBaseParameters(const BaseParameters &parameters, BaseParameterChanges *changes = nullptr,
+                             QString *error = nullptr);
 
     // The terminal list from the registry: every terminal or one device group.
     void loadTerminalList(std::optional<int> group = std::nullopt);

@@ -1,6 +1,7 @@
 // velora-station: the desktop program.
 
 #include "app/window/main_window.h"
+#include "app/window/station_icon.h"
 #include "common/version.h"
 #include "store/app_dir.h"
 #include "store/single_instance.h"
@@ -65,6 +66,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora 管理软件"));
     QApplication::setApplicationVersion(QString::fromLatin1(velora::StationVersion));
+    // The desktop matches the window to its entry (velora-station.desktop) and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velora-station"));
+    QApplication::setWindowIcon(velora::StationIcon());
     const velora::AppDir appDir = velora::AppDir::fromArguments(QCoreApplication::arguments());
     appDir.prepare();
 
@@ -80,6 +84,7 @@ int main(int argc, char **argv)
     }
 
     velora::MainWindow window(appDir);
+    QObject::connect(&window, &velora::MainWindow::programEnds, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!window.startUp())
         return 0;
     instance.listenForLaterStarts([&window] {

@@ -1,5 +1,7 @@
 #include "app/window/main_window.h"
 
+#include "app/window/about_dialog.h"
+#include "app/window/command_shortcuts.h"
 #include "app/window/configuration_commands.h"
 #include "app/window/family_view.h"
 #include "app/window/login_dialog.h"
@@ -13,11 +15,15 @@
 #include "app/window/scheduled_download.h"
 #include "app/window/terminal_band.h"
 #include "app/window/terminals_tab.h"
+#include "app/window/station_icon.h"
 #include "app/window/usb_disk_tab.h"
 #include "records/record_store.h"
 #include "session/batch_run.h"
 #include "store/admin_password.h"
+#include "store/db/connection_check.h"
 #include "store/db/schema_upgrade.h"
+#include "store/widgets/base_parameters_dialog.h"
+#include "store/widgets/database_dialog.h"
 #include "text/apply_language.h"
 #include "text/gb_big5.h"
 #include "text/lang_text.h"
@@ -64,6 +70,7 @@ MainWindow::MainWindow(const AppDir &appDir, QWidget *parent, const Clock &clock
     connect(&m_station->list, &TerminalList::serverFaulted, this, [this] { m_station->session.operationRunning = false; });
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("通讯软件") + StationVersionSuffix);
+    setWindowIcon(StationIcon());
     buildRibbon();
     m_band = new TerminalBand(*m_station, this);
     connect(m_band, &TerminalBand::menuRequested, this, [this](const QPoint &at) {
@@ -96,6 +103,8 @@ MainWindow::MainWindow(const AppDir &appDir, QWidget *parent, const Clock &clock
     column->addWidget(split, 1);
     setCentralWidget(central);
     setScheme(Scheme::Blue);
+    InstallCommandShortcuts(this, m_ribbon);
+    ApplyCommandToolTips(m_ribbon);
 }
 
 MainWindow::~MainWindow()
@@ -126,17 +135,21 @@ void MainWindow::buildRibbon()
 void MainWindow::buildApplicationMenu()
 {
     QMenu *menu = m_ribbon->applicationMenu();
-    QAction *statuses = menu->addAction(QStringLiteral("设置考勤状态"), this, [this] { OpenStatusListDialog(*this); });
-    statuses->setObjectName(QStringLiteral("S_State"));
-    statuses->setProperty("localizeKind", QStringLiteral("caption"));
+    auto entry = [menu](const char *name, const QString &caption) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setProperty("localizeKind", QStringLiteral("caption"));
+        return action;
+    };
+    connect(entry("S_BaseSet", QStringLiteral("基本参数设置")), &QAction::triggered, this, &MainWindow::editBaseParameters);
+    connect(entry("S_State", QStringLiteral("设置考勤状态")), &QAction::triggered, this, [this] { OpenStatusListDialog(*this); });
     menu->addAction(&m_scheduledDownload->settingsAction());
-    QAction *password = menu->addAction(QStringLiteral("设置管理密码"), this, &MainWindow::changePassword);
-    password->setObjectName(QStringLiteral("S_OP"));
-    password->setProperty("localizeKind", QStringLiteral("caption"));
     menu->addSeparator();
-    QAction *exit = menu->addAction(QStringLiteral("退出系统"), this, &QWidget::close);
-    exit->setObjectName(QStringLiteral("S_Exit"));
-    exit->setProperty("localizeKind", QStringLiteral("caption"));
+    connect(entry("S_OP", QStringLiteral("设置管理密码")), &QAction::triggered, this, &MainWindow::changePassword);
+    connect(entry("S_DB", QStringLiteral("设置数据库连接")), &QAction::triggered, this, &MainWindow::changeDatabase);
+    menu->addSeparator();
+    connect(entry("S_About", QStringLiteral("关于")), &QAction::triggered, this, &MainWindow::showAbout);
+    connect(entry("S_Exit", QStringLiteral("退出系统")), &QAction::triggered, this, &QWidget::close);
 }
 
 void MainWindow::buildQuickAccess()
@@ -337,8 +350,16 @@ void MainWindow::languageChosen(int index)
     if (index < 0)
         return;
     QStringList rejected;
-    if (!ApplyLanguage(this, m_station->appDir.path(), m_language->itemText(index), &rejected))
+    const bool allRead = ApplyLanguage(this, m_station->appDir.path(), m_language->itemText(index), &rejected);
+    languageApplied();
+    if (!allRead)
         ShowNotice(this, QStringLiteral("%1: %2").arg(m_language->itemText(index), rejected.join(QStringLiteral(", "))));
+}
+
+// Hints and keys follow the captions into the new language.
+void MainWindow::languageApplied()
+{
+    ApplyCommandToolTips(m_ribbon);
 }
 
 void MainWindow::applyLoadedSettings()
@@ -365,6 +386,7 @@ void MainWindow::applyLoadedSettings()
         languageChosen(language);
     } else {
         ApplyBuiltInLanguage(this, m_station->appDir.path());
+        languageApplied();
     }
 }
 
@@ -453,7 +475,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!AskOkCancel(this, LangText(kResource, QStringLiteral("ExitSystem"), QStringLiteral("确定要退出通讯软件吗？")))) {
+    if (m_askBeforeExit && !AskOkCancel(this, LangText(kResource, QStringLiteral("ExitSystem"), QStringLiteral("确定要退出通讯软件吗？")))) {
         event->ignore();
         return;
     }
@@ -534,6 +556,51 @@ void MainWindow::changePassword()
         settings.AdminPwd = before;
         return false;
     });
+    dialog.exec();
+}
+
+void MainWindow::editBaseParameters()
+{
+    BaseParametersDialog dialog(BaseParameters::of(m_station->settings),
+                                [this](const BaseParameters &wanted, QString *error) {
+                                    BaseParameterChanges changes;
+                                    const bool saved = m_station->applyBaseParameters(wanted, &changes, error);
+                                    if (changes.speech)
+                                        m_realTimeTab->speechSettingChanged();
+                                    return saved;
+                                },
+                                this);
+    dialog.exec();
+    tellNotices();
+}
+
+void MainWindow::changeDatabase()
+{
+    Station &station = *m_station;
+    DatabaseDialog dialog(station.settings.dbConnection(station.appDir),
+                          [&station](const DbConnection &wanted, const QString &password, QString *error) {
+                              return ChangeDbConnection(station.settings, station.appDir, wanted, password, error);
+                          },
+                          this);
+    if (dialog.exec() != QDialog::Accepted || dialog.result() != DbChange::Saved)
+        return;
+    // The whole station (lists, queries, server) starts again on the new database.
+    ShowNotice(this, LangText(kResource, QStringLiteral("LinkDB"), QStringLiteral("数据库设置成功，需要重新登录软件！")));
+    m_askBeforeExit = false;
+    if (close())
+        emit programEnds();
+    m_askBeforeExit = true;
+}
+
+void MainWindow::showAbout()
+{
+    const DbConnection db = m_station->settings.dbConnection(m_station->appDir);
+    const QString database = db.driver == QLatin1String("QPSQL")
+                                 ? QStringLiteral("PostgreSQL %1@%2/%3")
+                                       .arg(EffectiveDbUser(db), db.host.isEmpty() ? QStringLiteral("localhost") : db.host,
+                                            db.database)
+                                 : QStringLiteral("SQLite %1").arg(db.database);
+    AboutDialog dialog(m_station->appDir.path(), database, this);
     dialog.exec();
 }
 

@@ -77,6 +77,10 @@ public:
     // Shows and hides what stands for the capabilities of the station's family.
     void applyFamilyView();
     void changePassword();
+    // The application menu's "基本参数设置", "设置数据库连接" and "关于".
+    void editBaseParameters();
+    void changeDatabase();
+    void showAbout();
 
     Ribbon &ribbon() const { return *m_ribbon; }
     TerminalBand &band() const { return *m_band; }
@@ -88,6 +92,11 @@ public:
     PersonsTab &personsTab() const { return *m_personsTab; }
     RecordsTab &recordsTab() const { return *m_recordsTab; }
     ScheduledDownload &scheduledDownload() const { return *m_scheduledDownload; }
+
+signals:
+    // The window closed for good, whatever other windows (popups) are still up:
+    // the program ends (after a change of database, to start again on it).
+    void programEnds();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,11 +115,14 @@ private:
     bool login();
     AdminPassword::LegacyScrambler legacyScrambler() const;
     void tellNotices();
+    void languageApplied();
 
     std::unique_ptr<Station> m_station;
     std::unique_ptr<RecordStore> m_records;
     Scheme m_scheme = Scheme::Blue;
     bool m_firstShow = true;
+    // The database command ends the program without asking.
+    bool m_askBeforeExit = true;
 
     Ribbon *m_ribbon;
     TerminalBand *m_band;

@@ -3,6 +3,8 @@
 #include "app/core/station.h"
 #include "app/window/persons_tab.h"
 #include "app/window/ribbon_tab.h"
+#include "text/messages.h"
+#include "ui/message_box.h"
 
 namespace velora {
 
@@ -86,6 +88,11 @@ void PersonTransferCommands::deleteFromTerminals()
 
 void PersonTransferCommands::startEnrollment()
 {
+    // Without a terminal the command would do nothing at all; the operator hears why.
+    if (m_frame.station().list.rowCount() == 0) {
+        ShowNotice(m_frame.dialogParent(), MessageText(Msg::NoTerminalTicked));
+        return;
+    }
     StartEnrollmentOnFirstTerminal(m_frame.station().session);
 }
 

@@ -130,9 +130,18 @@ void RealTimeTab::started()
                 m_voice->say(a.voiceText);
         };
     }
-    if (station.settings.EnableTTS) {
+    speechSettingChanged();
+}
+
+void RealTimeTab::speechSettingChanged()
+{
+    const bool wanted = m_frame.station().settings.EnableTTS;
+    if (wanted && !m_voice) {
         m_voice = std::make_unique<VoiceWorker>();
         m_voice->start();
+    } else if (!wanted && m_voice) {
+        m_voice->stop();
+        m_voice.reset();
     }
 }
 

@@ -36,6 +36,9 @@ public:
     void stopMonitoring();
     // One polling tick; the next comes a full interval after it ended.
     void monitorTick();
+    // EnableTTS was switched: the speech worker starts, or stops and ends.
+    void speechSettingChanged();
+    bool speaking() const { return m_voice != nullptr; }
 
     RealTimeMonitor *monitor() const { return m_monitor.get(); }
     QTimer &pollTimer() const { return *m_pollTimer; }

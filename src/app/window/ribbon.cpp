@@ -1,8 +1,12 @@
 #include "app/window/ribbon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace velora {
@@ -11,6 +15,7 @@ namespace {
 constexpr int kSmallButtonsPerColumn = 3;
 const QSize kLargeIcon(32, 32);
 const QSize kSmallIcon(16, 16);
+constexpr int kRibbonHeight = 120;
 } // namespace
 
 RibbonGroup::RibbonGroup(const QString &objectName, const QString &caption, QWidget *parent)
@@ -71,18 +76,41 @@ void RibbonGroup::addWidget(QWidget *widget)
     m_smallColumn = nullptr;
 }
 
-RibbonPage::RibbonPage(const QString &objectName, QWidget *parent) : QWidget(parent), m_groups(new QHBoxLayout(this))
+RibbonPage::RibbonPage(const QString &objectName, QWidget *parent) : QScrollArea(parent)
 {
     setObjectName(objectName);
     setProperty("localizeKind", QStringLiteral("tab"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *content = new QWidget;
+    m_groups = new QHBoxLayout(content);
+    setWidget(content);
+    // The scheme's ribbon colour shows through, as on a page without scrolling.
+    content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
     m_groups->setContentsMargins(2, 2, 2, 2);
     m_groups->setSpacing(4);
     m_groups->addStretch(1);
 }
 
+void RibbonPage::wheelEvent(QWheelEvent *event)
+{
+    // The page scrolls only sideways: the wheel moves it along.
+    const QPoint delta = event->angleDelta();
+    QScrollBar *bar = horizontalScrollBar();
+    if (bar->maximum() > 0 && delta.y() != 0 && delta.x() == 0) {
+        bar->setValue(bar->value() - delta.y() / 2);
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
+}
+
 RibbonGroup *RibbonPage::addGroup(const QString &objectName, const QString &caption)
 {
-    auto *group = new RibbonGroup(objectName, caption, this);
+    auto *group = new RibbonGroup(objectName, caption, widget());
     m_groups->insertWidget(m_groups->count() - 1, group);
     return group;
 }
@@ -96,6 +124,7 @@ Ribbon::Ribbon(QWidget *parent)
     m_menuButton->setObjectName(QStringLiteral("ApplicationButton"));
     m_menuButton->setProperty("localizeKind", QStringLiteral("none"));
     m_menuButton->setText(QStringLiteral("☰"));
+    m_menuButton->setProperty("hintDefault", QStringLiteral("系统菜单"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setMenu(m_menu);
     m_menuButton->setAutoRaise(true);
@@ -105,12 +134,42 @@ Ribbon::Ribbon(QWidget *parent)
     quick->setSpacing(2);
     setCornerWidget(m_quickAccess, Qt::TopRightCorner);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(120);
+    setFixedHeight(kRibbonHeight);
+    connect(this, &QTabWidget::currentChanged, this, &Ribbon::fitHeight);
+}
+
+// As high as the highest page needs (the same for every page, so that the
+// window does not jump between tabs); a page that scrolls sideways gets its
+// scroll bar below the groups, not over their titles.
+void Ribbon::fitHeight()
+{
+    int content = 0;
+    for (int i = 0; i < count(); ++i)
+        if (const auto *page = qobject_cast<const RibbonPage *>(widget(i)))
+            content = std::max(content, page->widget()->sizeHint().height());
+    const auto *page = qobject_cast<const RibbonPage *>(currentWidget());
+    const QScrollBar *bar = page ? page->horizontalScrollBar() : nullptr;
+    const int scrollBar = bar && bar->isVisibleTo(page) ? bar->sizeHint().height() : 0;
+    setFixedHeight(std::max(kRibbonHeight, tabBar()->sizeHint().height() + content + 4) + scrollBar);
+}
+
+void Ribbon::showEvent(QShowEvent *event)
+{
+    fitHeight();
+    QTabWidget::showEvent(event);
+}
+
+bool Ribbon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        fitHeight();
+    return QTabWidget::eventFilter(watched, event);
 }
 
 RibbonPage *Ribbon::addPage(const QString &objectName, const QString &caption)
 {
     auto *page = new RibbonPage(objectName, this);
+    page->horizontalScrollBar()->installEventFilter(this);
     addTab(page, caption);
     return page;
 }

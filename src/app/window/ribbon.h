@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QTabWidget>
 
 class QHBoxLayout;
@@ -25,12 +26,17 @@ private:
     QWidget *m_smallColumn = nullptr;
 };
 
-// One page of the ribbon: its groups side by side.
-class RibbonPage : public QWidget {
+// One page of the ribbon: its groups side by side. A page wider than the
+// window scrolls sideways (scroll bar, or the mouse wheel over the page), so
+// that every command stays reachable on a small screen.
+class RibbonPage : public QScrollArea {
     Q_OBJECT
 public:
     explicit RibbonPage(const QString &objectName, QWidget *parent = nullptr);
     RibbonGroup *addGroup(const QString &objectName, const QString &caption);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QHBoxLayout *m_groups;
@@ -51,7 +57,13 @@ public:
     // Shows or hides a page's tab (family visibility).
     void setPageVisible(RibbonPage *page, bool visible);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitHeight();
+
     QMenu *m_menu;
     QToolButton *m_menuButton;
     QWidget *m_quickAccess;

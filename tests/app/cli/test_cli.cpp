@@ -241,7 +241,7 @@ private slots:
             << QStringList{"frobnicate"} << 2 << QStringList{}
             << QStringList{"unknown command: frobnicate; the commands are terminal, records, report, sync-time, init, open-door, "
                            "clear-admins, monitor, serve, probe, persons, departments, params, bells, door-zones, "
-                           "status-list, photos, logs, messages, usb (velora-cli --help lists them)"}
+                           "status-list, photos, logs, messages, usb, settings, database, schedule, password (velora-cli --help lists them)"}
             << untouched;
     }
 
@@ -273,7 +273,7 @@ private slots:
             const QString help = o.out.join('\n');
             for (const char *command : {"terminal list", "terminal add", "terminal remove", "records download",
                                         "records clear", "records query", "report daily", "sync-time", "init", "open-door",
-                                        "clear-admins", "monitor", "serve", "probe"})
+                                        "clear-admins", "monitor", "serve", "probe", "settings set", "database set"})
                 QVERIFY2(help.contains(QStringLiteral("velora-cli ") + QLatin1String(command)) ||
                              help.contains(QStringLiteral("  ") + QLatin1String(command) + QStringLiteral("  ")),
                          command);

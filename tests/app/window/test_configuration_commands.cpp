@@ -50,7 +50,8 @@ private slots:
         }
         QAction *statuses = window.ribbon().applicationMenu()->findChild<QAction *>("S_State");
         QVERIFY(statuses);
-        QCOMPARE(window.ribbon().applicationMenu()->actions().first(), statuses);
+        // After "基本参数设置", as the menu lists them.
+        QCOMPARE(window.ribbon().applicationMenu()->actions().value(1), statuses);
 
         TerminalForm form;
         form.number = "1";
