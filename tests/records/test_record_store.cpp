@@ -499,7 +499,9 @@ private slots:
         QVERIFY2(s().surface.lines.last().startsWith(QStringLiteral("1[T1]The database ")), qPrintable(s().surface.lines.last()));
         QCOMPARE(s().count(QStringLiteral("Checkinout")), 0);
         QCOMPARE(t->newRecordCount(), 60);
-        QCOMPARE(s().requests(1, Cmd::ReadRecords).size(), 1);
+        // The first page, and at most the next one, asked for while the first was stored.
+        const QStringList pages = s().requests(1, Cmd::ReadRecords);
+        QVERIFY2(pages == QStringList{"02 19"} || pages == (QStringList{"02 19", "00 19"}), qPrintable(pages.join(u',')));
         QVERIFY(s().requests(1, Cmd::ClearRecords).isEmpty());
 
         QVERIFY(exec({acceptAgain(m_db->engine())}));
