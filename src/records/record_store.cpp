@@ -84,6 +84,7 @@ RecordStore::~RecordStore()
         rollback();
     releaseStatements();
     m_relaxed.reset();
+    makeServerCommitsDurable(nullptr);
 }
 
 void RecordStore::releaseStatements()
@@ -135,10 +136,58 @@ void RecordStore::rollback()
 void RecordStore::beginGroup(const Clock &clock)
 {
     m_clock = &clock;
-    if (!m_transactionOpen && m_dm.engine() == SqlEngine::Sqlite) {
+    if (m_transactionOpen)
+        return;
+    if (m_dm.engine() == SqlEngine::Sqlite) {
         m_relaxed = std::make_unique<RelaxedCommits>();
         m_relaxed->relax(SqliteHandle(m_dm.database()));
+    } else {
+        relaxServerCommits();
     }
+}
+
+bool RecordStore::relaxServerCommits()
+{
+    QSqlQuery level = m_dm.run(QStringLiteral("SHOW synchronous_commit"));
+    if (!level.next())
+        return false;
+    const QString current = level.value(0).toString();
+    level.finish();
+    if (current == QLatin1String("off"))
+        return false;
+    if (!m_dm.run(QStringLiteral("SELECT set_config('synchronous_commit', 'off', false)")).isActive())
+        return false;
+    m_serverCommitLevel = current;
+    return true;
+}
+
+bool RecordStore::makeServerCommitsDurable(QString *error)
+{
+    if (m_serverCommitLevel.isEmpty())
+        return true;
+    m_dm.run(QStringLiteral("SELECT set_config('synchronous_commit', :level, false)"), {m_serverCommitLevel});
+    m_serverCommitLevel.clear();
+    if (!error)
+        return true;
+    // A transaction with an id of its own writes a commit record and waits
+    // until the log is on disk up to it, which takes every earlier commit along.
+    QSqlDatabase db = m_dm.database();
+    if (!db.transaction()) {
+        *error = m_dm.explain(db.lastError());
+        return false;
+    }
+    QSqlQuery id = m_dm.run(QStringLiteral("SELECT txid_current()"));
+    if (!id.isActive()) {
+        *error = m_dm.explain(id.lastError());
+        db.rollback();
+        return false;
+    }
+    id.finish();
+    if (!db.commit()) {
+        *error = m_dm.explain(db.lastError());
+        return false;
+    }
+    return true;
 }
 
 bool RecordStore::commitGroup(QString *error)
@@ -178,6 +227,15 @@ bool RecordStore::endGroup(QString *error)
                 *error = m_dm.explain(QSqlError(QString(), why, QSqlError::TransactionError, QString::number(code)));
         }
         m_relaxed.reset();
+    }
+    if (!m_serverCommitLevel.isEmpty()) {
+        QString why;
+        // After a failure nothing depends on the earlier commits: the level only goes back.
+        if (!makeServerCommitsDurable(committed ? &why : nullptr)) {
+            committed = false;
+            if (error)
+                *error = why;
+        }
     }
     return committed;
 }

@@ -100,9 +100,12 @@ public:
     // For the same reason only the last commit has to reach the disk: on an
     // SQLite database in WAL mode the commits within the group are written but
     // not synced (synchronous NORMAL), and endGroup syncs the log once, before
-    // it returns and so before anything can be marked read. A power cut may
-    // take the unsynced commits, never the file's consistency, and what it takes
-    // is still new on the terminal.
+    // it returns and so before anything can be marked read. PostgreSQL commits
+    // the group's transactions without waiting for its log (synchronous_commit
+    // off) and endGroup ends with one transaction that waits, which flushes the
+    // log up to there, every earlier commit with it. A power cut may take the
+    // unsynced commits, never the database's consistency, and what it takes is
+    // still new on the terminal.
     static constexpr int GroupCommitPages = 40;
     static constexpr qint64 GroupCommitMs = 250;
     void beginGroup(const Clock &clock);
@@ -150,6 +153,9 @@ private:
     sqlite3_stmt *m_nativeInsert = nullptr;
     // The group's commits are synced once, before endGroup returns.
     std::unique_ptr<RelaxedCommits> m_relaxed;
+    QString m_serverCommitLevel;  // PostgreSQL: synchronous_commit to go back to; empty when not relaxed
+    bool relaxServerCommits();
+    bool makeServerCommitsDurable(QString *error);
 };
 
 } // namespace velora

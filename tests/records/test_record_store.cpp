@@ -508,6 +508,12 @@ private slots:
         QVERIFY(s().run(ReadNewRecordsBatch(*s().store, false)));
         QCOMPARE(s().count(QStringLiteral("Checkinout")), 60);
         QCOMPARE(t->newRecordCount(), 0);
+        // The download's commits waited for the disk only at its end; the
+        // connection's own level is back after a failed and a good download.
+        const bool sqlite = m_db->engine() == SqlEngine::Sqlite;
+        QSqlQuery level = s().dm.run(sqlite ? QStringLiteral("PRAGMA synchronous") : QStringLiteral("SHOW synchronous_commit"));
+        QVERIFY(level.next());
+        QCOMPARE(level.value(0).toString(), sqlite ? QStringLiteral("2") : QStringLiteral("on"));
     }
 };
 
