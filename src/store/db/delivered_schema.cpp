@@ -79,15 +79,11 @@ QList<DeliveredTable> deliveredTables()
         // The unique key refuses a record stored before. The history runs to
         // millions of rows: the record query and export select by CheckTime
         // range, re-timing selects and deletes one terminal's records in a
-        // range of two years (the key's CheckTime serves both), and deleting a
-        // person goes by Userid. The key leads with CheckTime because records
-        // arrive in time order: a download then adds to the end of the key
-        // instead of all over it, which is what a download's commits write, and
-        // the narrow Userid index is the only one that takes records at random
-        // places. Logid is numbered by the engine itself (the rowid on SQLite,
-        // an identity on PostgreSQL): the upgrade's later "ADD Logid" then
-        // finds it there, and only a file of an older station keeps the
-        // numbering trigger, which costs an update per stored record.
+        // range, and deleting a person or looking one record up goes by Userid
+        // (the unique key serves that). Logid is numbered by the engine itself
+        // (the rowid on SQLite, an identity on PostgreSQL): the upgrade's later
+        // "ADD Logid" then finds it there, and only a file of an older station
+        // keeps the numbering trigger, which costs an update per stored record.
         {"Checkinout",
          {QStringLiteral("Create TABLE Checkinout (\n"
                          "Logid Int IDENTITY (1, 1) not NULL PRIMARY KEY,\n"
@@ -98,8 +94,9 @@ QList<DeliveredTable> deliveredTables()
                          "Checked Bit default 0 not NULL,\n"
                          "WorkType Int default 0 not NULL,\n"
                          "AttFlag Int default 0 not NULL,\n"
-                         "CONSTRAINT UK_Checkinout UNIQUE (CheckTime, Userid))"),
-          QStringLiteral("CREATE INDEX IX_Checkinout_Userid ON Checkinout (Userid)")}},
+                         "CONSTRAINT UK_Checkinout UNIQUE (Userid, CheckTime))"),
+          QStringLiteral("CREATE INDEX IX_Checkinout_CheckTime ON Checkinout (CheckTime)"),
+          QStringLiteral("CREATE INDEX IX_Checkinout_Sensorid ON Checkinout (Sensorid, CheckTime)")}},
     };
 }
 
