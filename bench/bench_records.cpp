@@ -59,6 +59,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -209,10 +210,20 @@ struct Station {
     bool open() { return session->open() && PrepareRecordRead(*session); }
 };
 
+// CPU time of this thread: what a step costs, whatever else the machine runs.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 struct Rate {
     qint64 records = 0;
     double seconds = 0;
+    double cpuSeconds = 0;
     bool ok = false;
+    double cpuMicrosPerPage() const { return records > 0 ? cpuSeconds * 1e6 / (records / double(RecordsPerPage)) : 0; }
     double perSecond() const { return seconds > 0 ? records / seconds : 0; }
     double microsPerPage() const { return records > 0 ? seconds * 1e6 / (records / double(RecordsPerPage)) : 0; }
 };
@@ -270,6 +281,7 @@ Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &page
     store.beginGroup(Clock::system());
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = threadCpuSeconds();
     for (const ResponseBuffer &page : pages) {
         const PageStoreResult r = store.StoreRecordPage(session, page, RecordsPerPage);
         if (!r.ok)
@@ -279,6 +291,7 @@ Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &page
     if (!store.endGroup())
         return rate;
     rate.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    rate.cpuSeconds = threadCpuSeconds() - cpuStart;
     rate.ok = true;
     return rate;
 }
@@ -706,8 +719,8 @@ int main(int argc, char **argv)
     if (!cli.isSet(QStringLiteral("query-only")) && !cli.isSet(QStringLiteral("fleet-only"))) {
         std::printf("(a) download of %d new records over TCP loopback into SQLite, %d records a page\n\n", records,
                     RecordsPerPage);
-        std::printf("%-36s %12s %12s %12s %12s %9s\n", "database setting", "protocol/s", "download/s", "store only/s",
-                    "store us/pg", "ratio");
+        std::printf("%-36s %12s %12s %12s %12s %12s %9s\n", "database setting", "protocol/s", "download/s",
+                    "store only/s", "store us/pg", "store cpu/pg", "ratio");
         std::vector<DownloadResult> results;
         const QString pgText = qEnvironmentVariable("VELORA_TEST_PG");
         const DbConnection pg = DbConnection::parse(pgText, QString());
@@ -718,8 +731,9 @@ int main(int argc, char **argv)
             results.push_back(runDownload(simPath, records, wal, run == 2 ? &pg : nullptr));
             const DownloadResult &r = results.back();
             allOk = allOk && r.ok;
-            std::printf("%-36s %12.0f %12.0f %12.0f %12.1f %9.3f%s\n", qPrintable(r.setting), r.protocol.perSecond(),
-                        r.withStore.perSecond(), r.stored.perSecond(), r.stored.microsPerPage(),
+            std::printf("%-36s %12.0f %12.0f %12.0f %12.1f %12.1f %9.3f%s\n", qPrintable(r.setting),
+                        r.protocol.perSecond(), r.withStore.perSecond(), r.stored.perSecond(), r.stored.microsPerPage(),
+                        r.stored.cpuMicrosPerPage(),
                         r.protocol.perSecond() > 0 ? r.withStore.perSecond() / r.protocol.perSecond() : 0.0,
                         r.ok ? "" : "  (incomplete)");
             std::fflush(stdout);

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev libespeak-ng-dev espeak-ng-data
   fonts-wqy-microhei
   libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
+  libsqlite3-dev  # the SQLite library under the Qt driver, used directly for record inserts, queries and the summary
   qt6-multimedia-dev  # the camera dialog (optional: built without it, the dialog says so)
   poppler-utils  # the tests turn the attendance report PDF into images with pdftoppm
   sqlite3  # the record and export benchmarks time their queries against the sqlite3 shell

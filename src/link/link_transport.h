@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace velora {
 
@@ -65,6 +66,25 @@ public:
     virtual ~LinkTransport() = default;
     virtual bool open(TerminalEndpoint &terminal) = 0;
     virtual bool exchange(const QByteArray &request, ResponseBuffer &response) = 0;
+    // The two halves of an exchange, for a caller with work to do while the
+    // terminal answers (the record download stores one page while the next is
+    // on its way): send lets go of input left over from earlier answers and
+    // sends the request; receive waits for its answer as exchange does. Links
+    // that cannot keep a request in flight send it in receive (an exchange).
+    virtual bool send(const QByteArray &request)
+    {
+        m_inFlight = request;
+        return true;
+    }
+    virtual bool receive(ResponseBuffer &response)
+    {
+        // Sent once only: a second receive would send the request again.
+        const QByteArray request = std::exchange(m_inFlight, QByteArray());
+        return !request.isEmpty() && exchange(request, response);
+    }
+    // True when send puts the request on the line at once, so that receive can
+    // be called again for a later frame without asking twice.
+    virtual bool keepsRequestInFlight() const { return false; }
     virtual void close() = 0;
     // After a damaged answer the rest of it may still be on its way: waits until
     // the line has been quiet for SettleQuietMs (at most SettleLimitMs) and lets
@@ -78,6 +98,9 @@ public:
     // the settings give. Only the network link that the station dials shortens
     // its wait; the others keep theirs.
     virtual void setReadTimeoutMs(int ms) { (void)ms; }
+
+protected:
+    QByteArray m_inFlight;  // the request sent last, which receive waits to see answered
 };
 
 // True when a reply's code answers the request (its command + 0x80).

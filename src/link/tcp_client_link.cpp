@@ -58,6 +58,12 @@ bool TcpClientLink::open(TerminalEndpoint &terminal)
 bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response)
 {
     response.clear();
+    return send(request) && receive(response);
+}
+
+bool TcpClientLink::send(const QByteArray &request)
+{
+    m_inFlight = request;
     if (m_log)
         m_log->writeRequest(request);
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
@@ -67,7 +73,15 @@ bool TcpClientLink::exchange(const QByteArray &request, ResponseBuffer &response
     m_socket->readAll();
     m_socket->write(request);
     m_socket->flush();
+    return true;
+}
 
+bool TcpClientLink::receive(ResponseBuffer &response)
+{
+    response.clear();
+    const QByteArray &request = m_inFlight;
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
     const int limitMs = readTimeoutMs();
     std::optional<FrameAssembler> assembler;
     assembler.emplace(response, FrameAssembler::Discard::SingleBytes);

@@ -26,6 +26,9 @@ public:
 
     bool open(TerminalEndpoint &terminal) override;
     bool exchange(const QByteArray &request, ResponseBuffer &response) override;
+    bool send(const QByteArray &request) override;
+    bool receive(ResponseBuffer &response) override;
+    bool keepsRequestInFlight() const override { return true; }
     void close() override;
     void settle() override;
 

@@ -70,7 +70,18 @@ bool WriteRecord(TerminalSession &session, const AttendanceRecord &record)
 bool ReadRecordPage(TerminalSession &session, std::uint8_t mode, int asked, ResponseBuffer &reply)
 {
     reply.clear();
-    bool exchanged = session.request(Cmd::ReadRecords, pageRequest(mode, asked), reply);
+    return SendRecordPageRequest(session, mode, asked) && ReceiveRecordPage(session, asked, reply);
+}
+
+bool SendRecordPageRequest(TerminalSession &session, std::uint8_t mode, int asked)
+{
+    return session.send(Cmd::ReadRecords, pageRequest(mode, asked));
+}
+
+bool ReceiveRecordPage(TerminalSession &session, int asked, ResponseBuffer &reply)
+{
+    reply.clear();
+    bool exchanged = session.receive(reply);
     // Byte 5 stays 0 when nothing came back at all; only a damaged answer is worth asking again.
     for (int resends = 0; !exchanged && reply.responseCode() != 0 && resends < MaxPageResends; ++resends) {
         reply.clear();

@@ -42,6 +42,12 @@ constexpr int MaxPageResends = 3;
 // a successful 0xC0 reply.
 bool ReadRecordPage(TerminalSession &session, std::uint8_t mode, int asked, ResponseBuffer &reply);
 
+// ReadRecordPage in two halves, for storing one page while the terminal
+// answers the next: the request goes out now, and ReceiveRecordPage waits for
+// its answer (with the resends of a damaged one).
+bool SendRecordPageRequest(TerminalSession &session, std::uint8_t mode, int asked);
+bool ReceiveRecordPage(TerminalSession &session, int asked, ResponseBuffer &reply);
+
 // The records a page reply carries: its count byte, but no more than its data holds.
 int PageRecordCount(const ResponseBuffer &reply);
 

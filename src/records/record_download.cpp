@@ -92,6 +92,14 @@ private:
             m_session.log(message);
     }
 
+    // Pages overlap with the wire: the request for the next page goes out as
+    // soon as a page has arrived and been checked, and the page is stored while
+    // the terminal answers. That keeps the safety of strictly sequential pages:
+    // nothing is marked read or cleared before every page is stored (run()
+    // commits the group first), a page is never asked for again unless its
+    // answer came back damaged, and a read that ends early (Stop, a failed
+    // store, a lost line) leaves every record new on the terminal; an answer
+    // still in flight then is let go by the next exchange on the link.
     bool readPages(std::uint32_t total)
     {
         OperatorSurface &surface = m_session.surface();
@@ -101,15 +109,18 @@ private:
         const QString status = m_session.current.caption + MessageText(Msg::ReadingRecords);
         ResponseBuffer reply;
         QByteArray previousPage;
-        for (std::uint32_t page = 0; m_read < total; ++page) {
-            if (m_session.stopAsked()) {
-                m_stopped = true;
-                return false;
-            }
-            pumpEvents();
-            const std::uint8_t mode = page > 0 ? PageMode::Next : m_all ? PageMode::FirstOfAll : PageMode::FirstOfNew;
-            const int asked = static_cast<int>(std::min<std::uint32_t>(RecordsPerPage, total - m_read));
-            if (!ReadRecordPage(m_session, mode, asked, reply)) {
+        const auto askedFor = [total](std::uint32_t read) {
+            return static_cast<int>(std::min<std::uint32_t>(RecordsPerPage, total - read));
+        };
+        if (m_session.stopAsked()) {
+            m_stopped = true;
+            return false;
+        }
+        pumpEvents();
+        bool sent = SendRecordPageRequest(m_session, m_all ? PageMode::FirstOfAll : PageMode::FirstOfNew, askedFor(0));
+        while (m_read < total) {
+            const int asked = askedFor(m_read);
+            if (!sent || !receivePage(asked, previousPage, reply)) {
                 say(MessageText(Msg::ReadRecordsFailed));
                 return false;
             }
@@ -122,6 +133,12 @@ private:
                 return false;
             }
             previousPage = QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength());
+            // Stop is looked at between pages: the page that arrived is still stored.
+            const bool stop = m_session.stopAsked();
+            if (!lastPage && !stop) {
+                pumpEvents();
+                sent = SendRecordPageRequest(m_session, PageMode::Next, askedFor(m_read + static_cast<std::uint32_t>(asked)));
+            }
             const PageStoreResult stored = m_store.StoreRecordPage(m_session, reply, asked);
             if (!stored.ok) {
                 // Said even while monitoring: nothing more is stored until the operator acts.
@@ -139,9 +156,31 @@ private:
                 const qint64 rate = elapsed > 0 ? qint64(m_read) * 1000 / elapsed : 0;
                 surface.setStatusText(status + MessageText(Msg::ReadProgress).arg(m_read).arg(total).arg(rate));
             }
+            if (stop && m_read < total) {
+                m_stopped = true;
+                return false;
+            }
         }
         return true;
     }
+
+    // The answer to the page request in flight. With the next request sent
+    // before a page is stored, a late copy of the page before (a terminal that
+    // sends an answer twice) can arrive ahead of the answer: such a copy is let
+    // go, and the wait goes on for the answer itself.
+    bool receivePage(int asked, const QByteArray &previousPage, ResponseBuffer &reply)
+    {
+        for (int copies = 0;; ++copies) {
+            if (!ReceiveRecordPage(m_session, asked, reply))
+                return false;
+            const bool copy = !previousPage.isEmpty() && previousPage.size() == reply.dataLength() &&
+                              std::equal(previousPage.cbegin(), previousPage.cend(),
+                                         reinterpret_cast<const char *>(reply.data()));
+            if (!copy || copies >= MaxLateCopies || !m_session.keepsRequestInFlight())
+                return true;
+        }
+    }
+    static constexpr int MaxLateCopies = 2;
 
     // Why a page cannot be trusted to be the next one of this read, or null.
     // Pages are only ever marked read as a whole run, so a page that may have

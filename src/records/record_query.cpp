@@ -4,6 +4,7 @@
 
 #include "records/att_flag.h"
 #include "store/db/db_values.h"
+#include "store/db/sqlite_native.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
 
@@ -12,8 +13,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <iterator>
+#include <string>
+
+#include <sqlite3.h>
 
 namespace velora {
 
@@ -189,6 +195,141 @@ bool RecordQueryCursor::next(RecordQueryRow *r)
     r->workType = value(C::WorkType);
     r->attFlag = value(C::AttFlag);
     return true;
+}
+
+namespace {
+
+// A field as the Qt driver would show it: text as stored, whole numbers in
+// decimal, real numbers in their shortest form, nothing for NULL.
+void appendField(std::string &line, sqlite3_stmt *statement, int column)
+{
+    if (column < 0)
+        return;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(statement, column)).ptr;
+        line.append(digits, static_cast<size_t>(end - digits));
+        return;
+    }
+    case SQLITE_FLOAT:
+        line += QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest)
+                    .toStdString();
+        return;
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        if (text)
+            line.append(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        return;
+    }
+    }
+}
+
+QByteArray fieldText(sqlite3_stmt *statement, int column)
+{
+    std::string text;
+    appendField(text, statement, column);
+    return QByteArray::fromStdString(text);
+}
+
+} // namespace
+
+RecordLinesResult WriteRecordQueryLines(const TDM &dm, const QDate &from, const QDate &to, const QByteArray &captions,
+                                        const std::function<void(const char *data, qsizetype size)> &write,
+                                        QString *error)
+{
+    sqlite3 *db = dm.engine() == SqlEngine::Sqlite ? SqliteHandle(dm.database()) : nullptr;
+    if (!db)
+        return RecordLinesResult::Unavailable;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = RecordQuerySql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return RecordLinesResult::Unavailable;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(statement, sqlite3_finalize);
+    const QVariantList bounds = queryBounds(from, to);
+    for (int i = 0; i < bounds.size(); ++i) {
+        const QByteArray bound = bounds.at(i).toString().toUtf8();
+        sqlite3_bind_text(statement, i + 1, bound.constData(), static_cast<int>(bound.size()), SQLITE_TRANSIENT);
+    }
+    // The columns by name, as the grid finds them.
+    const char *const names[] = {"Userid", "Name", "CheckTime", "CheckType", "StatusText", "Sensorid",
+                                 "Clientid", "ClientName", "DeptName", "Duty", "WorkType", "AttFlag"};
+    std::array<int, RecordQueryModel::ColumnCount> columns;
+    columns.fill(-1);
+    for (int c = 0; c < sqlite3_column_count(statement); ++c)
+        for (int i = 0; i < RecordQueryModel::ColumnCount; ++i)
+            if (columns[i] < 0 && qstricmp(sqlite3_column_name(statement, c), names[i]) == 0)
+                columns[i] = c;
+    using C = RecordQueryModel::Column;
+    const AttFlagNames attFlagNames;
+    // Status descriptions and AttFlag names repeat: each is turned into UTF-8 once.
+    QHash<QByteArray, QByteArray> statusTexts;
+    QHash<qint64, QByteArray> attFlags;
+    std::string chunk;
+    constexpr size_t ChunkBytes = 1 << 16;
+    chunk.reserve(ChunkBytes + 4096);
+    bool captionsWritten = false;
+    const auto writeCaptions = [&] {
+        chunk.append(captions.constData(), static_cast<size_t>(captions.size()));
+        chunk += '\n';
+        captionsWritten = true;
+    };
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (!captionsWritten)
+            writeCaptions();
+        for (const C field : {C::Userid, C::Name, C::CheckTime, C::CheckType}) {
+            appendField(chunk, statement, columns[field]);
+            chunk += '\t';
+        }
+        // A status the status list has not named is described in words, as the grid does.
+        const QByteArray stored = fieldText(statement, columns[C::StatusText]);
+        auto described = statusTexts.constFind(stored);
+        if (described == statusTexts.cend()) {
+            QString text = QString::fromUtf8(stored);
+            bool bareNumber = false;
+            const int status = text.trimmed().toInt(&bareNumber);
+            if (bareNumber && status >= 0 && status < StatusCache::Size)
+                text = StatusCache::describe(status, text);
+            described = statusTexts.insert(stored, text.toUtf8());
+        }
+        chunk.append(described->constData(), static_cast<size_t>(described->size()));
+        chunk += '\t';
+        for (const C field : {C::Sensorid, C::Clientid, C::ClientName, C::DeptName, C::Duty, C::WorkType}) {
+            appendField(chunk, statement, columns[field]);
+            chunk += '\t';
+        }
+        if (columns[C::AttFlag] >= 0 && sqlite3_column_type(statement, columns[C::AttFlag]) != SQLITE_NULL) {
+            const qint64 flag = QString::fromUtf8(fieldText(statement, columns[C::AttFlag])).toLongLong();
+            auto name = attFlags.constFind(flag);
+            if (name == attFlags.cend())
+                name = attFlags.insert(flag, attFlagNames.name(static_cast<int>(flag)).toUtf8());
+            chunk.append(name->constData(), static_cast<size_t>(name->size()));
+        }
+        chunk += '\n';
+        if (chunk.size() >= ChunkBytes) {
+            write(chunk.data(), static_cast<qsizetype>(chunk.size()));
+            chunk.clear();
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        // The rows stop early when the database cannot read on: what was
+        // printed goes out, and the failure is told, never passed for the whole.
+        if (!chunk.empty())
+            write(chunk.data(), static_cast<qsizetype>(chunk.size()));
+        if (error)
+            *error = dm.explain(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                                          QString::number(rc)));
+        return RecordLinesResult::Failed;
+    }
+    if (!captionsWritten)
+        writeCaptions();
+    write(chunk.data(), static_cast<qsizetype>(chunk.size()));
+    return RecordLinesResult::Done;
 }
 
 std::optional<qint64> CountRecords(const TDM &dm, const QDate &from, const QDate &to, QString *error)

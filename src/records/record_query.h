@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,6 +73,19 @@ private:
     QString m_error;
     int m_columns[12];
 };
+
+// The rows of a record query in its own order as the command line prints them:
+// `captions` as the first line, then one line per row, the grid's twelve fields
+// separated by tabs (the AttFlag as its name), in UTF-8, handed to `write` in
+// pieces as the database delivers the rows. The captions wait for the first
+// row (a database that cannot read prints nothing) and stand alone when no row
+// comes. On SQLite this reads through the library itself, without a value
+// object per field; Unavailable where it cannot (another engine, a database
+// whose records lack the auto-number), and RecordQueryCursor serves then.
+enum class RecordLinesResult { Done, Failed, Unavailable };
+RecordLinesResult WriteRecordQueryLines(const TDM &dm, const QDate &from, const QDate &to, const QByteArray &captions,
+                                        const std::function<void(const char *data, qsizetype size)> &write,
+                                        QString *error = nullptr);
 
 // The number of rows a record query finds, counted by the database.
 std::optional<qint64> CountRecords(const TDM &dm, const QDate &from, const QDate &to, QString *error = nullptr);

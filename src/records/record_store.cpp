@@ -5,6 +5,7 @@
 #include "records/record_commands.h"
 #include "records/record_time.h"
 #include "store/db/db_values.h"
+#include "store/db/sqlite_native.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
 
@@ -14,7 +15,11 @@
 #include <QSet>
 #include <QStringList>
 
+#include <array>
+#include <charconv>
 #include <vector>
+
+#include <sqlite3.h>
 
 namespace velora {
 
@@ -78,6 +83,8 @@ RecordStore::~RecordStore()
     if (m_transactionOpen)
         rollback();
     releaseStatements();
+    m_relaxed.reset();
+    makeServerCommitsDurable(nullptr);
 }
 
 void RecordStore::releaseStatements()
@@ -85,6 +92,8 @@ void RecordStore::releaseStatements()
     m_inserts.clear();
     m_find.reset();
     m_insertOne.reset();
+    sqlite3_finalize(m_nativeInsert);
+    m_nativeInsert = nullptr;
 }
 
 bool RecordStore::openTransaction(QString *error)
@@ -127,6 +136,58 @@ void RecordStore::rollback()
 void RecordStore::beginGroup(const Clock &clock)
 {
     m_clock = &clock;
+    if (m_transactionOpen)
+        return;
+    if (m_dm.engine() == SqlEngine::Sqlite) {
+        m_relaxed = std::make_unique<RelaxedCommits>();
+        m_relaxed->relax(SqliteHandle(m_dm.database()));
+    } else {
+        relaxServerCommits();
+    }
+}
+
+bool RecordStore::relaxServerCommits()
+{
+    QSqlQuery level = m_dm.run(QStringLiteral("SHOW synchronous_commit"));
+    if (!level.next())
+        return false;
+    const QString current = level.value(0).toString();
+    level.finish();
+    if (current == QLatin1String("off"))
+        return false;
+    if (!m_dm.run(QStringLiteral("SELECT set_config('synchronous_commit', 'off', false)")).isActive())
+        return false;
+    m_serverCommitLevel = current;
+    return true;
+}
+
+bool RecordStore::makeServerCommitsDurable(QString *error)
+{
+    if (m_serverCommitLevel.isEmpty())
+        return true;
+    m_dm.run(QStringLiteral("SELECT set_config('synchronous_commit', :level, false)"), {m_serverCommitLevel});
+    m_serverCommitLevel.clear();
+    if (!error)
+        return true;
+    // A transaction with an id of its own writes a commit record and waits
+    // until the log is on disk up to it, which takes every earlier commit along.
+    QSqlDatabase db = m_dm.database();
+    if (!db.transaction()) {
+        *error = m_dm.explain(db.lastError());
+        return false;
+    }
+    QSqlQuery id = m_dm.run(QStringLiteral("SELECT txid_current()"));
+    if (!id.isActive()) {
+        *error = m_dm.explain(id.lastError());
+        db.rollback();
+        return false;
+    }
+    id.finish();
+    if (!db.commit()) {
+        *error = m_dm.explain(db.lastError());
+        return false;
+    }
+    return true;
 }
 
 bool RecordStore::commitGroup(QString *error)
@@ -154,9 +215,28 @@ bool RecordStore::commitGroup(QString *error)
 
 bool RecordStore::endGroup(QString *error)
 {
-    const bool committed = commitGroup(error);
+    bool committed = commitGroup(error);
     m_clock = nullptr;
     releaseStatements();
+    if (m_relaxed) {
+        QString why;
+        int code = 0;
+        if (committed && !m_relaxed->makeDurable(&code, &why)) {
+            committed = false;
+            if (error)
+                *error = m_dm.explain(QSqlError(QString(), why, QSqlError::TransactionError, QString::number(code)));
+        }
+        m_relaxed.reset();
+    }
+    if (!m_serverCommitLevel.isEmpty()) {
+        QString why;
+        // After a failure nothing depends on the earlier commits: the level only goes back.
+        if (!makeServerCommitsDurable(committed ? &why : nullptr)) {
+            committed = false;
+            if (error)
+                *error = why;
+        }
+    }
     return committed;
 }
 
@@ -281,6 +361,66 @@ bool RecordStore::insertUnkeyed(TerminalSession &session, const std::vector<Stor
     return true;
 }
 
+bool RecordStore::insertNative(TerminalSession &session, std::vector<StoredRecord> &page,
+                               std::vector<const StoredRecord *> *inserted, int *count, QString *error)
+{
+    sqlite3 *db = SqliteHandle(m_dm.database());
+    const auto fail = [&](int rc) {
+        *error = m_dm.explain(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                                        QString::number(rc)));
+        if (m_nativeInsert)
+            sqlite3_reset(m_nativeInsert);
+        return false;
+    };
+    if (!m_nativeInsert) {
+        const int rc = sqlite3_prepare_v3(db,
+                                          "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
+                                          "values(?,?,?,?,?,?) ON CONFLICT DO NOTHING",
+                                          -1, SQLITE_PREPARE_PERSISTENT, &m_nativeInsert, nullptr);
+        if (rc != SQLITE_OK)
+            return fail(rc);
+    }
+    sqlite3_stmt *insert = m_nativeInsert;
+    const QByteArray sensor = session.current.numberText.toUtf8();
+    // CheckType of each status, looked up once a page.
+    std::array<QByteArray, 256> checkTypes;
+    std::array<bool, 256> known{};
+    const bool keepTimeText = m_hook && session.monitoring;
+    for (StoredRecord &s : page) {
+        char userid[24];
+        const auto idEnd = std::to_chars(userid, userid + sizeof userid, s.record.personId).ptr;
+        char time[RecordTimeTextLength];
+        RecordTimeChars(s.record.timeSeconds, session.current.newTimeFormat, time);
+        if (keepTimeText)
+            s.timeText = QString::fromLatin1(time, RecordTimeTextLength);
+        const auto status = static_cast<std::uint8_t>(s.status);
+        if (!known[status]) {
+            const QVariant checkType = CheckTypeForStatus(m_statuses, s.status);
+            checkTypes[status] = checkType.isNull() ? QByteArray() : checkType.toString().toUtf8();
+            known[status] = true;
+        }
+        sqlite3_bind_text(insert, 1, userid, static_cast<int>(idEnd - userid), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, time, RecordTimeTextLength, SQLITE_STATIC);
+        if (checkTypes[status].isNull())
+            sqlite3_bind_null(insert, 3);
+        else
+            sqlite3_bind_text(insert, 3, checkTypes[status].constData(), static_cast<int>(checkTypes[status].size()),
+                              SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, sensor.constData(), static_cast<int>(sensor.size()), SQLITE_STATIC);
+        sqlite3_bind_int(insert, 5, static_cast<int>(s.record.workCode));
+        sqlite3_bind_int(insert, 6, static_cast<int>(s.record.attFlag));
+        const int rc = sqlite3_step(insert);
+        if (rc != SQLITE_DONE)
+            return fail(rc);
+        // A record stored before (or twice in this page) changes nothing.
+        if (sqlite3_changes(db) > 0)
+            inserted->push_back(&s);
+        sqlite3_reset(insert);
+    }
+    *count = static_cast<int>(inserted->size());
+    return true;
+}
+
 PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const ResponseBuffer &reply, int asked)
 {
     PageStoreResult result;
@@ -291,11 +431,13 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
     }
 
     const int recStatus = recStatusOf(session.current.terminalId);
+    const bool native = m_dm.engine() == SqlEngine::Sqlite && m_dm.hasRecordKey() && SqliteHandle(m_dm.database());
     std::vector<StoredRecord> page(static_cast<size_t>(result.records));
     for (int i = 0; i < result.records; ++i) {
         StoredRecord &s = page[static_cast<size_t>(i)];
         s.record = AttendanceRecord::decode(reply.data() + 1 + i * AttendanceRecord::Size);
-        s.timeText = RecordTimeText(s.record.timeSeconds, session.current.newTimeFormat);
+        if (!native)
+            s.timeText = RecordTimeText(s.record.timeSeconds, session.current.newTimeFormat);
         s.status = StatusAfterOverride(recStatus, s.record.status);
     }
 
@@ -307,8 +449,9 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
             s.time = RecordTime(s.record.timeSeconds, session.current.newTimeFormat);
     std::vector<const StoredRecord *> inserted;
     int count = 0;
-    const bool stored = m_dm.hasRecordKey() ? insertKeyed(session, page, announce, &inserted, &count, &result.error)
-                                            : insertUnkeyed(session, page, &inserted, &count, &result.error);
+    const bool stored = native                ? insertNative(session, page, &inserted, &count, &result.error)
+        : m_dm.hasRecordKey() ? insertKeyed(session, page, announce, &inserted, &count, &result.error)
+                              : insertUnkeyed(session, page, &inserted, &count, &result.error);
     if (!stored) {
         result.rolledBack = m_uncommitted;
         rollback();

@@ -12,10 +12,13 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace velora {
 
 class Clock;
+class RelaxedCommits;
 class StatusCache;
 class TDM;
 class TerminalSession;
@@ -93,13 +96,24 @@ public:
     // lost line or a database failure takes with an uncommitted group is still
     // new on the terminal and comes again with the next download, where the
     // unique key stores it exactly once.
+    //
+    // For the same reason only the last commit has to reach the disk: on an
+    // SQLite database in WAL mode the commits within the group are written but
+    // not synced (synchronous NORMAL), and endGroup syncs the log once, before
+    // it returns and so before anything can be marked read. PostgreSQL commits
+    // the group's transactions without waiting for its log (synchronous_commit
+    // off) and endGroup ends with one transaction that waits, which flushes the
+    // log up to there, every earlier commit with it. A power cut may take the
+    // unsynced commits, never the database's consistency, and what it takes is
+    // still new on the terminal.
     static constexpr int GroupCommitPages = 40;
     static constexpr qint64 GroupCommitMs = 250;
     void beginGroup(const Clock &clock);
     // Commits what the group holds. False (with the operator's sentence) when
     // the database refuses: the group is rolled back then.
     bool commitGroup(QString *error = nullptr);
-    // Commits (commitGroup) and lets go of the prepared statements.
+    // Commits (commitGroup), makes every commit of the group durable, and lets
+    // go of the prepared statements. Only after true may records be marked read.
     bool endGroup(QString *error = nullptr);
     bool grouping() const { return m_clock != nullptr; }
     // Records stored in the open, not yet committed transaction.
@@ -114,6 +128,10 @@ private:
                      std::vector<const StoredRecord *> *inserted, int *count, QString *error);
     bool insertUnkeyed(TerminalSession &session, const std::vector<StoredRecord> &page,
                        std::vector<const StoredRecord *> *inserted, int *count, QString *error);
+    // SQLite with the unique key: the page straight through the library, one
+    // prepared single-row insert stepped per record.
+    bool insertNative(TerminalSession &session, std::vector<StoredRecord> &page,
+                      std::vector<const StoredRecord *> *inserted, int *count, QString *error);
     void releaseStatements();
 
     const TDM &m_dm;
@@ -132,6 +150,12 @@ private:
     std::map<std::pair<int, bool>, std::unique_ptr<QSqlQuery>> m_inserts;
     std::unique_ptr<QSqlQuery> m_find;
     std::unique_ptr<QSqlQuery> m_insertOne;
+    sqlite3_stmt *m_nativeInsert = nullptr;
+    // The group's commits are synced once, before endGroup returns.
+    std::unique_ptr<RelaxedCommits> m_relaxed;
+    QString m_serverCommitLevel;  // PostgreSQL: synchronous_commit to go back to; empty when not relaxed
+    bool relaxServerCommits();
+    bool makeServerCommitsDurable(QString *error);
 };
 
 } // namespace velora

@@ -74,6 +74,43 @@ std::pair<QDate, QTime> newFields(std::uint32_t seconds)
     return {utc.date(), utc.time()};
 }
 
+struct CalendarFields {
+    int year, month, day, hour, minute, second;
+};
+
+// Days from 1970-01-01 to a proleptic Gregorian date (the inverse of the
+// usual days-from-civil computation), without a date object per record.
+CalendarFields civilFromDays(std::int64_t days, std::uint32_t secondOfDay)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<std::uint32_t>(days - era * 146097);
+    const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const auto day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const auto month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const auto year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day, static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+            static_cast<int>(secondOfDay % 60)};
+}
+
+// 2000-01-02 counted from 1970-01-01.
+constexpr std::int64_t NewFormatEpochDays = 10958;
+
+CalendarFields newCalendarFields(std::uint32_t seconds)
+{
+    return civilFromDays(NewFormatEpochDays + seconds / SecondsPerDay, seconds % SecondsPerDay);
+}
+
+void writeDigits(char *out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
 } // namespace
 
 QDateTime LegacyRecordTime(std::uint32_t s)
@@ -88,11 +125,33 @@ QDateTime NewRecordTime(std::uint32_t seconds)
     return wallClock(date, time);
 }
 
+void RecordTimeChars(std::uint32_t seconds, bool newTimeFormat, char *out)
+{
+    CalendarFields f{};
+    if (newTimeFormat) {
+        f = newCalendarFields(seconds);
+    } else {
+        const auto [date, time] = legacyFields(seconds);
+        f = {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+    }
+    writeDigits(out, f.year, 4);
+    out[4] = '-';
+    writeDigits(out + 5, f.month, 2);
+    out[7] = '-';
+    writeDigits(out + 8, f.day, 2);
+    out[10] = ' ';
+    writeDigits(out + 11, f.hour, 2);
+    out[13] = ':';
+    writeDigits(out + 14, f.minute, 2);
+    out[16] = ':';
+    writeDigits(out + 17, f.second, 2);
+}
+
 QString RecordTimeText(std::uint32_t seconds, bool newTimeFormat)
 {
-    const auto [date, time] = newTimeFormat ? newFields(seconds) : legacyFields(seconds);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(), time.hour(),
-                             time.minute(), time.second());
+    char text[RecordTimeTextLength];
+    RecordTimeChars(seconds, newTimeFormat, text);
+    return QString::fromLatin1(text, RecordTimeTextLength);
 }
 
 QDateTime RecordTime(std::uint32_t seconds, bool newTimeFormat)

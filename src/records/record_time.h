@@ -25,6 +25,11 @@ QDateTime RecordTime(std::uint32_t seconds, bool newTimeFormat);
 // costs a look at the zone file per record).
 QString RecordTimeText(std::uint32_t seconds, bool newTimeFormat);
 
+// The same 19 characters written into out (no terminating zero), for storage
+// that binds them as they are.
+constexpr int RecordTimeTextLength = 19;
+void RecordTimeChars(std::uint32_t seconds, bool newTimeFormat, char *out);
+
 // The newer encoding of a wall-clock time, rounded to the nearest second; 0
 // before 2000-01-02, the largest count after the format's end.
 std::uint32_t NewFormatSeconds(const QDateTime &wallClock);

@@ -117,6 +117,25 @@ bool TerminalSession::request(std::uint8_t command, const QByteArray &data, Resp
     return exchange(frame(command, data), response);
 }
 
+bool TerminalSession::send(std::uint8_t command, const QByteArray &data)
+{
+    pauseBeforeRequest();
+    LinkTransport *link = transport();
+    return link && link->send(frame(command, data));
+}
+
+bool TerminalSession::receive(ResponseBuffer &response)
+{
+    LinkTransport *link = transport();
+    return link && link->receive(response);
+}
+
+bool TerminalSession::keepsRequestInFlight() const
+{
+    LinkTransport *link = transport();
+    return link && link->keepsRequestInFlight();
+}
+
 void TerminalSession::pauseBeforeRequest()
 {
     if (current.endpoint.linkMode != LinkMode::Rs485 || m_timeouts.delayTimeMs <= 0)

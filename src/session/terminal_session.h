@@ -73,6 +73,15 @@ public:
     // One command of a routine: the RS485 pause, the frame for the current
     // terminal, the exchange.
     bool request(std::uint8_t command, const QByteArray &data, ResponseBuffer &response);
+    // A request in two halves, for work done while the terminal answers: the
+    // pause and the frame as request() has them, sent now; receive() then
+    // waits for its answer. A link that cannot keep a request in flight
+    // exchanges it in receive().
+    bool send(std::uint8_t command, const QByteArray &data);
+    bool receive(ResponseBuffer &response);
+    // Whether the current link keeps a sent request in flight (receive may then
+    // wait again for a later frame without the request going out twice).
+    bool keepsRequestInFlight() const;
     // An RS485 line needs DelayTime milliseconds of quiet before every request
     // (the window stays alive meanwhile); other links go on at once. Resends of
     // a damaged page do not wait.

@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 using namespace velora;
 using namespace velora::sim;
@@ -21,6 +25,47 @@ QString completed(int total, int read)
 {
     return QStringLiteral("读取考勤记录完成，记录总数：%1 ，读取成功：%2 ").arg(total).arg(read);
 }
+
+// A link that keeps requests in flight and answers them from a simulated
+// terminal at once; it tells what was stored when each request went out.
+class InstantLink final : public LinkTransport {
+public:
+    InstantLink(SimTerminal &terminal, std::function<void(const QByteArray &)> sent)
+        : m_terminal(terminal), m_sent(std::move(sent))
+    {
+    }
+    bool open(TerminalEndpoint &) override { return true; }
+    bool exchange(const QByteArray &request, ResponseBuffer &response) override
+    {
+        return send(request) && receive(response);
+    }
+    bool send(const QByteArray &request) override
+    {
+        m_inFlight = request;
+        m_sent(request);
+        m_answer.clear();
+        for (const SimReply::Chunk &chunk : m_terminal.handle(request).chunks)
+            m_answer += chunk.bytes;
+        return true;
+    }
+    bool receive(ResponseBuffer &response) override
+    {
+        response.clear();
+        if (m_answer.isEmpty() || m_answer.size() > int(response.bytes.size()))
+            return false;
+        std::copy(m_answer.cbegin(), m_answer.cend(), response.bytes.begin());
+        response.length = static_cast<int>(m_answer.size());
+        m_answer.clear();
+        return answersRequest(response, m_inFlight);
+    }
+    bool keepsRequestInFlight() const override { return true; }
+    void close() override {}
+
+private:
+    SimTerminal &m_terminal;
+    std::function<void(const QByteArray &)> m_sent;
+    QByteArray m_answer;
+};
 
 QStringList times(const QStringList &storedRows)
 {
@@ -194,6 +239,42 @@ private slots:
         QCOMPARE(st.surface.lines.mid(st.surface.lines.size() - 2),
                  (QStringList{"1[T1]" + completed(34, 34), QStringLiteral("1[T1]其中新记录 4 条，其余 30 条此前已保存")}));
         QCOMPARE(st.count(QStringLiteral("Checkinout")), 34);
+    }
+
+    // The next page is asked for before a page is stored, so that the terminal
+    // answers while the station stores; records are marked read only when all
+    // are stored.
+    void nextPageAskedBeforeAPageIsStored()
+    {
+        RecordStation st;
+        st.addTerminal(SimLink::Tcp, false);
+        SimTerminal terminal;
+        terminal.config().terminalId = 101;
+        terminal.generateRecords(60, at("2025-03-01 08:00:00"));
+        QStringList order;  // request data, and the records stored when it went out
+        const auto synchronous = [&] {
+            QSqlQuery q = st.dm.run(QStringLiteral("PRAGMA synchronous"));
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        LinkSet links;
+        links.tcp = std::make_unique<InstantLink>(terminal, [&](const QByteArray &request) {
+            const QByteArray data = request.mid(TerminalFrame::RequestHeaderSize,
+                                                request.size() - TerminalFrame::RequestHeaderSize - TerminalFrame::ChecksumSize);
+            if (static_cast<std::uint8_t>(request.at(5)) == Cmd::ReadRecords || static_cast<std::uint8_t>(request.at(5)) == Cmd::ClearRecords)
+                order << QStringLiteral("%1 %2 @%3 sync %4")
+                             .arg(static_cast<std::uint8_t>(request.at(5)), 2, 16, QLatin1Char('0'))
+                             .arg(QString::fromLatin1(data.toHex(' ').toUpper()))
+                             .arg(st.count(QStringLiteral("Checkinout")))
+                             .arg(synchronous());
+        });
+        TerminalSession session(st.list, st.surface, st.timeouts, std::move(links));
+        QCOMPARE(synchronous(), 2);
+        QVERIFY(BatchRun(session, ReadNewRecordsBatch(*st.store, false)));
+        // The commits within the download are not synced (1, NORMAL); the last
+        // one is, before the records are marked read (2, FULL).
+        QCOMPARE(order, (QStringList{"40 02 19 @0 sync 1", "40 00 19 @0 sync 1", "40 00 0A @25 sync 1",
+                                     "4e 02 00 00 3C @60 sync 2"}));
+        QCOMPARE(terminal.newRecordCount(), 0);
     }
 
     void stopBetweenPages()

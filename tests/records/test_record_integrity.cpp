@@ -91,6 +91,20 @@ private slots:
                                                << QList<FaultRule>{FaultRule{FaultKind::Duplicate, Cmd::ClearRecords, 1, 0}}
                                                << (l.link == SimLink::Rs485Pty ? QStringLiteral("*") : QString());
             row("short middle page") << l.link << QList<FaultRule>{onPage(FaultKind::ShortPage, 1, 15)} << shortPage;
+            // The next page is asked for before a page is stored: every fault of
+            // the page in flight still ends with each record stored once.
+            row("surplus frames after the first page") << l.link << QList<FaultRule>{onPage(FaultKind::ExtraAfter, 1, 3)}
+                                                       << QStringLiteral("*");
+            row("silent last page") << l.link << QList<FaultRule>{onPage(FaultKind::Silence, 3)}
+                                    << QStringLiteral("读取考勤记录失败");
+            // The station's server hands on only whole, sound answers, at once
+            // or not at all, and a dropped terminal dials in again when it will.
+            if (l.link != SimLink::DialIn) {
+                row("damaged page, good resend") << l.link << QList<FaultRule>{onPage(FaultKind::BadChecksum, 2)} << QString();
+                row("late page") << l.link << QList<FaultRule>{onPage(FaultKind::Trickle, 2, 2)} << QString();
+                row("link dropped at the second page") << l.link << QList<FaultRule>{onPage(FaultKind::DropConnection, 2)}
+                                                       << QStringLiteral("*");
+            }
             // On a serial line the extra frame arrives with the answer, longer than announced: refused there.
             row("identifies after every answer") << l.link
                                                  << QList<FaultRule>{FaultRule{FaultKind::IdentifyAfter, 0, 0, 0}}

@@ -78,6 +78,7 @@ private slots:
         QFETCH(QString, time);
         QCOMPARE(text(LegacyRecordTime(seconds)), time);
         QCOMPARE(text(RecordTime(seconds, false)), time);
+        QCOMPARE(RecordTimeText(seconds, false), time);
     }
 
     void newerTime_data()
@@ -98,6 +99,18 @@ private slots:
         QCOMPARE(text(NewRecordTime(seconds)), time);
         QCOMPARE(text(RecordTime(seconds, true)), time);
         QCOMPARE(NewFormatSeconds(at(time.toLatin1().constData())), seconds);
+        QCOMPARE(RecordTimeText(seconds, true), time);
+    }
+
+    // The stored text is computed without a date object; it must say what the
+    // decoded date-time says for every day of the formats' range.
+    void storedTextMatchesDecodedTime()
+    {
+        for (std::uint64_t s = 0; s <= 0xFFFFFFFFull; s += 86400 * 7 + 3601) {
+            const auto seconds = static_cast<std::uint32_t>(s);
+            for (const bool newer : {false, true})
+                QCOMPARE(RecordTimeText(seconds, newer), text(RecordTime(seconds, newer)));
+        }
     }
 
     void newerSecondsRoundAndClamp_data()

@@ -499,13 +499,21 @@ private slots:
         QVERIFY2(s().surface.lines.last().startsWith(QStringLiteral("1[T1]The database ")), qPrintable(s().surface.lines.last()));
         QCOMPARE(s().count(QStringLiteral("Checkinout")), 0);
         QCOMPARE(t->newRecordCount(), 60);
-        QCOMPARE(s().requests(1, Cmd::ReadRecords).size(), 1);
+        // The first page, and at most the next one, asked for while the first was stored.
+        const QStringList pages = s().requests(1, Cmd::ReadRecords);
+        QVERIFY2(pages == QStringList{"02 19"} || pages == (QStringList{"02 19", "00 19"}), qPrintable(pages.join(u',')));
         QVERIFY(s().requests(1, Cmd::ClearRecords).isEmpty());
 
         QVERIFY(exec({acceptAgain(m_db->engine())}));
         QVERIFY(s().run(ReadNewRecordsBatch(*s().store, false)));
         QCOMPARE(s().count(QStringLiteral("Checkinout")), 60);
         QCOMPARE(t->newRecordCount(), 0);
+        // The download's commits waited for the disk only at its end; the
+        // connection's own level is back after a failed and a good download.
+        const bool sqlite = m_db->engine() == SqlEngine::Sqlite;
+        QSqlQuery level = s().dm.run(sqlite ? QStringLiteral("PRAGMA synchronous") : QStringLiteral("SHOW synchronous_commit"));
+        QVERIFY(level.next());
+        QCOMPARE(level.value(0).toString(), sqlite ? QStringLiteral("2") : QStringLiteral("on"));
     }
 };
 

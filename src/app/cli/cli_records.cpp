@@ -8,6 +8,8 @@
 #include "records/record_query.h"
 #include "records/record_store.h"
 
+#include <QIODevice>
+
 namespace velora::cli {
 
 int jobsOption(const Context &c)
@@ -81,7 +83,28 @@ int recordsQuery(const Context &c)
     if (!c.openDatabase())
         return ExitFailed;
     // Rows are printed as the database delivers them: a year of records needs
-    // no more memory than a day, and the first line comes at once.
+    // no more memory than a day, and the first line comes at once. The lines
+    // go out as bytes in large pieces, straight to the output's device.
+    const QChar tab(QLatin1Char('\t'));
+    c.out.flush();
+    QIODevice *device = c.out.device();
+    QString lineError;
+    const RecordLinesResult written = WriteRecordQueryLines(
+        c.station.tdm, from, to, RecordQueryModel::columnCaptions().join(tab).toUtf8(),
+        [&](const char *data, qsizetype size) {
+            if (device)
+                device->write(data, size);
+            else
+                c.out << QString::fromUtf8(data, size);
+        },
+        &lineError);
+    if (written == RecordLinesResult::Done)
+        return ExitOk;
+    if (written == RecordLinesResult::Failed) {
+        // The lines printed are a part of the answer only: said, and not a success.
+        c.err << lineError << Qt::endl;
+        return ExitFailed;
+    }
     RecordQueryCursor cursor;
     QString error;
     if (!cursor.open(c.station.tdm, from, to, -1, Qt::AscendingOrder, &error)) {
@@ -90,7 +113,6 @@ int recordsQuery(const Context &c)
     }
     const AttFlagNames attFlagNames;
     RecordQueryRow r;
-    const QChar tab(QLatin1Char('\t'));
     bool first = true;
     while (cursor.next(&r)) {
         // The captions wait for the first row: a database that cannot read at all prints nothing.
