@@ -364,6 +364,9 @@ void MainWindow::applyLoadedSettings()
         }
         languageChosen(language);
     } else {
+        // The program's own texts: no file of the list is in use, and none is stored at exit.
+        const QSignalBlocker block(m_language);
+        m_language->setCurrentIndex(-1);
         ApplyBuiltInLanguage(this, m_station->appDir.path());
     }
 }

@@ -15,6 +15,7 @@
 #include "app/window/password_dialog.h"
 #include "app/window/persons_tab.h"
 #include "app/window/real_time_tab.h"
+#include "app/window/ribbon.h"
 #include "app/window/terminal_band.h"
 #include "app/window/terminals_tab.h"
 #include "common/ini_file.h"
@@ -48,6 +49,7 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QMap>
 #include <QMenu>
@@ -281,11 +283,125 @@ void WalkWindows(const QString &appDir, LanguageLookupRecorder &recorder, Wanted
 
 } // namespace
 
+// Screenshots go next to the test program, for a person to look at.
+void SaveShot(QWidget &widget, const QString &name)
+{
+    QVERIFY(widget.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png"))));
+}
+
+// The program's shipped language files, where a built station finds them.
+struct ShippedLanguages {
+    ShippedLanguages() { qputenv("VELORA_LANG_DIR", QFile::encodeName(SourceDir + QStringLiteral("/lang"))); }
+    ~ShippedLanguages() { qunsetenv("VELORA_LANG_DIR"); }
+};
+
+struct DesktopLocale {
+    explicit DesktopLocale(const QString &name) { QLocale::setDefault(QLocale(name)); }
+    ~DesktopLocale() { QLocale::setDefault(QLocale::c()); }
+};
+
 class TestEnglishLanguage : public QObject {
     Q_OBJECT
 private slots:
     void englishFileHasEveryKey();
+    void firstStartFollowsTheDesktop_data();
+    void firstStartFollowsTheDesktop();
+    void storedLanguageWins();
+    void englishScreens();
 };
+
+void TestEnglishLanguage::firstStartFollowsTheDesktop_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English desktop") << "en_US" << "English" << "Communication Station V3.9.8";
+    QTest::newRow("French desktop") << "fr_FR" << "English" << "Communication Station V3.9.8";
+    QTest::newRow("Chinese desktop") << "zh_CN" << "" << QString::fromUtf8("通讯软件 V3.9.8");
+}
+
+void TestEnglishLanguage::firstStartFollowsTheDesktop()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    const ShippedLanguages shipped;
+    const DesktopLocale desktop(locale);
+    QTemporaryDir dir;
+    {
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        // The shipped file reached the new station, and the list offers it.
+        QVERIFY(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("English.ini"))));
+        const auto *list = window.findChild<QComboBox *>(QStringLiteral("C_Language"));
+        QVERIFY(list);
+        QVERIFY(list->findText(QStringLiteral("English")) >= 0);
+        QCOMPARE(list->currentText(), language);
+        QCOMPARE(window.windowTitle(), title);
+        window.shutDown();
+    }
+    // The choice is stored at exit; the next start keeps it whatever the desktop says.
+    const QString stored = IniFile(QDir(dir.path()).filePath(QStringLiteral("ZADeriz.dat"))).value(QStringLiteral("SYSCONTROL"), QStringLiteral("Language"), QString());
+    QCOMPARE(stored, language);
+}
+
+void TestEnglishLanguage::storedLanguageWins()
+{
+    const ShippedLanguages shipped;
+    const DesktopLocale desktop(QStringLiteral("en_US"));
+    QTemporaryDir dir;
+    IniFile(QDir(dir.path()).filePath(QStringLiteral("ZADeriz.dat")))
+        .setValue(QStringLiteral("SYSCONTROL"), QStringLiteral("Language"), QStringLiteral("Chinese"));
+    MainWindow window{AppDir(dir.path())};
+    QVERIFY(window.startUp());
+    QCOMPARE(window.windowTitle(), QString::fromUtf8("通讯软件 V3.9.8"));
+}
+
+void TestEnglishLanguage::englishScreens()
+{
+    const ShippedLanguages shipped;
+    const DesktopLocale desktop(QStringLiteral("en_GB"));
+    QTemporaryDir dir;
+    MainWindow window{AppDir(dir.path())};
+    QVERIFY(window.startUp());
+    Station &station = window.station();
+    TerminalRegistry registry(station.tdm.database());
+    for (int mode = 0; mode <= 4; ++mode)
+        QCOMPARE(registry.add(TerminalOfMode(mode)), TerminalRegistry::Result::Saved);
+    station.loadTerminalList();
+    window.show();
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 600)}) {
+        window.resize(size);
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+        const QList<QPair<int, QString>> pages = {{MainWindow::TerminalsPage, QStringLiteral("terminals")},
+                                                  {MainWindow::RealTimePage, QStringLiteral("real_time")},
+                                                  {MainWindow::PersonsPage, QStringLiteral("persons")},
+                                                  {MainWindow::RecordsPage, QStringLiteral("records")},
+                                                  {MainWindow::UsbDiskPage, QStringLiteral("usb_disk")}};
+        for (const auto &[page, name] : pages) {
+            window.ribbon().setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            SaveShot(window, QStringLiteral("english_main_") + name + suffix);
+        }
+    }
+    MachineInfoFile machineInfo = MachineInfoFile::in(station.appDir);
+    std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back(QStringLiteral("english_terminal_dialog"),
+                         new TerminalDialog(TerminalDialog::Mode::Add, registry, &window));
+    dialogs.emplace_back(QStringLiteral("english_parameters_dialog"),
+                         new ParametersDialog(station.session, 0, QStringLiteral("X628"), machineInfo, &window));
+    dialogs.emplace_back(QStringLiteral("english_message_dialog"),
+                         new MessageDialog(station.session, &station.tdm, station.tdm.MemMessage(), &window));
+    dialogs.emplace_back(QStringLiteral("english_network_dialog"),
+                         new NetworkDialog(station.session, 0, NetworkSettings{}, &station.tdm, &window));
+    dialogs.emplace_back(QStringLiteral("english_door_zone_dialog"), new DoorZoneDialog(station.session, machineInfo, &window));
+    for (auto &[name, dialog] : dialogs) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        SaveShot(*dialog, name);
+        dialog->hide();
+    }
+}
 
 void TestEnglishLanguage::englishFileHasEveryKey()
 {
