@@ -597,7 +597,12 @@ bool StartEnrollmentOnFirstTerminal(TerminalSession &session)
 {
     if (session.list().rowCount() == 0)
         return false;
-    return RunSingleTerminal(session, 0, [](TerminalSession &s) {
+    return StartEnrollmentOnTerminal(session, 0);
+}
+
+bool StartEnrollmentOnTerminal(TerminalSession &session, int row)
+{
+    return RunSingleTerminal(session, row, [](TerminalSession &s) {
         const bool ok = StartEnrollment(s);
         s.list().markReachable(s.current.row, ok);
         return ok;

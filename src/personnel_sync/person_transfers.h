@@ -74,6 +74,8 @@ bool RunPersonCommand(TerminalSession &session, PersonCommand command, PersonTra
 // Button3 "登记指纹": enrollment of person 1 on the first terminal of the list,
 // ticked or not, without asking.
 bool StartEnrollmentOnFirstTerminal(TerminalSession &session);
+// The same on the terminal of one list row; the row is marked reachable or not.
+bool StartEnrollmentOnTerminal(TerminalSession &session, int row);
 
 // Every person and fingerprint of one terminal onto others: a backup of the
 // source, UserPower rows for the targets with the privilege the source gave,

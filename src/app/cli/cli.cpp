@@ -122,6 +122,25 @@ bool Context::chooseTerminals() const
     return true;
 }
 
+int Context::chooseTerminal(const char *command, int *row) const
+{
+    if (!isSet("terminal")) {
+        err << command << ": --terminal N is required" << Qt::endl;
+        return ExitUsage;
+    }
+    const QString number = value("terminal").trimmed();
+    if (!openDatabase())
+        return ExitFailed;
+    if (!station.tickOnly({number})) {
+        err << "terminal " << number << " is not registered; see: velora-cli terminal list" << Qt::endl;
+        return ExitFailed;
+    }
+    *row = station.rowOfNumber(number);
+    if (station.list.row(*row).linkMode == QLatin1String("4") && startServer())
+        station.waitForDialIns(value("dial-in-wait").toInt());
+    return ExitOk;
+}
+
 bool Context::startServer() const
 {
     if (station.startServer())

@@ -56,6 +56,8 @@ const QList<CommandEntry> &commandTable()
         {"persons download-fp", "--persons ID,... [--terminals N,...] [--yes]", personsDownloadFingerprints,
          "reads persons' fingerprints from terminals"},
         {"persons delete", "--persons ID,... [--terminals N,...] --yes", personsDelete, "deletes persons from terminals"},
+        {"persons enroll", "[--terminal N]", personsEnroll,
+         "starts enrolling person 1's finger on a terminal (default: the first of the list)"},
         {"persons sync", "--from N --to N,...", personsSync, "copies every person and fingerprint of one terminal onto others"},
         {"departments list", "", departmentsList, "the departments"},
         {"departments add", "--name NAME [--parent NAME]", departmentsAdd, "adds a department"},

@@ -35,6 +35,9 @@ struct Context {
     // Ticks the terminals of --terminals (every registered one without it);
     // starts the server and waits for those that dial in. False on unknown numbers.
     bool chooseTerminals() const;
+    // The row of --terminal N into *row, after opening the database and waiting
+    // for a terminal that dials in; otherwise says why and gives the exit code.
+    int chooseTerminal(const char *command, int *row) const;
     // 1 when a ticked terminal ended marked unreachable, else 0.
     int stepsResult() const;
     // Writes the station's notices (settings, database) to standard error, once.
@@ -84,6 +87,7 @@ int personsRestore(const Context &c);
 int personsUpload(const Context &c);
 int personsDownloadFingerprints(const Context &c);
 int personsDelete(const Context &c);
+int personsEnroll(const Context &c);
 int personsSync(const Context &c);
 int personsList(const Context &c);
 int personsGrant(const Context &c);

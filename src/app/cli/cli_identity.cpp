@@ -17,28 +17,6 @@ namespace velora::cli {
 
 namespace {
 
-// The row of --terminal N into *row; otherwise says why and gives the exit code.
-int chooseTerminal(const Context &c, const char *command, int *row)
-{
-    if (!c.isSet("terminal")) {
-        c.err << command << ": --terminal N is required" << Qt::endl;
-        return ExitUsage;
-    }
-    const QString number = c.value("terminal").trimmed();
-    if (!c.openDatabase())
-        return ExitFailed;
-    if (!c.station.tickOnly({number})) {
-        c.err << "terminal " << number << " is not registered; see: velora-cli terminal list" << Qt::endl;
-        return ExitFailed;
-    }
-    *row = c.station.rowOfNumber(number);
-    if (c.station.list.row(*row).linkMode == QLatin1String("4")) {
-        c.station.startServer();
-        c.station.waitForDialIns(c.value("dial-in-wait").toInt());
-    }
-    return ExitOk;
-}
-
 // Option texts of a date or date-time; a date alone is its first or last second.
 QDateTime dateTimeOption(const QString &text, bool endOfDay)
 {
@@ -88,7 +66,7 @@ QList<int> chosenPhotos(const Context &c, const MemTable &photos)
 int terminalInfo(const Context &c)
 {
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "terminal info", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("terminal info", &row); chosen != ExitOk)
         return chosen;
     UnitInfo info;
     bool complete = false;
@@ -109,7 +87,7 @@ int terminalSetNumber(const Context &c)
     if (!digits.match(c.value("value")).hasMatch())
         return c.usage(QStringLiteral("terminal set-number: --value takes 1 to 8 digits (1-99999999)"));
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "terminal set-number", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("terminal set-number", &row); chosen != ExitOk)
         return chosen;
     const MachineNumberReading reading = ReadMachineNumberCommand(c.station.session, row);
     if (!reading.dialogOpens)
@@ -145,7 +123,7 @@ int terminalSetNetwork(const Context &c)
         return c.usage(MessageText(InvalidFieldMessage(invalid)) +
                        QStringLiteral(" (four numbers 0-255 with dots; a MAC as six hex pairs such as 00-1A-2B-3C-4D-5E)"));
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "terminal set-network", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("terminal set-network", &row); chosen != ExitOk)
         return chosen;
     const auto read = ReadNetworkCommand(c.station.session, row);
     if (!read)
@@ -171,7 +149,7 @@ int terminalSetNetwork(const Context &c)
 int photosList(const Context &c)
 {
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "photos list", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("photos list", &row); chosen != ExitOk)
         return chosen;
     auto photos = createMemAttPic();
     bool listed = false;
@@ -183,7 +161,7 @@ int photosList(const Context &c)
 int photosFetch(const Context &c)
 {
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "photos fetch", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("photos fetch", &row); chosen != ExitOk)
         return chosen;
     auto photos = createMemAttPic();
     bool ok = false;
@@ -209,7 +187,7 @@ int photosDelete(const Context &c)
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("photos delete removes photos from the terminal: add --yes"));
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "photos delete", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("photos delete", &row); chosen != ExitOk)
         return chosen;
     auto photos = createMemAttPic();
     bool ok = false;
@@ -233,7 +211,7 @@ int photosDelete(const Context &c)
 int logsDownload(const Context &c)
 {
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "logs download", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("logs download", &row); chosen != ExitOk)
         return chosen;
     return DownloadLogsCommand(c.station.session, row, c.station.tdm) ? ExitOk : ExitFailed;
 }
@@ -246,7 +224,7 @@ int logsList(const Context &c)
     if (!after.isValid() || !before.isValid())
         return c.usage(QStringLiteral("logs list: --from and --to take \"yyyy-MM-dd\" or \"yyyy-MM-dd HH:mm:ss\""));
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "logs list", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("logs list", &row); chosen != ExitOk)
         return chosen;
     const std::uint64_t terminalId = c.station.list.row(row).clientId.toULongLong();
     QSqlQuery q = QueryOperationLogs(c.station.tdm, terminalId, after, before);
@@ -267,7 +245,7 @@ int logsList(const Context &c)
 int messagesList(const Context &c)
 {
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "messages list", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("messages list", &row); chosen != ExitOk)
         return chosen;
     auto messages = createMemMessage();
     bool ok = false;
@@ -292,7 +270,7 @@ int messagesAdd(const Context &c)
     if (!from.isValid() || !to.isValid())
         return c.usage(QStringLiteral("messages add: --from and --to take yyyy-MM-dd (default: today)"));
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "messages add", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("messages add", &row); chosen != ExitOk)
         return chosen;
     int result = ExitFailed;
     MessageCommand(c.station.session, row, [&](TerminalSession &s) {
@@ -332,7 +310,7 @@ int messagesDelete(const Context &c)
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("messages delete removes messages from the terminal: add --yes"));
     int row = -1;
-    if (const int chosen = chooseTerminal(c, "messages delete", &row); chosen != ExitOk)
+    if (const int chosen = c.chooseTerminal("messages delete", &row); chosen != ExitOk)
         return chosen;
     auto messages = createMemMessage();
     bool ok = false;

@@ -107,6 +107,32 @@ int personsDelete(const Context &c)
     return runOnTerminals(c, PersonCommand::Delete);
 }
 
+int personsEnroll(const Context &c)
+{
+    int row = 0;
+    if (c.isSet("terminal")) {
+        if (const int chosen = c.chooseTerminal("persons enroll", &row); chosen != ExitOk)
+            return chosen;
+    } else {
+        if (!c.openDatabase())
+            return ExitFailed;
+        if (c.station.list.rowCount() == 0) {
+            c.err << "persons enroll: no terminal is registered; add one with: velora-cli terminal add" << Qt::endl;
+            return ExitFailed;
+        }
+        if (c.station.list.row(0).linkMode == QLatin1String("4") && c.startServer())
+            c.station.waitForDialIns(c.value("dial-in-wait").toInt());
+    }
+    if (!StartEnrollmentOnTerminal(c.station.session, row)) {
+        c.err << "terminal " << c.station.list.row(row).clientNumber
+              << " did not start enrolling (see the line above); check that it is on and reachable, then try again"
+              << Qt::endl;
+        return ExitFailed;
+    }
+    c.out << "terminal " << c.station.list.row(row).clientNumber << " waits for person 1's finger" << Qt::endl;
+    return ExitOk;
+}
+
 int personsSync(const Context &c)
 {
     const QString source = c.value("from").trimmed();

@@ -8,29 +8,6 @@
 
 namespace velora::cli {
 
-namespace {
-
-// The row of --terminal N, or -1 after saying why.
-int singleTerminal(const Context &c)
-{
-    if (!c.isSet("terminal")) {
-        c.err << "--terminal N is required" << Qt::endl;
-        return -1;
-    }
-    const QString number = c.value("terminal").trimmed();
-    if (!c.openDatabase())
-        return -1;
-    if (!c.station.tickOnly({number})) {
-        c.err << "not registered: " << number << " (see velora-cli terminal list)" << Qt::endl;
-        return -1;
-    }
-    if (c.station.list.row(c.station.rowOfNumber(number)).linkMode == QLatin1String("4") && c.startServer())
-        c.station.waitForDialIns(c.value("dial-in-wait").toInt());
-    return c.station.rowOfNumber(number);
-}
-
-} // namespace
-
 int syncTime(const Context &c)
 {
     if (!c.openDatabase() || !c.chooseTerminals())
@@ -56,9 +33,9 @@ int initTerminals(const Context &c)
 
 int openDoor(const Context &c)
 {
-    const int row = singleTerminal(c);
-    if (row < 0)
-        return c.isSet("terminal") ? ExitFailed : ExitUsage;
+    int row = -1;
+    if (const int chosen = c.chooseTerminal("open-door", &row); chosen != ExitOk)
+        return chosen;
     return OpenDoorCommand(c.station.session, row) ? ExitOk : ExitFailed;
 }
 
@@ -66,9 +43,9 @@ int clearAdmins(const Context &c)
 {
     if (c.isSet("terminal") && !c.isSet("yes"))
         return c.usage(QStringLiteral("clear-admins removes the administrators of terminal %1: add --yes").arg(c.value("terminal")));
-    const int row = singleTerminal(c);
-    if (row < 0)
-        return c.isSet("terminal") ? ExitFailed : ExitUsage;
+    int row = -1;
+    if (const int chosen = c.chooseTerminal("clear-admins", &row); chosen != ExitOk)
+        return chosen;
     return ClearAdministratorsCommand(c.station.session, row) ? ExitOk : ExitFailed;
 }
 

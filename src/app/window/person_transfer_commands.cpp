@@ -31,10 +31,13 @@ void PersonTransferCommands::attach(PersonsTab &tab)
         case PersonsTab::Transfer::DeleteFromTerminals:
             deleteFromTerminals();
             break;
+        case PersonsTab::Transfer::StartEnrollment:
+            startEnrollment();
+            break;
         }
     });
     for (const auto kind : {PersonsTab::Transfer::DownloadTemplates, PersonsTab::Transfer::UploadPersons,
-                            PersonsTab::Transfer::DeleteFromTerminals})
+                            PersonsTab::Transfer::DeleteFromTerminals, PersonsTab::Transfer::StartEnrollment})
         tab.setTransferAvailable(kind, true);
 }
 

@@ -197,10 +197,11 @@ void PersonsTab::buildCommands()
         const char *name;
         const char16_t *caption;
         QStyle::StandardPixmap icon;
-    } transfers[3] = {{"S_DownFP", u"下载指纹", QStyle::SP_ArrowDown},
+    } transfers[4] = {{"S_DownFP", u"下载指纹", QStyle::SP_ArrowDown},
                       {"S_UpFP", u"上传人员及指纹", QStyle::SP_ArrowUp},
-                      {"S_DelU2", u"从设备删除人员", QStyle::SP_DialogCancelButton}};
-    for (int i = 0; i < 3; ++i) {
+                      {"S_DelU2", u"从设备删除人员", QStyle::SP_DialogCancelButton},
+                      {"Button3", u"登记指纹", QStyle::SP_DialogYesButton}};
+    for (int i = 0; i < 4; ++i) {
         m_transfers[i] = m_transferGroup->addLargeButton(QString::fromLatin1(transfers[i].name),
                                                          QString::fromUtf16(transfers[i].caption),
                                                          st->standardIcon(transfers[i].icon));
@@ -573,7 +574,7 @@ void PersonsTab::setTransferAvailable(Transfer kind, bool available)
 void PersonsTab::updateTransferGroup()
 {
     bool any = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const bool shown = m_transferAvailable[i] && !m_familyHidden.contains(m_transfers[i]->objectName());
         m_transfers[i]->setVisible(shown);
         any = any || shown;

@@ -36,7 +36,7 @@ class TemplateIndex;
 class PersonsTab : public RibbonTab {
     Q_OBJECT
 public:
-    enum class Transfer { DownloadTemplates, UploadPersons, DeleteFromTerminals };
+    enum class Transfer { DownloadTemplates, UploadPersons, DeleteFromTerminals, StartEnrollment };
 
     PersonsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent);
     ~PersonsTab() override;
@@ -111,8 +111,8 @@ private:
     QLineEdit *m_searchName;
     QLineEdit *m_searchTerminal;
     RibbonGroup *m_transferGroup;
-    QToolButton *m_transfers[3];
-    bool m_transferAvailable[3] = {false, false, false};
+    QToolButton *m_transfers[4];
+    bool m_transferAvailable[4] = {false, false, false, false};
     QSet<QString> m_familyHidden;
 };
 

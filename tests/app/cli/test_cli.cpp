@@ -210,7 +210,7 @@ private slots:
             << QStringList{"[2026-03-02 09:30:00]1[前台]软件开门成功"} << QStringList{}
             << QStringLiteral("clock[] door 1");
         QTest::newRow("open-door without --terminal")
-            << QStringList{"open-door"} << 2 << QStringList{} << QStringList{"--terminal N is required"} << untouched;
+            << QStringList{"open-door"} << 2 << QStringList{} << QStringList{"open-door: --terminal N is required"} << untouched;
         const QStringList probed{"model: R16+",
                                  "firmware version: V1.00.8000",
                                  "serial number: SIM0000000000001",

@@ -193,6 +193,26 @@ private slots:
         QCOMPARE(station->query(QStringLiteral("select Userid from UserPower order by Userid")), QStringList{"2"});
     }
 
+    // Enrollment starts on the first terminal of the list unless one is named.
+    void enrollOnTheFirstOrTheNamedTerminal()
+    {
+        const Outcome first = station->run({"persons", "enroll"});
+        QCOMPARE(first.err, QStringList{});
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.out.last(), QStringLiteral("terminal 1 waits for person 1's finger"));
+        QVERIFY(!station->front.requestLog().isEmpty());
+        QCOMPARE(station->store.requestLog().size(), 0);
+
+        QCOMPARE(station->run({"persons", "enroll", "--terminal", "2"}).exitCode, 0);
+        QVERIFY(!station->store.requestLog().isEmpty());
+
+        const Outcome silent = station->run({"persons", "enroll", "--terminal", "3"});
+        QCOMPARE(silent.exitCode, 1);
+        QVERIFY2(silent.err.value(0).startsWith(QStringLiteral("terminal 3 did not start enrolling")),
+                 qPrintable(silent.err.join('|')));
+        QCOMPARE(station->run({"persons", "enroll", "--terminal", "9"}).exitCode, 1);
+    }
+
     void usageErrorsSayWhatToDo_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -25,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -442,6 +443,29 @@ private slots:
         QCOMPARE(asked.first().first().value<PersonsTab::Transfer>(), PersonsTab::Transfer::UploadPersons);
         QCOMPARE(tab.selectedPersons().value(0).userid, QStringLiteral("5"));
         QCOMPARE(tab.tickedTerminalNumbers(), (QStringList{"2", "3"}));
+    }
+
+    // "登记指纹" goes to the first terminal of the list, ticked or not, without
+    // asking; an unreachable one gets its line and its mark.
+    void enrollmentButtonUsesTheFirstTerminal()
+    {
+        PersonsStation st;
+        auto *enroll = st.window.findChild<QToolButton *>("Button3");
+        QVERIFY(enroll);
+        QCOMPARE(enroll->text(), QStringLiteral("登记指纹"));
+        QVERIFY(enroll->isVisibleTo(&st.window));
+        TerminalList &list = st.window.station().list;
+        TerminalRow first = list.row(0);
+        first.linkMode = QStringLiteral("1");
+        first.address = QStringLiteral("127.0.0.1:1");  // nothing listens there
+        list.updateRow(0, first);
+        list.setTicked(0, false);
+        list.markReachable(0, true);
+        const int asked = st.boxes.texts.size();
+        enroll->click();
+        QCOMPARE(st.boxes.texts.size(), asked);
+        QCOMPARE(list.row(0).connected, QStringLiteral("0"));
+        QVERIFY(st.window.messagePane().toPlainText().contains(QStringLiteral("门口1")));
     }
 };
 
