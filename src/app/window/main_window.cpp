@@ -51,6 +51,8 @@
 namespace velora {
 
 namespace {
+// Texts of [Resource] are best read through the table of text/resources.h.
+const QString kResource = QStringLiteral("Resource");
 } // namespace
 
 MainWindow::MainWindow(const AppDir &appDir, QWidget *parent, const Clock &clock)

@@ -9,6 +9,7 @@
 // A dialog section named in the source that the walk never opened fails the
 // test too, so a new dialog cannot slip past it.
 
+#include "app/cli/cli.h"
 #include "app/window/download_schedule_dialog.h"
 #include "app/window/login_dialog.h"
 #include "app/window/main_window.h"
@@ -51,12 +52,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QHash>
 #include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <memory>
 #include <numeric>
 
@@ -146,8 +149,12 @@ void CollectSourceKeys(WantedKeys &keys, QStringList *unreadable, QStringList *d
     static const QRegularExpression definition(
         QStringLiteral("(MessageKey|ResourceKey)\\s+(\\w+)\\s*\\{\\s*\"([^\"]+)\"\\s*,\\s*((?:u\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)\\}"));
     static const QRegularExpression anyDefinition(QStringLiteral("\\b(MessageKey|ResourceKey)\\s+\\w+\\s*\\{"));
+    // The section written out, or named by a constant of the same file (kResource = QStringLiteral("Resource")).
     static const QRegularExpression literalCall(QStringLiteral(
-        "LangText\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)\\s*,\\s*QStringLiteral\\(\"([^\"]+)\"\\)\\s*,\\s*((?:QStringLiteral\\(\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*\\)))\\s*\\)"));
+        "LangText\\(\\s*(?:QStringLiteral\\(\"(\\w+)\"\\)|(\\w+))\\s*,\\s*QStringLiteral\\(\"([^\"]+)\"\\)\\s*,\\s*"
+        "(QStringLiteral\\(\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*\\))\\s*\\)"));
+    static const QRegularExpression sectionConstant(
+        QStringLiteral("\\b(\\w+)\\s*(?:=\\s*|\\()QStringLiteral\\(\"(\\w+)\"\\)"));
     static const QRegularExpression dialogName(QStringLiteral("\"(Frm[A-Za-z]+)[\".]"));
     for (const QString &path : SourceFiles()) {
         const QString source = ReadSource(path);
@@ -165,9 +172,19 @@ void CollectSourceKeys(WantedKeys &keys, QStringList *unreadable, QStringList *d
             ++defined;
         if (defined != read)
             *unreadable << QStringLiteral("%1: %2 definitions, %3 readable").arg(where).arg(defined).arg(read);
+        QHash<QString, QString> constants;
+        for (auto m = sectionConstant.globalMatch(source); m.hasNext();) {
+            const auto match = m.next();
+            constants.insert(match.captured(1), match.captured(2));
+        }
         for (auto m = literalCall.globalMatch(source); m.hasNext();) {
             const auto match = m.next();
-            keys.add(match.captured(1), match.captured(2), Unescape(match.captured(3)), where);
+            const QString section = match.hasCaptured(1) ? match.captured(1) : constants.value(match.captured(2));
+            if (section.isEmpty())
+                *unreadable << QStringLiteral("%1: LangText with the section %2, which the file does not define")
+                                   .arg(where, match.captured(2));
+            else
+                keys.add(section, match.captured(3), Unescape(match.captured(4)), where);
         }
         for (auto m = dialogName.globalMatch(source); m.hasNext();)
             dialogSections->append(m.next().captured(1));
@@ -307,6 +324,8 @@ private slots:
     void firstStartFollowsTheDesktop_data();
     void firstStartFollowsTheDesktop();
     void storedLanguageWins();
+    void commandLineFollowsTheDesktop_data();
+    void commandLineFollowsTheDesktop();
     void englishScreens();
 };
 
@@ -355,6 +374,44 @@ void TestEnglishLanguage::storedLanguageWins()
     MainWindow window{AppDir(dir.path())};
     QVERIFY(window.startUp());
     QCOMPARE(window.windowTitle(), QString::fromUtf8("通讯软件 V3.9.8"));
+}
+
+void TestEnglishLanguage::commandLineFollowsTheDesktop_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("English desktop") << "en_US" << "The terminal number or terminal ID already exists!";
+    QTest::newRow("German desktop") << "de_DE" << "The terminal number or terminal ID already exists!";
+    QTest::newRow("Chinese desktop") << "zh_CN" << QString::fromUtf8("机器编号或机器序号已经存在！");
+}
+
+// velora-cli speaks the language the window would start in: its station
+// messages come from the same language file (its own help is English).
+void TestEnglishLanguage::commandLineFollowsTheDesktop()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, message);
+    const ShippedLanguages shipped;
+    const DesktopLocale desktop(locale);
+    QTemporaryDir dir;
+    auto run = [&dir](const QStringList &arguments, QString *err) {
+        QString out;
+        QTextStream outStream(&out);
+        QTextStream errStream(err);
+        const int code = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
+                                  cli::Console{outStream, errStream, false, Clock::system()});
+        errStream.flush();
+        return code;
+    };
+    const QStringList add{QStringLiteral("terminal"), QStringLiteral("add"),  QStringLiteral("--number"),
+                          QStringLiteral("1"),        QStringLiteral("--id"), QStringLiteral("1"),
+                          QStringLiteral("--name"),   QStringLiteral("Gate"), QStringLiteral("--link"),
+                          QStringLiteral("1"),        QStringLiteral("--address"), QStringLiteral("192.168.1.20")};
+    QString err;
+    QCOMPARE(run(add, &err), 0);
+    err.clear();
+    QVERIFY(run(add, &err) != 0);
+    QVERIFY2(err.contains(message), qPrintable(err));
 }
 
 void TestEnglishLanguage::englishScreens()
@@ -411,7 +468,8 @@ void TestEnglishLanguage::englishFileHasEveryKey()
     QStringList dialogSections;
     CollectSourceKeys(keys, &unreadable, &dialogSections);
     QVERIFY2(unreadable.isEmpty(),
-             qPrintable(QStringLiteral("Write these text definitions as Name{\"Key\", u\"text\"} so the walk can read them:\n")
+             qPrintable(QStringLiteral("Write these lookups so the walk can read them (MessageKey or ResourceKey Name{\"Key\", u\"text\"}, "
+                                       "or a section the file names):\n")
                         + unreadable.join(QLatin1Char('\n'))));
     {
         QTemporaryDir dir;
