@@ -336,7 +336,7 @@ void TestEnglishLanguage::firstStartFollowsTheDesktop_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("English desktop") << "en_US" << "English" << "Communication Station V3.9.8";
     QTest::newRow("French desktop") << "fr_FR" << "English" << "Communication Station V3.9.8";
-    QTest::newRow("Chinese desktop") << "zh_CN" << "" << QString::fromUtf8("通讯软件 V3.9.8");
+    QTest::newRow("Chinese desktop") << "zh_CN" << "Chinese" << QString::fromUtf8("通讯软件 V3.9.8");
 }
 
 void TestEnglishLanguage::firstStartFollowsTheDesktop()
@@ -355,6 +355,7 @@ void TestEnglishLanguage::firstStartFollowsTheDesktop()
         const auto *list = window.findChild<QComboBox *>(QStringLiteral("C_Language"));
         QVERIFY(list);
         QVERIFY(list->findText(QStringLiteral("English")) >= 0);
+        QVERIFY(list->findText(QStringLiteral("Chinese")) >= 0);
         QCOMPARE(list->currentText(), language);
         QCOMPARE(window.windowTitle(), title);
         window.shutDown();
