@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev libespeak-ng-dev espeak-ng-data
   fonts-wqy-microhei
   libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
+  qt6-multimedia-dev  # the camera dialog (optional: built without it, the dialog says so)
   sqlite3  # the record and export benchmarks time their queries against the sqlite3 shell
 )
 

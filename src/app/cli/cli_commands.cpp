@@ -15,6 +15,13 @@ int logsList(const Context &c);
 int messagesList(const Context &c);
 int messagesAdd(const Context &c);
 int messagesDelete(const Context &c);
+// Persons in the station's database (cli_person_editor.cpp).
+int personsAdd(const Context &c);
+int personsEdit(const Context &c);
+int personsShow(const Context &c);
+int personsRemove(const Context &c);
+int personsImport(const Context &c);
+int personsScan(const Context &c);
 
 // Every command of velora-cli: the words that name it, its usage line for the
 // help, and what runs it. A new command adds one row here (and its options to
@@ -48,6 +55,17 @@ const QList<CommandEntry> &commandTable()
         {"probe", "--link MODE [--address ADDR] --id ID", probe,
          "model, firmware version, serial number and counts of one terminal, registered or not"},
         {"persons list", "[--dept NAME]", personsList, "the persons of a department and all below it"},
+        {"persons add", "--person ID [--name N] [--card N] [--password N] [--dept NAME] [--group 0-16] [--user-type user|admin] "
+                        "[--verify V] [--terminals N,...] [more fields, see the README]",
+         personsAdd, "adds a person to the station's database"},
+        {"persons edit", "--person ID [the fields of persons add]", personsEdit, "changes a person's fields in the station's database"},
+        {"persons show", "--person ID", personsShow, "every field of a person in the station's database"},
+        {"persons remove", "--persons ID,... --yes", personsRemove,
+         "removes persons with their records, permissions and fingerprints from the station's database"},
+        {"persons import", "--file F.csv [--terminals N,...]", personsImport,
+         "adds the persons of a CSV file (number,name,card,password,department)"},
+        {"persons scan", "--person ID --finger 1-10", personsScan,
+         "enrolls a person's finger on the station's desktop fingerprint scanner"},
         {"persons grant", "--persons ID,... --terminals N,...", personsGrant, "permits persons on terminals (the station's permissions)"},
         {"persons revoke", "--persons ID,... --terminals N,...", personsRevoke, "withdraws persons' permissions on terminals"},
         {"persons backup", "[--terminals N,...]", personsBackup, "reads persons and fingerprints from terminals into the station"},
@@ -114,13 +132,13 @@ QList<QCommandLineOption> commandOptions()
         option("number", "Terminal number.", "N"),
         option("terminal", "The one terminal of a terminal command.", "N"),
         option("id", "Terminal id (set in the terminal).", "ID"),
-        option("name", "Terminal name; departments: the department's (new) name.", "NAME"),
+        option("name", "Terminal name; departments: the department's (new) name; persons add/edit: the person's name.", "NAME"),
         option("link", "Link mode: 0 USB serial, 1 network (TCP), 2 RS485, 3 USB drive, 4 dials in (to port NETPort).", "MODE"),
         option("address",
                "Link 1: the terminal's IP address, reached on TCP port NETPort (default 5010) or on the port after it "
-               "(192.168.1.20:5011). Link 2: the serial port number, 1 and up (COM1 = 1).",
+               "(192.168.1.20:5011). Link 2: the serial port number, 1 and up (COM1 = 1). persons add/edit: the person's address.",
                "ADDR"),
-        option("group", "Device group 0-4 (default 0).", "G", "0"),
+        option("group", "Device group 0-4 (default 0); persons add/edit: the person's group 0-16 (default 1).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
         option("format", "records export: txt, csv, xls (Excel 97-2003, needs LibreOffice) or xlsx.", "FORMAT"),
         option("fields", "records export: userid,name,time,terminal,terminal-name,status,status-name,department,duty "
@@ -149,10 +167,30 @@ QList<QCommandLineOption> commandOptions()
         option("mac", "terminal set-network: the MAC address (any separator).", "MAC"),
         option("server-ip", "terminal set-network: the station's address for a terminal that dials in.", "A.B.C.D"),
         option("work-mode", "terminal set-network: server or client.", "MODE"),
-        option("person", "photos, messages: the person number.", "P"),
+        option("person", "photos, messages, persons add/edit/show: the person number.", "P"),
         option("time", "photos: the photo's time.", "yyyy-MM-dd HH:mm:ss"),
         option("text", "messages add: the message text.", "TEXT"),
         option("message", "messages delete: message numbers 0-49.", "K,..."),
+        option("card", "persons add/edit: card number, up to 10 digits (empty: none).", "N"),
+        option("password", "persons add/edit: the password on terminals, up to 6 digits (empty: none).", "N"),
+        option("sex", "persons add/edit: 男 or 女 (any text).", "S"),
+        option("user-type", "persons add/edit: user or admin.", "TYPE"),
+        option("verify", "persons add/edit: verification, 0 独立 1 卡+指纹 2 密码+指纹 3 卡+密码; "
+                         "families 5, 6, 10, 11: the mask 0-255 (6: the terminal's default).", "V"),
+        option("id-card", "persons add/edit: identity card number.", "TEXT"),
+        option("nation", "persons add/edit: nationality.", "TEXT"),
+        option("birthday", "persons add/edit: date of birth yyyy-MM-dd (empty: none).", "DATE"),
+        option("employ-date", "persons add/edit: date of employment yyyy-MM-dd (empty: none).", "DATE"),
+        option("duty", "persons add/edit: duty.", "TEXT"),
+        option("polity", "persons add/edit: political status.", "TEXT"),
+        option("education", "persons add/edit: education.", "TEXT"),
+        option("specialty", "persons add/edit: specialty.", "TEXT"),
+        option("telephone", "persons add/edit: telephone.", "TEXT"),
+        option("mobile", "persons add/edit: mobile phone.", "TEXT"),
+        option("native-place", "persons add/edit: native place.", "TEXT"),
+        option("photo", "persons add/edit: a picture file, scaled to 100 pixels wide (empty: no photo).", "FILE"),
+        option("file", "persons import: the CSV file (header number,name,card,password,department).", "F.csv"),
+        option("finger", "persons scan: the finger slot 1-10.", "N"),
     };
 }
 

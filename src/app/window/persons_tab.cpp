@@ -4,6 +4,7 @@
 #include "app/window/family_view.h"
 #include "app/window/ribbon.h"
 #include "common/event_pump.h"
+#include "personnel/match_cache.h"
 #include "personnel/person_changes.h"
 #include "personnel/person_grid_model.h"
 #include "personnel/personnel_messages.h"
@@ -13,6 +14,8 @@
 #include "personnel/widgets/dept_tree_view.h"
 #include "personnel/widgets/move_persons_dialog.h"
 #include "personnel/widgets/permission_dialog.h"
+#include "personnel/widgets/person_editor_dialog.h"
+#include "platform/fingerprint_scanner.h"
 #include "session/operator_surface.h"
 #include "text/lang_text.h"
 #include "text/resources.h"
@@ -117,8 +120,11 @@ PersonsTab::PersonsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
       m_deptTree(new QTreeWidget),
       m_grid(newRecordGrid(QStringLiteral("cxGrid2"))),
       m_templates(new TemplateIndex(frame.station().appDir.path(), this)),
-      m_model(new PersonGridModel(*m_templates, this))
+      m_model(new PersonGridModel(*m_templates, this)),
+      m_matchCache(std::make_unique<MatchCache>())
 {
+    const QString appDir = frame.station().appDir.path();
+    m_scannerFactory = [appDir] { return LoadScannerLibrary(appDir); };
     m_panel->setObjectName(QStringLiteral("PersonPanel"));
     m_deptTree->setObjectName(QStringLiteral("DeptTree"));
     // The nodes are departments of the database, not texts of the language.
@@ -166,6 +172,12 @@ PersonsTab::PersonsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
         menu->exec(m_grid->viewport()->mapToGlobal(at));
     });
     connect(m_templates, &TemplateIndex::changed, m_model, &PersonGridModel::templatesChanged);
+    // A double click on the one selected person changes it.
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+        if (rows.size() == 1 && rows.first().row() == index.row())
+            modifyPerson();
+    });
 
     m_panel->addWidget(m_deptTree);
     m_panel->addWidget(m_grid);
@@ -187,6 +199,8 @@ void PersonsTab::buildCommands()
         connect(b, &QToolButton::clicked, this, command);
         return b;
     };
+    m_add = button(database, "S_AddU", QStringLiteral("增加人员"), QStyle::SP_FileIcon, &PersonsTab::addPerson);
+    m_modify = button(database, "S_ModifyU", QStringLiteral("修改人员"), QStyle::SP_FileDialogDetailedView, &PersonsTab::modifyPerson);
     m_delete = button(database, "S_DelU", QStringLiteral("删除人员"), QStyle::SP_TrashIcon, &PersonsTab::deletePersons);
     m_move = button(database, "S_Move", QStringLiteral("调动部门"), QStyle::SP_ArrowRight, &PersonsTab::movePersons);
     m_setPower = button(database, "S_SetPower", QStringLiteral("设置权限"), QStyle::SP_DialogApplyButton, &PersonsTab::setPermissions);
@@ -438,12 +452,66 @@ void PersonsTab::selectionChanged()
     const bool any = m_grid->selectionModel()->hasSelection();
     for (QToolButton *b : {m_delete, m_move, m_setPower, m_copyPower})
         b->setEnabled(any);
+    m_modify->setEnabled(m_grid->selectionModel()->selectedRows().size() == 1);
 }
 
 void PersonsTab::setPersonsEnabled(bool enabled)
 {
     m_grid->setEnabled(enabled);
     m_deptTree->setEnabled(enabled);
+}
+
+void PersonsTab::addPerson()
+{
+    if (databaseReady())
+        openEditor(true, QString());
+}
+
+void PersonsTab::modifyPerson()
+{
+    if (!databaseReady() || m_grid->selectionModel()->selectedRows().size() != 1)
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const int row = current.isValid() && m_grid->selectionModel()->isRowSelected(current.row(), {})
+                        ? current.row()
+                        : m_grid->selectionModel()->selectedRows().first().row();
+    openEditor(false, m_model->person(row).userid);
+}
+
+void PersonsTab::openEditor(bool adding, const QString &userid)
+{
+    Station &station = m_frame.station();
+    PersonEditorSetup setup;
+    setup.dm = &station.tdm;
+    setup.appDir = station.appDir.path();
+    setup.family = station.settings.DeviceType;
+    setup.enable1N = station.settings.Enable1N;
+    setup.cache = m_matchCache.get();
+    setup.tickedTerminals = tickedTerminalNumbers();
+    setup.depts = m_depts;
+    const int node = currentDeptNode();
+    setup.selectedDeptId = node >= 0 && node < m_depts.nodes.size() ? m_depts.nodes[node].deptId : -1;
+    setup.openScanner = m_scannerFactory;
+    setup.clock = &station.clock;
+    OperatorSurface &surface = station.session.surface();
+    setup.status = [&surface](const QString &text) { surface.setStatusText(text); };
+    setup.progress = [&surface](int maximum, int value) { surface.setProgress(maximum, value); };
+    TerminalSession &session = station.session;
+    setup.stoppable = [&session, &surface](bool running) {
+        session.operationRunning = running;
+        surface.setStopEnabled(running);
+    };
+    setup.stopAsked = [&session] { return !session.operationRunning; };
+    PersonEditorDialog editor(setup, adding ? PersonEditorDialog::Mode::Add : PersonEditorDialog::Mode::Modify, userid,
+                              m_frame.dialogParent());
+    connect(&editor, &PersonEditorDialog::personSaved, this, [this] { m_model->reloadTerminals(m_frame.station().tdm); });
+    if (editorOpened)
+        editorOpened(editor);
+    else
+        editor.exec();
+    m_templates->refresh();
+    if (editor.savedAny())
+        reloadPersons();
 }
 
 void PersonsTab::searchPersons()
@@ -540,11 +608,15 @@ QMenu *PersonsTab::makePersonMenu(QWidget *parent)
         return a;
     };
     const bool any = m_grid->selectionModel()->hasSelection() && databaseReady();
+    const bool one = any && m_grid->selectionModel()->selectedRows().size() == 1;
     add("S_AllU", QStringLiteral("全部选择"), &PersonsTab::selectAllPersons);
     add("S_NoneU", QStringLiteral("取消选择"), &PersonsTab::selectNoPersons);
     menu->addSeparator();
     add("S_Move", QStringLiteral("调动部门"), &PersonsTab::movePersons)->setEnabled(any);
     add("S_Copypower", QStringLiteral("复制权限"), &PersonsTab::copyPermissions)->setEnabled(any);
+    menu->addSeparator();
+    add("S_AddU", QStringLiteral("增加人员"), &PersonsTab::addPerson)->setEnabled(databaseReady());
+    add("S_ModifyU", QStringLiteral("修改人员"), &PersonsTab::modifyPerson)->setEnabled(one);
     add("S_DelU", QStringLiteral("删除人员"), &PersonsTab::deletePersons)->setEnabled(any);
     return menu;
 }

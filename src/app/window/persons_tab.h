@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -18,6 +21,9 @@ class QTreeWidget;
 namespace velora {
 
 struct FamilyView;
+class FingerprintScanner;
+class MatchCache;
+class PersonEditorDialog;
 class PersonGridModel;
 class Ribbon;
 class RibbonGroup;
@@ -64,6 +70,8 @@ public:
     QMenu *makeDeptMenu(QWidget *parent);
 
     // The person commands.
+    void addPerson();
+    void modifyPerson();
     void searchPersons();
     void deletePersons();
     void movePersons();
@@ -81,6 +89,13 @@ public:
     PersonGridModel &personModel() const { return *m_model; }
     TemplateIndex &templates() const { return *m_templates; }
     const DeptTree &departments() const { return m_depts; }
+    // The features of the enrolled fingers, kept for the whole run.
+    MatchCache &matchCache() const { return *m_matchCache; }
+    // Where the person editor gets its scanner (the maker's library by default).
+    using ScannerFactory = std::function<std::unique_ptr<FingerprintScanner>()>;
+    void setScannerFactory(ScannerFactory factory) { m_scannerFactory = std::move(factory); }
+    // Each person editor, before it is shown (tests drive it from here).
+    std::function<void(PersonEditorDialog &)> editorOpened;
 
 signals:
     void transferRequested(PersonsTab::Transfer kind);
@@ -94,6 +109,7 @@ private:
     void updateTransferGroup();
     QStringList selectedUserids() const;
     bool databaseReady() const;
+    void openEditor(bool adding, const QString &userid);
 
     QSplitter *m_panel;
     QTreeWidget *m_deptTree;
@@ -103,6 +119,8 @@ private:
     DeptTree m_depts;
     PersonFilter m_filter;
 
+    QToolButton *m_add;
+    QToolButton *m_modify;
     QToolButton *m_delete;
     QToolButton *m_move;
     QToolButton *m_setPower;
@@ -114,6 +132,8 @@ private:
     QToolButton *m_transfers[4];
     bool m_transferAvailable[4] = {false, false, false, false};
     QSet<QString> m_familyHidden;
+    std::unique_ptr<MatchCache> m_matchCache;
+    ScannerFactory m_scannerFactory;
 };
 
 } // namespace velora

@@ -15,6 +15,8 @@
 #include "personnel/widgets/dept_name_dialog.h"
 #include "personnel/widgets/move_persons_dialog.h"
 #include "personnel/widgets/permission_dialog.h"
+#include "personnel/widgets/person_editor_dialog.h"
+#include "platform/fingerprint_scanner.h"
 #include "store/terminal_registry.h"
 #include "ui/message_box.h"
 
@@ -202,6 +204,62 @@ private slots:
         st.window.grab().save(shotPath(QStringLiteral("persons_tab_north")));
     }
 
+    void personEditorCommands()
+    {
+        PersonsStation st;
+        PersonsTab &tab = st.tab();
+        st.window.station().settings.DeviceType = 5;
+        tab.setScannerFactory([]() -> std::unique_ptr<FingerprintScanner> { return nullptr; });
+        tab.deptTree().setCurrentItem(st.deptItem(QStringLiteral("北区")));
+        QVERIFY(st.window.station().tickOnly({QStringLiteral("1"), QStringLiteral("3")}));
+        // "增加人员": a new person in the selected department, on the two ticked terminals.
+        QString seenInfo;
+        tab.editorOpened = [&](PersonEditorDialog &e) {
+            QCOMPARE(e.mode(), PersonEditorDialog::Mode::Add);
+            seenInfo = e.info();
+            e.findChild<QLineEdit *>(QStringLiteral("L_bh"))->setText(QStringLiteral("901"));
+            e.findChild<QLineEdit *>(QStringLiteral("L_xm"))->setText(QStringLiteral("新员工"));
+            st.boxes.answer = false;  // no further person
+            QVERIFY(e.save());
+        };
+        st.window.findChild<QToolButton *>("S_AddU")->click();
+        QCOMPARE(seenInfo, QStringLiteral("指纹仪未连接！"));
+        const TDM &dm = st.window.station().tdm;
+        QSqlQuery q = dm.run(QStringLiteral("Select ClientNumber, PowerFlag from UserPower where Userid='901' order by ClientNumber"));
+        QStringList power;
+        while (q.next())
+            power << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+        QCOMPARE(power, (QStringList{"1:0", "3:0"}));
+        QCOMPARE(st.gridIds().count(QStringLiteral("901")), 1);
+        const int row = tab.personModel().rowOfPerson(QStringLiteral("901"));
+        QCOMPARE(tab.personModel().terminalsOf(QStringLiteral("901")), QStringLiteral("1,3"));
+
+        // A double click on the one selected person opens it to change.
+        QString opened;
+        tab.editorOpened = [&](PersonEditorDialog &e) {
+            QCOMPARE(e.mode(), PersonEditorDialog::Mode::Modify);
+            opened = e.findChild<QLineEdit *>(QStringLiteral("L_bh"))->text();
+            e.findChild<QLineEdit *>(QStringLiteral("L_lxdz"))->setText(QStringLiteral("新地址"));
+            QVERIFY(e.save());
+        };
+        tab.grid().selectRow(row);
+        emit tab.grid().doubleClicked(tab.personModel().index(row, 2));
+        QCOMPARE(opened, QStringLiteral("901"));
+        QCOMPARE(st.cellText(tab.personModel().rowOfPerson(QStringLiteral("901")), PersonGridModel::Address), QStringLiteral("新地址"));
+        // With two persons selected a double click does nothing; the menu's entry is the same command.
+        opened.clear();
+        tab.grid().selectRow(1);
+        tab.grid().selectionModel()->select(tab.personModel().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(tab.selectedPersons().size(), 2);
+        emit tab.grid().doubleClicked(tab.personModel().index(0, 2));
+        QVERIFY(opened.isEmpty());
+        tab.grid().selectRow(0);
+        std::unique_ptr<QMenu> menu(tab.makePersonMenu(&st.window));
+        menu->findChild<QAction *>("S_ModifyU")->trigger();
+        QCOMPARE(opened, tab.personModel().person(0).userid);
+        tab.editorOpened = {};
+    }
+
     void selectionRulesAndMenus()
     {
         PersonsStation st;
@@ -214,16 +272,26 @@ private slots:
         for (const char *c : commands)
             QVERIFY2(enabled(c), c);
         std::unique_ptr<QMenu> menu(tab.makePersonMenu(&st.window));
-        for (const char *name : {"S_AllU", "S_NoneU", "S_Move", "S_Copypower", "S_DelU"})
+        for (const char *name : {"S_AllU", "S_NoneU", "S_Move", "S_Copypower", "S_AddU", "S_ModifyU", "S_DelU"})
             QVERIFY2(menu->findChild<QAction *>(name), name);
-        // The person editor is not here yet: no command stands for it.
-        QVERIFY(!menu->findChild<QAction *>("S_AddU"));
-        QVERIFY(!st.window.findChild<QToolButton *>("S_AddU"));
+        // "修改人员" needs exactly one person; "增加人员" none.
+        QVERIFY(enabled("S_AddU"));
+        QVERIFY(enabled("S_ModifyU"));
+        QVERIFY(menu->findChild<QAction *>("S_ModifyU")->isEnabled());
+        tab.grid().selectionModel()->select(tab.personModel().index(4, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVERIFY(!enabled("S_ModifyU"));
+        QVERIFY(enabled("S_DelU"));
+        menu.reset(tab.makePersonMenu(&st.window));
+        QVERIFY(!menu->findChild<QAction *>("S_ModifyU")->isEnabled());
+        QVERIFY(menu->findChild<QAction *>("S_AddU")->isEnabled());
         menu->findChild<QAction *>("S_AllU")->trigger();
         QCOMPARE(tab.selectedPersons().size(), 50);
         menu->findChild<QAction *>("S_NoneU")->trigger();
         QCOMPARE(tab.selectedPersons().size(), 0);
         QVERIFY(!enabled("S_DelU"));
+        QVERIFY(!enabled("S_ModifyU"));
+        QVERIFY(enabled("S_AddU"));
 
         // The department menu: only a department with a parent and no children can go.
         tab.deptTree().setCurrentItem(st.deptItem(QStringLiteral("总公司")));
