@@ -22,10 +22,15 @@
 #include "common/ini_file.h"
 #include "export/export_messages.h"
 #include "export/export_options.h"
+#include "personnel/departments.h"
+#include "personnel/match_cache.h"
+#include "personnel/widgets/camera_dialog.h"
 #include "personnel/widgets/copy_permissions_dialog.h"
 #include "personnel/widgets/dept_name_dialog.h"
 #include "personnel/widgets/move_persons_dialog.h"
 #include "personnel/widgets/permission_dialog.h"
+#include "personnel/widgets/person_editor_dialog.h"
+#include "personnel/widgets/photo_edit_dialog.h"
 #include "records/att_flag.h"
 #include "records/record_query.h"
 #include "store/terminal_registry.h"
@@ -46,6 +51,7 @@
 #include "terminal_config/widgets/unit_info_dialog.h"
 #include "text/lang_text.h"
 #include "text/lang_value.h"
+#include "text/resources.h"
 #include "ui/localize_main_form.h"
 #include "ui/message_box.h"
 
@@ -262,6 +268,13 @@ void WalkWindows(const QString &appDir, LanguageLookupRecorder &recorder, Wanted
     TDM &tdm = station.tdm;
     MachineInfoFile machineInfo = MachineInfoFile::in(station.appDir);
     const QString model = QStringLiteral("X628");
+    // Lives longer than the person editors below.
+    MatchCache cache;
+    PersonEditorSetup editor;
+    editor.dm = &tdm;
+    editor.appDir = appDir;
+    editor.cache = &cache;
+    QVERIFY(BuildDeptTree(tdm, ResourceText(Res::CompanyName), &editor.depts));
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.emplace_back(new TerminalDialog(TerminalDialog::Mode::Add, registry, &window));
     dialogs.emplace_back(new TerminalDialog(TerminalDialog::Mode::Modify, registry, &window));
@@ -281,10 +294,14 @@ void WalkWindows(const QString &appDir, LanguageLookupRecorder &recorder, Wanted
     dialogs.emplace_back(new LoginDialog(QString(), Qt::white, Qt::black, &window));
     dialogs.emplace_back(new PasswordDialog(QString(), &window));
     dialogs.emplace_back(new DownloadScheduleDialog(tdm, &window));
-    // The family decides some of the parameter and identity dialogs' texts.
+    dialogs.emplace_back(new PictureDialog(QByteArray(), &window));
+    dialogs.emplace_back(new CameraDialog(&window));
+    // The family decides some of the parameter, identity and person editor dialogs' texts.
     for (int family = 0; family <= 11; ++family) {
         dialogs.emplace_back(new ParametersDialog(session, family, model, machineInfo, &window));
         dialogs.emplace_back(new UnitInfoDialog(session, family, &window));
+        editor.family = family;
+        dialogs.emplace_back(new PersonEditorDialog(editor, PersonEditorDialog::Mode::Add, {}, &window));
     }
     // Every dialog relabels itself when shown.
     for (const auto &dialog : dialogs) {
@@ -443,7 +460,15 @@ void TestEnglishLanguage::englishScreens()
         }
     }
     MachineInfoFile machineInfo = MachineInfoFile::in(station.appDir);
+    MatchCache cache;
+    PersonEditorSetup editor;
+    editor.dm = &station.tdm;
+    editor.appDir = dir.path();
+    editor.cache = &cache;
+    QVERIFY(BuildDeptTree(station.tdm, ResourceText(Res::CompanyName), &editor.depts));
     std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back(QStringLiteral("english_person_editor"),
+                         new PersonEditorDialog(editor, PersonEditorDialog::Mode::Add, {}, &window));
     dialogs.emplace_back(QStringLiteral("english_terminal_dialog"),
                          new TerminalDialog(TerminalDialog::Mode::Add, registry, &window));
     dialogs.emplace_back(QStringLiteral("english_parameters_dialog"),
