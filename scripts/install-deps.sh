@@ -8,6 +8,7 @@ packages=(
   fonts-wqy-microhei
   libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
   qt6-multimedia-dev  # the camera dialog (optional: built without it, the dialog says so)
+  poppler-utils  # the tests turn the attendance report PDF into images with pdftoppm
   sqlite3  # the record and export benchmarks time their queries against the sqlite3 shell
 )
 

@@ -56,6 +56,7 @@ Settings Settings::load(const IniDocument &file)
     s.LastRunTime = QDateTime::fromString(file.value(kSystem, QStringLiteral("LastRunTime"), QString()), kTimeFormat);
     s.DBConnection = DbConnection::withoutPassword(file.value(kControl, QStringLiteral("DBConnection"), QString()));
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
+    s.attendance = AttendanceRules::load(file, &s.problems);
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/link_transport.h"
 #include "platform/serial_port_map.h"
+#include "store/attendance_rules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -47,6 +48,8 @@ struct Settings {
     QString DBConnection;
     // [SerialPorts]
     SerialPortMap serialPorts;
+    // [Attendance]: the rules of the daily summary.
+    AttendanceRules attendance;
 
     // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
     static Settings load(const IniDocument &file);

@@ -22,6 +22,8 @@ int personsShow(const Context &c);
 int personsRemove(const Context &c);
 int personsImport(const Context &c);
 int personsScan(const Context &c);
+// The daily attendance summary (cli_report.cpp).
+int reportDaily(const Context &c);
 
 // Every command of velora-cli: the words that name it, its usage line for the
 // help, and what runs it. A new command adds one row here (and its options to
@@ -46,6 +48,8 @@ const QList<CommandEntry> &commandTable()
          "--from yyyy-MM-dd --to yyyy-MM-dd --format txt|csv|xls|xlsx [--fields LIST] [--date-format F] [--id-width N] "
          "[--separator S] [--separator-count N] -o FILE|- [--yes]",
          recordsExport, "writes the stored records of these days to a file"},
+        {"report daily", "--from yyyy-MM-dd --to yyyy-MM-dd [--dept NAME] --format csv|xlsx|pdf|txt -o FILE|- [--yes]",
+         reportDaily, "per person and day: first clock-in, last clock-out, time between, punches and marks"},
         {"sync-time", "[--terminals N,...]", syncTime, "sets the terminals' clocks to the station's"},
         {"init", "--terminals N,... --yes", initTerminals, "initialises terminals (erases their data)"},
         {"open-door", "--terminal N", openDoor, "opens a terminal's door"},
@@ -125,9 +129,9 @@ QList<QCommandLineOption> commandOptions()
         option("dial-in-wait", "Seconds to wait for terminals that dial in (default 10).", "SECONDS", "10"),
         option("all", "records download: all records, not only the new ones."),
         option("jobs", "records download, serve: network terminals read at the same time (default 1).", "N", "1"),
-        option("from", "records query/export, messages add: first day (yyyy-MM-dd); logs list: the time after which "
+        option("from", "records query/export, report daily, messages add: first day (yyyy-MM-dd); logs list: the time after which "
                        "(yyyy-MM-dd HH:mm:ss); persons sync: the terminal to copy from (N).", "FROM"),
-        option("to", "records query/export, messages add: last day (yyyy-MM-dd); logs list: the time before which; "
+        option("to", "records query/export, report daily, messages add: last day (yyyy-MM-dd); logs list: the time before which; "
                      "persons sync: the terminals to copy to (N,N,...).", "TO"),
         option("number", "Terminal number.", "N"),
         option("terminal", "The one terminal of a terminal command.", "N"),
@@ -140,21 +144,22 @@ QList<QCommandLineOption> commandOptions()
                "ADDR"),
         option("group", "Device group 0-4 (default 0); persons add/edit: the person's group 0-16 (default 1).", "G", "0"),
         option("status-mode", "0 own status, 1 all clock-in, 2 all clock-out (default 0).", "S", "0"),
-        option("format", "records export: txt, csv, xls (Excel 97-2003, needs LibreOffice) or xlsx.", "FORMAT"),
+        option("format", "records export: txt, csv, xls (Excel 97-2003, needs LibreOffice) or xlsx; "
+                           "report daily: csv, xlsx, pdf or txt.", "FORMAT"),
         option("fields", "records export: userid,name,time,terminal,terminal-name,status,status-name,department,duty "
                          "(default userid,time,terminal,status).", "LIST"),
         option("date-format", "records export: yyyy, yy, mm/m (month; minutes after an hour), dd/d, hh/h, nn/n, ss/s "
                               "(default yyyy-mm-dd hh:mm:ss).", "F"),
         option("id-width", "records export: person numbers to N digits (default 6; 0 as stored).", "N"),
-        option("separator", "records export, txt: , ; _ / - Tab Space (default Tab).", "S"),
+        option("separator", "records export and report daily, txt: , ; _ / - Tab Space (default Tab).", "S"),
         option("separator-count", "records export, txt: how many separators between fields (default 1).", "N"),
         [] {
             QCommandLineOption o({QStringLiteral("o"), QStringLiteral("output")},
-                                 QStringLiteral("records export: the file to write; - for standard output."));
+                                 QStringLiteral("records export, report daily: the file to write; - for standard output."));
             o.setValueName(QStringLiteral("FILE"));
             return o;
         }(),
-        option("dept", "Department name.", "NAME"),
+        option("dept", "Department name (report daily: that department and those below it).", "NAME"),
         option("parent", "departments add: the department above (default: the top one).", "NAME"),
         option("persons", "Person numbers, comma-separated.", "ID,ID,..."),
         option("json", "get commands: JSON instead of lines."),

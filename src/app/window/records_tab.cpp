@@ -1,6 +1,7 @@
 #include "app/window/records_tab.h"
 
 #include "app/core/station.h"
+#include "app/window/daily_summary_view.h"
 #include "app/window/record_export_group.h"
 #include "app/window/ribbon.h"
 #include "records/record_query.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -66,15 +68,36 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     m_grid->setProperty("localizeKind", QStringLiteral("none"));
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->verticalHeader()->setDefaultSectionSize(20);
+
+    // The raw records and, beside them, the daily summary of the same days.
+    m_views = new QTabWidget;
+    m_views->setObjectName(QStringLiteral("PC_Records"));
+    m_views->setProperty("localizeKind", QStringLiteral("none"));
+    m_views->setDocumentMode(true);
+    auto *raw = new QWidget;
+    raw->setObjectName(QStringLiteral("TS_RawRecords"));
+    raw->setProperty("localizeKind", QStringLiteral("tab"));
+    auto *rawLayout = new QVBoxLayout(raw);
+    rawLayout->setContentsMargins(0, 0, 0, 0);
+    rawLayout->addWidget(m_grid);
+    m_views->addTab(raw, QStringLiteral("原始记录"));
+    m_summary = new DailySummaryView(frame);
+    m_summary->setProperty("localizeKind", QStringLiteral("tab"));
+    m_views->addTab(m_summary, QStringLiteral("考勤日报"));
+    connect(m_views, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_views->widget(index) == m_summary)
+            m_summary->refresh();
+    });
 }
 
 QWidget *RecordsTab::workArea() const
 {
-    return m_grid;
+    return m_views;
 }
 
 void RecordsTab::hidden()
 {
+    m_summary->clear();
     m_model->clear();
     m_export->queryClosed();
     m_count->clear();
@@ -82,6 +105,8 @@ void RecordsTab::hidden()
 
 void RecordsTab::shown()
 {
+    // Departments may have changed on the persons tab meanwhile.
+    m_summary->reloadDepartments();
     searchRecords();
 }
 
@@ -97,6 +122,9 @@ void RecordsTab::searchRecords()
         return;
     QString error;
     m_count->clear();
+    m_summary->setPeriod(m_from->date(), m_to->date());
+    if (m_views->currentWidget() == m_summary)
+        m_summary->refresh();
     if (!m_model->reload(station.tdm, m_from->date(), m_to->date(), &error)) {
         ShowNotice(m_frame.dialogParent(), error);
         m_export->queried(m_from->date(), m_to->date(), false);

@@ -4,17 +4,19 @@
 
 class QDateEdit;
 class QLabel;
+class QTabWidget;
 class QTableView;
 class QToolButton;
 
 namespace velora {
 
+class DailySummaryView;
 class RecordExportGroup;
 class RecordQueryModel;
 class Ribbon;
 
 // "记录管理": the record query over a range of days and its grid, and the
-// export of what it found.
+// export of what it found; beside the raw records, the daily summary of the same days.
 class RecordsTab : public RibbonTab {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
     void searchRecords();
     RecordQueryModel &recordModel() const { return *m_model; }
     RecordExportGroup &exportGroup() const { return *m_export; }
+    DailySummaryView &summaryView() const { return *m_summary; }
+    // The two views of the work area: the raw records and the daily summary.
+    QTabWidget &views() const { return *m_views; }
     // Every other tab closes the record query; coming back queries the chosen days again.
     void hidden() override;
     void shown() override;
@@ -37,6 +42,8 @@ private:
     QDateEdit *m_to;
     RecordExportGroup *m_export;
     QLabel *m_count;
+    QTabWidget *m_views;
+    DailySummaryView *m_summary;
 };
 
 } // namespace velora

@@ -239,7 +239,7 @@ private slots:
             << untouched;
         QTest::newRow("unknown command")
             << QStringList{"frobnicate"} << 2 << QStringList{}
-            << QStringList{"unknown command: frobnicate; the commands are terminal, records, sync-time, init, open-door, "
+            << QStringList{"unknown command: frobnicate; the commands are terminal, records, report, sync-time, init, open-door, "
                            "clear-admins, monitor, serve, probe, persons, departments, params, bells, door-zones, "
                            "status-list, photos, logs, messages, usb (velora-cli --help lists them)"}
             << untouched;
@@ -272,7 +272,7 @@ private slots:
             QVERIFY(o.err.isEmpty());
             const QString help = o.out.join('\n');
             for (const char *command : {"terminal list", "terminal add", "terminal remove", "records download",
-                                        "records clear", "records query", "sync-time", "init", "open-door",
+                                        "records clear", "records query", "report daily", "sync-time", "init", "open-door",
                                         "clear-admins", "monitor", "serve", "probe"})
                 QVERIFY2(help.contains(QStringLiteral("velora-cli ") + QLatin1String(command)) ||
                              help.contains(QStringLiteral("  ") + QLatin1String(command) + QStringLiteral("  ")),

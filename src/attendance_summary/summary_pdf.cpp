@@ -1,0 +1,208 @@
+#include "attendance_summary/summary_pdf.h"
+
+#include "attendance_summary/summary_texts.h"
+#include "export/export_messages.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace velora {
+
+namespace {
+
+// The PDF: A4 landscape, a header on every page, a new page for every department.
+class PdfReport {
+public:
+    PdfReport(const DailySummary &summary, const SummaryExportOptions &options, QIODevice &out)
+        : m_summary(summary), m_options(options), m_writer(&out)
+    {
+        m_writer.setResolution(300);
+        m_writer.setPageSize(QPageSize(QPageSize::A4));
+        m_writer.setPageOrientation(QPageLayout::Landscape);
+        m_writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+        m_writer.setTitle(MessageText(SummaryMsg::Title));
+        m_writer.setCreator(QStringLiteral("Velora Station"));
+    }
+
+    bool write(QString *error)
+    {
+        if (!m_painter.begin(&m_writer)) {
+            *error = ExportWriteFailed(QStringLiteral("PDF"), QStringLiteral("cannot paint"));
+            return false;
+        }
+        const QRect area = m_writer.pageLayout().paintRectPixels(m_writer.resolution());
+        m_width = area.width();
+        m_height = area.height();
+        m_body = font(9, false);
+        m_rowHeight = QFontMetrics(m_body, &m_writer).height() * 3 / 2;
+        if (m_summary.rows.empty()) {
+            startPage(m_options.departmentTitle);
+            m_painter.setFont(m_body);
+            m_painter.drawText(QRect(0, m_y, m_width, m_rowHeight), Qt::AlignVCenter, MessageText(Msg::NoRecordsFound));
+        }
+        QString dept;
+        bool first = true;
+        int shade = 0;
+        for (const DailySummaryRow &row : m_summary.rows) {
+            if (first || row.deptName != dept) {
+                if (!first)
+                    finishPage(true);
+                dept = row.deptName;
+                startPage(dept.isEmpty() ? MessageText(SummaryMsg::NoDepartment) : dept);
+                first = false;
+                shade = 0;
+            } else if (m_y + m_rowHeight > m_height - m_rowHeight) {
+                finishPage(true);
+                startPage(dept.isEmpty() ? MessageText(SummaryMsg::NoDepartment) : dept);
+            }
+            drawRow(SummaryCells(row, m_words), row.marks, (shade++ % 2) == 1);
+        }
+        finishPage(false);
+        m_painter.end();
+        return true;
+    }
+
+private:
+    // The columns of a page (the department is its header): their share of the width.
+    static constexpr int Columns[] = {SummaryUserid,  SummaryName,    SummaryDay,     SummaryWeekday, SummaryFirstIn,
+                                      SummaryLastOut, SummaryPresent, SummaryPunches, SummaryMarks};
+    static constexpr int Shares[] = {10, 12, 11, 6, 13, 13, 9, 8, 28};
+
+    QFont font(qreal points, bool bold) const
+    {
+        QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        return f;
+    }
+
+    void startPage(const QString &department)
+    {
+        if (m_pages > 0)
+            m_writer.newPage();
+        ++m_pages;
+        m_y = 0;
+        m_painter.setPen(Qt::black);
+        const QFont title = font(16, true);
+        m_painter.setFont(title);
+        const int titleHeight = QFontMetrics(title, &m_writer).height();
+        m_painter.drawText(QRect(0, m_y, m_width, titleHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                           MessageText(SummaryMsg::Title));
+        m_y += titleHeight + m_rowHeight / 3;
+        const QFont info = font(10, false);
+        m_painter.setFont(info);
+        const int infoHeight = QFontMetrics(info, &m_writer).height();
+        const QString station = MessageText(SummaryMsg::Station).arg(m_options.stationName);
+        const QString dept = MessageText(SummaryMsg::Department).arg(department);
+        const QString period = MessageText(SummaryMsg::Period)
+                                   .arg(m_summary.from.toString(QStringLiteral("yyyy-MM-dd")),
+                                        m_summary.to.toString(QStringLiteral("yyyy-MM-dd")));
+        const int third = m_width / 3;
+        m_painter.drawText(QRect(0, m_y, third, infoHeight), Qt::AlignLeft | Qt::AlignVCenter, station);
+        m_painter.drawText(QRect(third, m_y, third, infoHeight), Qt::AlignHCenter | Qt::AlignVCenter, dept);
+        m_painter.drawText(QRect(2 * third, m_y, m_width - 2 * third, infoHeight), Qt::AlignRight | Qt::AlignVCenter, period);
+        m_y += infoHeight;
+        const AttendanceRules &r = m_options.rules;
+        m_painter.setFont(font(8, false));
+        m_painter.setPen(Qt::darkGray);
+        m_painter.drawText(QRect(0, m_y, m_width, infoHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                           MessageText(SummaryMsg::Rules)
+                               .arg(r.workStart.toString(QStringLiteral("HH:mm")), r.workEnd.toString(QStringLiteral("HH:mm")))
+                               .arg(r.graceMinutes)
+                               .arg(r.dayStartHour));
+        m_y += infoHeight + m_rowHeight / 3;
+        m_painter.setPen(Qt::black);
+        const QStringList captions = SummaryColumnCaptions();
+        QStringList header;
+        for (int c : Columns)
+            header << captions[c];
+        m_painter.fillRect(QRect(0, m_y, m_width, m_rowHeight), QColor(0xD9, 0xE1, 0xF2));
+        drawCells(header, font(9, true), 0);
+        m_y += m_rowHeight;
+        m_painter.drawLine(0, m_y, m_width, m_y);
+    }
+
+    void drawRow(const QStringList &cells, unsigned marks, bool shaded)
+    {
+        if (shaded)
+            m_painter.fillRect(QRect(0, m_y, m_width, m_rowHeight), QColor(0xF3, 0xF5, 0xF9));
+        QStringList shown;
+        for (int c : Columns)
+            shown << cells[c];
+        drawCells(shown, m_body, marks & (MarkLate | MarkEarly | MarkAbsent | MarkMissingOut | MarkMissingIn));
+        m_y += m_rowHeight;
+    }
+
+    void drawCells(const QStringList &cells, const QFont &f, unsigned warn)
+    {
+        m_painter.setFont(f);
+        const QFontMetrics metrics(f, &m_writer);
+        int total = 0;
+        for (int s : Shares)
+            total += s;
+        const int pad = m_rowHeight / 4;
+        int x = 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            const int w = m_width * Shares[i] / total;
+            const bool marksColumn = Columns[i] == SummaryMarks;
+            m_painter.setPen(marksColumn && warn ? QColor(0xB0, 0x20, 0x20) : QColor(Qt::black));
+            const QRect cell(x + pad, m_y, w - 2 * pad, m_rowHeight);
+            m_painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(cells[i], Qt::ElideRight, cell.width()));
+            x += w;
+        }
+        m_painter.setPen(Qt::black);
+    }
+
+    void finishPage(bool)
+    {
+        m_painter.setPen(Qt::darkGray);
+        m_painter.setFont(font(8, false));
+        m_painter.drawText(QRect(0, m_height - m_rowHeight, m_width, m_rowHeight), Qt::AlignRight | Qt::AlignBottom,
+                           MessageText(SummaryMsg::Page).arg(m_pages));
+        m_painter.setPen(Qt::black);
+    }
+
+    const DailySummary &m_summary;
+    const SummaryExportOptions &m_options;
+    const SummaryWords m_words = SummaryWords::current();
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    QFont m_body;
+    int m_width = 0;
+    int m_height = 0;
+    int m_rowHeight = 0;
+    int m_y = 0;
+    int m_pages = 0;
+};
+
+} // namespace
+
+bool WriteDailySummaryPdf(const DailySummary &summary, const SummaryExportOptions &options, QIODevice &out,
+                          QString *error)
+{
+    // Text on a page needs the fonts only a GUI application loads.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        *error = MessageText(SummaryMsg::PdfNeedsGui);
+        return false;
+    }
+    return PdfReport(summary, options, out).write(error);
+}
+
+bool WriteSummaryReport(const DailySummary &summary, const SummaryExportOptions &options, QIODevice &out, QString *error)
+{
+    if (options.format == SummaryFormat::Pdf)
+        return WriteDailySummaryPdf(summary, options, out, error);
+    return WriteDailySummary(summary, options, out, error);
+}
+
+bool WriteSummaryReportToFile(const DailySummary &summary, const SummaryExportOptions &options, const QString &path,
+                              QString *error)
+{
+    return WriteToSavedFile(path, error,
+                            [&](QIODevice &file, QString *why) { return WriteSummaryReport(summary, options, file, why); });
+}
+
+} // namespace velora
