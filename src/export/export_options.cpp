@@ -1,6 +1,7 @@
 #include "export/export_options.h"
 
 #include "text/lang_text.h"
+#include "text/resources.h"
 
 #include <QFileInfo>
 
@@ -96,17 +97,16 @@ QString ExportFileFilter(ExportFormat format)
     QString stored;
     switch (format) {
     case ExportFormat::Text:
-        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter1"), QStringLiteral("文本文件 (*.txt)|*.txt"));
+        stored = ResourceText(Res::TextFileFilter);
         break;
     case ExportFormat::Csv:
-        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter2"), QStringLiteral("CSV文件 (*.csv)|*.csv"));
+        stored = ResourceText(Res::CsvFileFilter);
         break;
     case ExportFormat::Xls:
-        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter3"), QStringLiteral("Excel文件 (*.xls)|*.xls"));
+        stored = ResourceText(Res::XlsFileFilter);
         break;
     case ExportFormat::Xlsx:
-        stored = LangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter4"),
-                          QStringLiteral("Excel 2007+ (*.xlsx)|*.xlsx"));
+        stored = ResourceText(Res::XlsxFileFilter);
         break;
     }
     const QString description = stored.section(QLatin1Char('|'), 0, 0).trimmed();

@@ -1,24 +1,16 @@
 #include "records/att_flag.h"
 
 #include "text/lang_text.h"
+#include "text/resources.h"
 
 namespace velora {
 
-namespace {
-
-QString resourceText(const char *key, const char *defaultText)
-{
-    return LangText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-} // namespace
-
 AttFlagNames::AttFlagNames()
 {
-    const QString finger1 = resourceText("AttFlag1", "指纹1");
-    const QString finger2 = resourceText("AttFlag2", "指纹2");
-    const QString password = resourceText("AttFlag3", "密码");
-    const QString card = resourceText("AttFlag4", "卡");
+    const QString finger1 = ResourceText(Res::AttFlagFinger1);
+    const QString finger2 = ResourceText(Res::AttFlagFinger2);
+    const QString password = ResourceText(Res::AttFlagPassword);
+    const QString card = ResourceText(Res::AttFlagCard);
     const QString plus = QStringLiteral("+");
     m_names[1] = finger1;
     m_names[2] = finger2;

@@ -29,6 +29,7 @@ Settings Settings::load(const IniDocument &file)
     CodePage::setSystemAnsi(s.AnsiCodePage);
     s.Style = file.value(kSystem, QStringLiteral("Style"), s.Style);
     s.Language = file.value(kControl, QStringLiteral("Language"), s.Language);
+    s.LanguageStored = !file.value(kControl, QStringLiteral("Language"), QString()).isEmpty();
     s.Enable1N = file.boolValue(kSystem, QStringLiteral("Enable1N"), s.Enable1N);
     s.FormWidth = file.intValue(kSystem, QStringLiteral("FormWidth"), s.FormWidth);
     s.FormHeight = file.intValue(kSystem, QStringLiteral("FormHeight"), s.FormHeight);

@@ -31,6 +31,8 @@ struct Settings {
     QDateTime LastRunTime;  // when the window last closed
     // [SYSCONTROL]
     QString Language = QStringLiteral("Chinese");
+    // False when the file holds no language: the station then follows the desktop's.
+    bool LanguageStored = false;
     QString AdminPwd;
     // The scrambler of AdminPwd as older stations wrote it (read once at login).
     int LegacyPwdKey = 0;

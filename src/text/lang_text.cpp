@@ -13,10 +13,19 @@ QString ItemsKey(const QString &controlName)
     return controlName + QStringLiteral(".Items.Text");
 }
 
+LanguageLookupRecorder *activeRecorder = nullptr;
+
+void Record(const QString &section, const QString &key, const QString &defaultText)
+{
+    if (activeRecorder)
+        activeRecorder->record(section, key, defaultText);
+}
+
 } // namespace
 
 QString LangText(const QString &section, const QString &key, const QString &defaultText)
 {
+    Record(section, key, defaultText);
     const QString file = CurrentLanguageFile();
     if (file.isEmpty())
         return LanguageValue(std::nullopt, defaultText);
@@ -51,12 +60,29 @@ std::optional<QString> LanguageSection::stored(const QString &key) const
 
 QString LanguageSection::text(const QString &key, const QString &defaultText) const
 {
+    Record(m_name, key, defaultText);
     return LanguageValue(stored(key), defaultText);
 }
 
 QStringList LanguageSection::items(const QString &controlName, const QStringList &currentItems) const
 {
     return SplitItemText(text(ItemsKey(controlName), JoinItemText(currentItems)));
+}
+
+LanguageLookupRecorder::LanguageLookupRecorder()
+{
+    activeRecorder = this;
+}
+
+LanguageLookupRecorder::~LanguageLookupRecorder()
+{
+    if (activeRecorder == this)
+        activeRecorder = nullptr;
+}
+
+void LanguageLookupRecorder::record(const QString &section, const QString &key, const QString &defaultText)
+{
+    m_lookups.append({section, key, defaultText});
 }
 
 } // namespace velora

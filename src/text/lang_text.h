@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -31,6 +32,31 @@ private:
 
     QString m_name;
     QHash<QString, QString> m_values;  // by case-folded key
+};
+
+// One lookup the program made: where, and the built-in text it stood ready with.
+struct LanguageLookup {
+    QString section;
+    QString key;
+    QString defaultText;
+};
+
+// While a recorder lives, every lookup (LangText, LangItems, LanguageSection)
+// is written down in it. This is how the station learns which keys a window or
+// dialog reads, and so which keys a complete language file must hold. One
+// recorder at a time, on the main thread.
+class LanguageLookupRecorder {
+public:
+    LanguageLookupRecorder();
+    ~LanguageLookupRecorder();
+    LanguageLookupRecorder(const LanguageLookupRecorder &) = delete;
+    LanguageLookupRecorder &operator=(const LanguageLookupRecorder &) = delete;
+
+    const QList<LanguageLookup> &lookups() const { return m_lookups; }
+    void record(const QString &section, const QString &key, const QString &defaultText);
+
+private:
+    QList<LanguageLookup> m_lookups;
 };
 
 } // namespace velora

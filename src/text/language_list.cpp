@@ -1,6 +1,8 @@
 #include "text/language_list.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace velora {
@@ -23,6 +25,52 @@ int LanguageIndex(const QStringList &languages, const QString &name)
         if (languages[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+QString DesktopLanguage(const QLocale &desktop, const QStringList &languages)
+{
+    const QString chinese = QStringLiteral("Chinese");
+    if (desktop.language() == QLocale::Chinese)
+        return chinese;
+    const int own = LanguageIndex(languages, QLocale::languageToString(desktop.language()));
+    if (own >= 0)
+        return languages[own];
+    const int english = LanguageIndex(languages, QStringLiteral("English"));
+    return english >= 0 ? languages[english] : chinese;
+}
+
+QString ShippedLanguageFolder()
+{
+    QStringList candidates;
+    const QString named = qEnvironmentVariable("VELORA_LANG_DIR");
+    if (!named.isEmpty())
+        candidates << named;
+    if (QCoreApplication::instance()) {
+        const QString programDir = QCoreApplication::applicationDirPath();
+        candidates << programDir + QStringLiteral("/lang")
+                   << programDir + QStringLiteral("/../share/velora-station/lang");
+    }
+    for (const QString &folder : candidates)
+        if (QFileInfo(folder).isDir())
+            return QDir(folder).absolutePath();
+    return {};
+}
+
+QStringList SeedLanguageFiles(const QString &shippedFolder, const QString &stationFolder)
+{
+    QStringList failures;
+    if (shippedFolder.isEmpty() || QDir(shippedFolder) == QDir(stationFolder))
+        return failures;
+    for (const QString &name : LanguageList(shippedFolder)) {
+        const QString fileName = name + QStringLiteral(".ini");
+        const QString target = QDir(stationFolder).filePath(fileName);
+        if (QFileInfo::exists(target))
+            continue;
+        QFile source(QDir(shippedFolder).filePath(fileName));
+        if (!source.copy(target))
+            failures << QStringLiteral("%1: %2").arg(target, source.errorString());
+    }
+    return failures;
 }
 
 } // namespace velora

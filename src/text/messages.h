@@ -126,6 +126,7 @@ inline constexpr MessageKey StatusIn{"MsgStatusIn", u"签到"};
 inline constexpr MessageKey StatusOut{"MsgStatusOut", u"签退"};
 inline constexpr MessageKey StatusOther{"MsgStatusOther", u"状态%d"};
 inline constexpr MessageKey PopupStatus{"MsgPopupStatus", u"状态："};
+inline constexpr MessageKey LogWriteFailed{"LogWriteError", u"通讯日志无法写入："};
 } // namespace Msg
 
 // The current language's text of a message.

@@ -5,9 +5,26 @@
 #include "ui/localize_kind.h"
 #include "ui/relabel.h"
 
+#include <QTabWidget>
 #include <QWidget>
 
 namespace velora {
+
+namespace {
+
+// A page of a tab widget in the dialog: its tab text is its caption.
+bool IsTabPage(QObject *object)
+{
+    auto *page = qobject_cast<QWidget *>(object);
+    if (!page)
+        return false;
+    for (QWidget *parent = page->parentWidget(); parent; parent = parent->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(parent))
+            return tabs->indexOf(page) >= 0;
+    return false;
+}
+
+} // namespace
 
 void LocalizeForm(QWidget *dialog)
 {
@@ -18,6 +35,8 @@ void LocalizeForm(QWidget *dialog)
         const LocalizeKind kind = LocalizeKindOf(object);
         if (kind == LocalizeKind::Caption || kind == LocalizeKind::Grid)
             Relabel(section, object, kind);
+        else if ((kind == LocalizeKind::Tab || kind == LocalizeKind::None) && IsTabPage(object))
+            Relabel(section, object, LocalizeKind::Tab);
     });
 }
 

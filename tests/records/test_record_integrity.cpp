@@ -321,7 +321,10 @@ private slots:
         QTemporaryDir dir;
         QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(st.timeouts.netPort).toUtf8());
+        // The built-in Chinese texts, whatever the desktop's language (the program ships English).
+        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\nLanguage=Chinese\n")
+                           .arg(st.timeouts.netPort)
+                           .toUtf8());
         settings.close();
         const QString file = DbConnection::defaultFor(dir.path()).database;
         auto start = [&](QProcess &p, const QStringList &args) {
@@ -407,7 +410,10 @@ private slots:
         QTemporaryDir dir;
         QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(st.timeouts.netPort).toUtf8());
+        // The built-in Chinese texts, whatever the desktop's language (the program ships English).
+        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\nLanguage=Chinese\n")
+                           .arg(st.timeouts.netPort)
+                           .toUtf8());
         settings.close();
         auto cli = [&](const QStringList &args, QString *out) {
             QProcess p;

@@ -160,6 +160,7 @@ E_Name.Caption=must not show
 S_Keep.Caption=must not show
 colID.Caption=ID
 colName.Caption=must not show
+TabSheet1.Caption=Time zones
 [FrmChild]
 Label1.Caption=must not show either
 [LanguageOptions]
@@ -303,6 +304,12 @@ private slots:
         Add<QLineEdit>(&dialog, "E_Name")->setAccessibleName("名称");
         Add<QPushButton>(&dialog, "S_Keep", "保留", "none");
         AddGrid(&dialog, "cxGrid1", {"编号", "姓名"}, {"colID", ""});
+        auto *tabs = Add<QTabWidget>(&dialog, "PageControl1");
+        for (const char *name : {"TabSheet1", "TabSheet2"}) {
+            auto *page = new QWidget;
+            page->setObjectName(QLatin1String(name));
+            tabs->addTab(page, QStringLiteral("时间段"));
+        }
         auto *child = new QDialog(&dialog);
         child->setObjectName("FrmChild");
         child->setLayout(new QVBoxLayout);
@@ -321,6 +328,9 @@ private slots:
         for (int i = 0; i < expected.size(); i += 3)
             QCOMPARE(Shown(&dialog, expected[i], expected[i + 1]), expected[i + 2]);
         QCOMPARE(Headers(&dialog, "cxGrid1"), (QStringList{"ID", "姓名"}));
+        // A page's tab takes its name + ".Caption"; a page without a key keeps its text.
+        QCOMPARE(Shown(&dialog, "TabSheet1", "tab"), QStringLiteral("Time zones"));
+        QCOMPARE(Shown(&dialog, "TabSheet2", "tab"), QStringLiteral("时间段"));
         QCOMPARE(child->findChild<QLabel *>("Label1")->text(), QStringLiteral("子"));
     }
 

@@ -14,6 +14,7 @@
 #include "personnel/template_path.h"
 #include "platform/fingerprint_scanner.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -28,7 +29,7 @@ namespace {
 
 QString topDeptName()
 {
-    return LangText(QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司"));
+    return ResourceText(Res::CompanyName);
 }
 
 bool digitsOnly(const QString &text)

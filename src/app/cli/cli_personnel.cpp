@@ -8,6 +8,7 @@
 #include "personnel/personnel_messages.h"
 #include "personnel/template_index.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 
 namespace velora::cli {
 
@@ -15,7 +16,7 @@ namespace {
 
 QString rootName()
 {
-    return LangText(QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司"));
+    return ResourceText(Res::CompanyName);
 }
 
 bool loadTree(const Context &c, DeptTree *tree)

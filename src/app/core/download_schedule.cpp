@@ -1,6 +1,7 @@
 #include "app/core/download_schedule.h"
 
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "store/db/tdm.h"
 
 #include <QSqlQuery>
@@ -38,7 +39,7 @@ bool DownloadTimes::save(const TDM &db) const
     if (!exists.next())
         return false;
     if (exists.value(0).toInt() == 0) {
-        const QString company = LangText(QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司"));
+        const QString company = ResourceText(Res::CompanyName);
         return db.run(QStringLiteral("Insert into BasePara (Company, IsAutoDownRec, DownRecTime) values (?, ?, ?)"),
                       {company, enabled, text})
             .isActive();

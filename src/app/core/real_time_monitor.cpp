@@ -3,6 +3,7 @@
 
 #include "app/core/station.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "link/command_codes.h"
 #include "session/batch_run.h"
 #include "session/operator_surface.h"
@@ -19,7 +20,6 @@ namespace velora {
 
 namespace {
 constexpr int kTickReadTimeoutMs = 3000;
-const QString kResource = QStringLiteral("Resource");
 } // namespace
 
 int PollStatus(TerminalSession &session)
@@ -183,10 +183,10 @@ void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
     a.name = name;
     a.department = dept;
     a.duty = duty;
-    a.popupText = QStringList{LangText(kResource, QStringLiteral("StaffID"), QStringLiteral("编号：")) + personId,
-                              LangText(kResource, QStringLiteral("StaffName"), QStringLiteral("姓名：")) + name,
-                              LangText(kResource, QStringLiteral("StaffDept"), QStringLiteral("部门：")) + dept,
-                              LangText(kResource, QStringLiteral("StaffDuty"), QStringLiteral("职务：")) + duty,
+    a.popupText = QStringList{ResourceText(Res::StaffId) + personId,
+                              ResourceText(Res::StaffName) + name,
+                              ResourceText(Res::StaffDept) + dept,
+                              ResourceText(Res::StaffDuty) + duty,
                               MessageText(Msg::PopupStatus) + m_station.statusCache.description(status) + QLatin1Char(' ') +
                                   stored.time.toString(QStringLiteral("HH:mm:ss"))}
                       .join(QStringLiteral("\r\n"));

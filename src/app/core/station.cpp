@@ -4,6 +4,10 @@
 #include "store/db/schema_upgrade.h"
 #include "store/device_family.h"
 #include "store/terminal_registry.h"
+#include "text/language_list.h"
+
+#include <QDir>
+#include <QLocale>
 
 namespace velora {
 
@@ -26,7 +30,14 @@ Station::~Station()
 
 void Station::loadSettings()
 {
+    // A new station offers the languages shipped with the program.
+    QDir().mkpath(appDir.path());
+    for (const QString &failure : SeedLanguageFiles(ShippedLanguageFolder(), appDir.path()))
+        notices << QStringLiteral("A language file could not be copied into the station folder: %1").arg(failure);
     settings = Settings::load(appDir);
+    // First start: no language chosen yet, so the desktop's decides.
+    if (!settings.LanguageStored)
+        settings.Language = DesktopLanguage(QLocale(), LanguageList(appDir.path()));
     timeouts = settings.linkTimeouts();
     notices << settings.problems;
 }

@@ -2,6 +2,7 @@
 #include "text/messages.h"
 
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "ui/dialog_buttons.h"
 #include "ui/localize_form.h"
 #include "ui/message_box.h"
@@ -116,7 +117,7 @@ bool DownloadScheduleDialog::confirm()
         return false;
     }
     if (!times().save(m_db)) {
-        ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")));
+        ShowNotice(this, ResourceText(Res::LinkDatabaseFailed));
         return false;
     }
     ShowNotice(this, MessageText(Msg::ScheduleSaved));

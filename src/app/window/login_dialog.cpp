@@ -1,6 +1,7 @@
 #include "app/window/login_dialog.h"
 
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "ui/dialog_buttons.h"
 #include "ui/localize_form.h"
 #include "ui/message_box.h"
@@ -82,15 +83,13 @@ LoginDialog::Outcome LoginDialog::submit(const QString &typed)
     }
     ++m_failures;
     if (m_failures % kTries != 0) {
-        ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("ErrorPwd"),
-                                  QStringLiteral("管理员密码输入错误，还有 %d 次机会，\\r\\n请重新输入您的密码！"))
+        ShowNotice(this, ResourceText(Res::ErrorPassword)
                              .replace(QStringLiteral("%d"), QString::number(kTries - m_failures % kTries)));
         m_password->selectAll();
         m_password->setFocus();
         return Outcome::TryAgain;
     }
-    ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("AutoExitSystem"),
-                              QStringLiteral("管理员密码输入错误，系统终止运行！")));
+    ShowNotice(this, ResourceText(Res::AutoExitSystem));
     reject();
     return Outcome::Exhausted;
 }

@@ -27,6 +27,7 @@
 #include "text/apply_language.h"
 #include "text/gb_big5.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "text/language_list.h"
 #include "text/messages.h"
 #include "ui/apply_language_window.h"
@@ -56,6 +57,7 @@
 namespace velora {
 
 namespace {
+// Texts of [Resource] are best read through the table of text/resources.h.
 const QString kResource = QStringLiteral("Resource");
 } // namespace
 
@@ -64,7 +66,7 @@ MainWindow::MainWindow(const AppDir &appDir, QWidget *parent, const Clock &clock
 {
     // Exchanges never fail for the log's sake, but the operator should know it stopped.
     m_station->commLog.setFailureHandler([this](const QString &file) {
-        addInfoLog(LangText(QStringLiteral("Message"), QStringLiteral("LogWriteError"), QStringLiteral("通讯日志无法写入：")) + file);
+        addInfoLog(MessageText(Msg::LogWriteFailed) + file);
     });
     // A fault inside the server ends the running operation as Stop does.
     connect(&m_station->list, &TerminalList::serverFaulted, this, [this] { m_station->session.operationRunning = false; });
@@ -385,6 +387,9 @@ void MainWindow::applyLoadedSettings()
         }
         languageChosen(language);
     } else {
+        // The program's own texts: no file of the list is in use, and none is stored at exit.
+        const QSignalBlocker block(m_language);
+        m_language->setCurrentIndex(-1);
         ApplyBuiltInLanguage(this, m_station->appDir.path());
         languageApplied();
     }
@@ -425,8 +430,9 @@ AdminPassword::LegacyScrambler MainWindow::legacyScrambler() const
 
 bool MainWindow::startUp()
 {
-    fillLanguageList();
+    // Settings first: loading them brings the shipped language files into the station folder.
     m_station->loadSettings();
+    fillLanguageList();
     applyLoadedSettings();
     QString error;
     if (!m_station->appDir.prepare(&error))
@@ -447,7 +453,7 @@ bool MainWindow::startUp()
                            .replace(QStringLiteral("%d"), QString::number(m_station->settings.NETPort))
                            .replace(QStringLiteral("%s"), m_station->serverError()));
     } else {
-        ShowNotice(this, LangText(kResource, QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")) +
+        ShowNotice(this, ResourceText(Res::LinkDatabaseFailed) +
                              QStringLiteral("\n\n") + databaseError);
     }
     for (RibbonTab *tab : m_tabs)
@@ -475,7 +481,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_askBeforeExit && !AskOkCancel(this, LangText(kResource, QStringLiteral("ExitSystem"), QStringLiteral("确定要退出通讯软件吗？")))) {
+    if (m_askBeforeExit && !AskOkCancel(this, ResourceText(Res::ExitSystem))) {
         event->ignore();
         return;
     }

@@ -18,6 +18,7 @@
 #include "platform/fingerprint_scanner.h"
 #include "session/operator_surface.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
@@ -273,7 +274,7 @@ void PersonsTab::buildDeptTree()
         return;
     QString error;
     DeptTree tree;
-    if (!BuildDeptTree(m_frame.station().tdm, LangText(QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司")),
+    if (!BuildDeptTree(m_frame.station().tdm, ResourceText(Res::CompanyName),
                        &tree, &error)) {
         ShowNotice(m_frame.dialogParent(), error);
         return;

@@ -79,10 +79,12 @@ RecordExportGroup::RecordExportGroup(WindowFrame &frame, RibbonPage &page, QObje
     m_fields->setFlow(QListView::LeftToRight);
     m_fields->setWrapping(true);
     m_fields->setResizeMode(QListView::Adjust);
-    m_fields->setGridSize(QSize(86, 20));
+    // Wide enough for the longer words of other languages ("Machine no.").
+    const int fieldWidth = 100;
+    m_fields->setGridSize(QSize(fieldWidth, 20));
     m_fields->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fields->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fields->setFixedSize(3 * 86 + 4, 3 * 20 + 4);
+    m_fields->setFixedSize(3 * fieldWidth + 4, 3 * 20 + 4);
     for (int field = 0; field < ExportFieldCount; ++field) {
         auto *item = new QListWidgetItem(ExportFieldDescription(field), m_fields);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

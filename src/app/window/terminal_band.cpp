@@ -3,6 +3,7 @@
 #include "app/core/station.h"
 #include "app/window/terminal_list_view.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -75,28 +76,25 @@ void TerminalBand::rowClicked()
 
 QString TerminalHint(const TerminalRow &r)
 {
-    const QString resource = QStringLiteral("Resource");
-    auto text = [&resource](const char *key, const QString &builtIn) {
-        return LangText(resource, QString::fromLatin1(key), builtIn);
-    };
-    QStringList lines{text("MachineID", QStringLiteral("机器编号：")) + r.clientNumber,
-                      text("MachineName", QStringLiteral("机器名称：")) + r.clientName,
-                      text("MachineSID", QStringLiteral("机器序列号：")) + r.clientId};
+    auto text = [](const ResourceKey &key) { return ResourceText(key); };
+    QStringList lines{text(Res::MachineId) + r.clientNumber,
+                      text(Res::MachineName) + r.clientName,
+                      text(Res::MachineSerial) + r.clientId};
     if (r.linkMode == QLatin1String("0")) {
-        lines << text("MachineFlag10", QStringLiteral("连接方式：串口"));
+        lines << text(Res::LinkSerial);
     } else if (r.linkMode == QLatin1String("1")) {
-        lines << text("MachineFlag20", QStringLiteral("连接方式：网络"))
-              << text("MachineFlag21", QStringLiteral("IP地址：")) + r.address;
+        lines << text(Res::LinkNetwork)
+              << text(Res::IpAddress) + r.address;
     } else if (r.linkMode == QLatin1String("2")) {
-        lines << text("MachineFlag22", QStringLiteral("连接方式：RS485"))
-              << text("MachineFlag11", QStringLiteral("串口号：")) + r.address;
+        lines << text(Res::LinkRs485)
+              << text(Res::SerialPortNumber) + r.address;
     } else if (r.linkMode == QLatin1String("3")) {
-        lines << text("MachineFlag23", QStringLiteral("连接方式：USB"));
+        lines << text(Res::LinkUsb);
     } else if (r.linkMode == QLatin1String("4")) {
-        lines << text("MachineFlag24", QStringLiteral("连接方式：网络（客户端）"));
+        lines << text(Res::LinkDialIn);
     }
-    lines << (r.connected != QLatin1String("0") ? text("MachineLink2", QStringLiteral("连接状态：正常"))
-                                                 : text("MachineLink1", QStringLiteral("连接状态：异常")));
+    lines << (r.connected != QLatin1String("0") ? text(Res::LinkUp)
+                                                 : text(Res::LinkDown));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -3,6 +3,7 @@
 #include "personnel/departments.h"
 #include "personnel/widgets/dept_tree_view.h"
 #include "text/lang_text.h"
+#include "text/resources.h"
 #include "ui/dialog_buttons.h"
 #include "ui/localize_form.h"
 #include "ui/message_box.h"
@@ -38,11 +39,11 @@ MovePersonsDialog::MovePersonsDialog(const TDM &dm, QWidget *parent) : QDialog(p
     resize(320, 380);
 
     DeptTree depts;
-    if (BuildDeptTree(dm, LangText(QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司")), &depts))
+    if (BuildDeptTree(dm, ResourceText(Res::CompanyName), &depts))
         FillDeptTree(m_tree, depts);
     else
         QTimer::singleShot(0, this, [this] {
-            ShowNotice(this, LangText(QStringLiteral("Resource"), QStringLiteral("ErrorDeptlist"), QStringLiteral("读取部门列表错误！")));
+            ShowNotice(this, ResourceText(Res::DepartmentListError));
         });
 }
 

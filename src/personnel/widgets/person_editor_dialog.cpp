@@ -332,8 +332,8 @@ void PersonEditorDialog::buildBasicPage(QWidget *page)
     grid->addWidget(addressLabel, row, 0);
     grid->addWidget(address, row, 1, 1, 3);
     // The date fields' boxes carry the field names; their labels keep their own.
-    page->findChild<QWidget *>(QStringLiteral("L_csrq"))->parentWidget()->setObjectName(QStringLiteral("BirthdayField"));
-    page->findChild<QWidget *>(QStringLiteral("L_pyrq"))->parentWidget()->setObjectName(QStringLiteral("EmployField"));
+    page->findChild<QDateEdit *>(QStringLiteral("L_csrq"))->parentWidget()->setObjectName(QStringLiteral("BirthdayField"));
+    page->findChild<QDateEdit *>(QStringLiteral("L_pyrq"))->parentWidget()->setObjectName(QStringLiteral("EmployField"));
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnMinimumWidth(2, 70);

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <QToolButton>
 
 using namespace velora;
@@ -62,11 +63,14 @@ private slots:
         QVERIFY(TerminalRegistry(window.station().tdm.database()).add(form) == TerminalRegistry::Result::Saved);
         window.station().loadTerminalList();
         QStringList opened;
-        auto closeNextDialog = [&opened] {
-            QTimer::singleShot(50, [&opened] {
+        // A dialog that reads the terminal first may take a while to show: look again until it does.
+        std::function<void()> closeNextDialog = [&opened, &closeNextDialog] {
+            QTimer::singleShot(50, [&opened, &closeNextDialog] {
                 if (QWidget *dialog = QApplication::activeModalWidget()) {
                     opened << dialog->objectName();
                     qobject_cast<QDialog *>(dialog)->reject();
+                } else {
+                    closeNextDialog();
                 }
             });
         };
