@@ -10,6 +10,7 @@
 // test too, so a new dialog cannot slip past it.
 
 #include "app/cli/cli.h"
+#include "app/window/about_dialog.h"
 #include "app/window/download_schedule_dialog.h"
 #include "app/window/login_dialog.h"
 #include "app/window/main_window.h"
@@ -33,7 +34,10 @@
 #include "personnel/widgets/photo_edit_dialog.h"
 #include "records/att_flag.h"
 #include "records/record_query.h"
+#include "store/base_parameters.h"
 #include "store/terminal_registry.h"
+#include "store/widgets/base_parameters_dialog.h"
+#include "store/widgets/database_dialog.h"
 #include "store/widgets/terminal_dialog.h"
 #include "terminal_config/machine_info_file.h"
 #include "terminal_config/network_settings.h"
@@ -296,6 +300,9 @@ void WalkWindows(const QString &appDir, LanguageLookupRecorder &recorder, Wanted
     dialogs.emplace_back(new DownloadScheduleDialog(tdm, &window));
     dialogs.emplace_back(new PictureDialog(QByteArray(), &window));
     dialogs.emplace_back(new CameraDialog(&window));
+    dialogs.emplace_back(new BaseParametersDialog(BaseParameters::of(station.settings), {}, &window));
+    dialogs.emplace_back(new DatabaseDialog(station.settings.dbConnection(station.appDir), {}, &window));
+    dialogs.emplace_back(new AboutDialog(station.appDir.path(), QStringLiteral("SQLite"), &window));
     // The family decides some of the parameter, identity and person editor dialogs' texts.
     for (int family = 0; family <= 11; ++family) {
         dialogs.emplace_back(new ParametersDialog(session, family, model, machineInfo, &window));
