@@ -35,7 +35,7 @@ struct DailySummaryRow {
     QString deptName;
     QDate day;
     // Record times as the terminal's clock showed them, without a time zone
-    // (spec Qt::UTC): the earliest clock-in and the latest clock-out; invalid when none.
+    // (time spec Qt::UTC): the earliest clock-in and the latest clock-out; invalid when none.
     QDateTime firstIn;
     QDateTime lastOut;
     int punches = 0;     // every stored record of the day, whatever its status
