@@ -362,6 +362,7 @@ void MainWindow::languageChosen(int index)
 void MainWindow::languageApplied()
 {
     ApplyCommandToolTips(m_ribbon);
+    m_ribbon->fitCaptions();
 }
 
 void MainWindow::applyLoadedSettings()

@@ -1,6 +1,7 @@
 #include "app/window/ribbon.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollBar>
@@ -16,6 +17,7 @@ constexpr int kSmallButtonsPerColumn = 3;
 const QSize kLargeIcon(32, 32);
 const QSize kSmallIcon(16, 16);
 constexpr int kRibbonHeight = 120;
+constexpr int kLargeButtonWidth = 56;
 } // namespace
 
 RibbonGroup::RibbonGroup(const QString &objectName, const QString &caption, QWidget *parent)
@@ -40,7 +42,7 @@ QToolButton *RibbonGroup::addLargeButton(const QString &objectName, const QStrin
     button->setIconSize(kLargeIcon);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
-    button->setMinimumWidth(56);
+    button->setMinimumWidth(std::max(kLargeButtonWidth, button->sizeHint().width()));
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_row->addWidget(button);
     m_smallColumn = nullptr;
@@ -186,6 +188,13 @@ void Ribbon::addQuickAccess(QWidget *widget)
 {
     widget->setParent(m_quickAccess);
     m_quickAccess->layout()->addWidget(widget);
+}
+
+void Ribbon::fitCaptions()
+{
+    for (QToolButton *button : findChildren<QToolButton *>())
+        if (button->property("localizeKind").toString() == QLatin1String("largeButton"))
+            button->setMinimumWidth(std::max(kLargeButtonWidth, button->sizeHint().width()));
 }
 
 void Ribbon::setPageVisible(RibbonPage *page, bool visible)

@@ -56,6 +56,9 @@ public:
     void addQuickAccess(QWidget *widget);
     // Shows or hides a page's tab (family visibility).
     void setPageVisible(RibbonPage *page, bool visible);
+    // After the captions changed (another language): no command button is
+    // narrower than its caption; a page too wide for the window scrolls.
+    void fitCaptions();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
