@@ -11,6 +11,10 @@
 //     without the wire, to show where the time goes. The download runs with
 //     the database as the station opens it, in WAL mode with
 //     synchronous=NORMAL, and on PostgreSQL when VELORA_TEST_PG names a server.
+//     For SQLite, the sqlite3 shell then stores the same rows into a fresh
+//     database of the station's schema, with no wire and none of the station's
+//     code: in commits of one group, and in one transaction. That is what the
+//     library itself needs, against which the download's time can be judged.
 //
 // (b) Query. A database with M records spread over three years, 2000 persons in
 //     10 departments and 5 terminals; `velora-cli records query` for one month
@@ -296,11 +300,50 @@ Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &page
     return rate;
 }
 
+// The same records stored by the sqlite3 shell into a fresh database of the
+// station's schema, without the wire and without the station's code: what the
+// SQLite library itself needs for them, in commits of `rowsPerCommit` rows
+// (0: one transaction). The rows come from an unindexed temporary table; only
+// the statements that store them are timed (the shell's own timer, summed).
+// Commits run at synchronous=NORMAL, as within the station's group.
+double shellStoreSeconds(const QString &downloaded, qint64 rows, int rowsPerCommit)
+{
+    Database target(false);
+    if (!target.error.isEmpty())
+        return -1;
+    const QString path = target.path();
+    target.dm.close();
+    QString script = QStringLiteral("PRAGMA synchronous=NORMAL;\nATTACH '%1' AS src;\n"
+                                    "CREATE TEMP TABLE inbox AS SELECT Userid,CheckTime,CheckType,Sensorid,WorkType,"
+                                    "AttFlag FROM src.Checkinout ORDER BY Logid;\n.timer on\n")
+                         .arg(downloaded);
+    const QString insert = QStringLiteral("BEGIN IMMEDIATE;\nINSERT INTO Checkinout(Userid,CheckTime,CheckType,Sensorid,"
+                                          "WorkType,AttFlag) SELECT Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag "
+                                          "FROM inbox WHERE rowid > %1 AND rowid <= %2 ON CONFLICT DO NOTHING;\nCOMMIT;\n");
+    const qint64 step = rowsPerCommit > 0 ? rowsPerCommit : rows;
+    for (qint64 first = 0; first < rows; first += step)
+        script += insert.arg(first).arg(first + step);
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(600000) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return -1;
+    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
+    double seconds = 0;
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    for (auto match = realTime.globalMatch(out); match.hasNext();)
+        seconds += match.next().captured(1).toDouble();
+    return seconds;
+}
+
 struct DownloadResult {
     QString setting;
     Rate protocol;
     Rate stored;
     Rate withStore;
+    double shellGroups = -1;   // the sqlite3 shell, the same rows in commits of one group
+    double shellOneTransaction = -1;
     bool ok = false;
 };
 
@@ -334,6 +377,11 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal, 
     RecordStore store(db.dm, db.statuses);
     result.withStore = download(*station.session, store, db);
     station.session->close();
+    if (!server) {
+        const int groupRows = RecordStore::GroupCommitPages * RecordsPerPage;
+        result.shellGroups = shellStoreSeconds(db.path(), result.withStore.records, groupRows);
+        result.shellOneTransaction = shellStoreSeconds(db.path(), result.withStore.records, 0);
+    }
     result.stored = storeOnly(*station.session, pages, walNormal, server);
     result.ok = result.protocol.ok && result.withStore.ok && result.stored.ok && result.withStore.records == records;
     if (!result.ok)
@@ -739,6 +787,18 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         std::printf("ratio = download rate / protocol-only rate; the goal is at least 0.800\n");
+        // What SQLite itself needs for the same rows, without the wire: a ratio
+        // of 0.8 asks the whole download to end within 1.25 times the
+        // protocol-only time, storing included.
+        for (const DownloadResult &r : results) {
+            if (r.shellGroups < 0 || r.protocol.perSecond() <= 0)
+                continue;
+            const double protocolSeconds = r.protocol.records / r.protocol.perSecond();
+            std::printf("%s: protocol-only %.3f s, so 0.8 needs the download within %.3f s; the sqlite3 shell alone "
+                        "stores the same rows in %.3f s in commits of %d pages, %.3f s in one transaction\n",
+                        qPrintable(r.setting), protocolSeconds, protocolSeconds / 0.8, r.shellGroups,
+                        RecordStore::GroupCommitPages, r.shellOneTransaction);
+        }
         // A page of 25 records on a 57600-baud line: 12 request and 362 response bytes, 10 bits each.
         const double linePageMs = (12 + 362) * 10 * 1000.0 / 57600;
         for (const DownloadResult &r : results)
