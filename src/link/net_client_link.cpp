@@ -51,7 +51,9 @@ bool NetClientLink::exchange(const QByteArray &request, ResponseBuffer &response
     const int count = std::clamp(connection->responseCount, 0, TerminalFrame::ResponseBufferSize);
     std::copy_n(connection->response.begin(), count, response.bytes.begin());
     response.length = count;
-    return true;
+    // A damaged answer stays in the buffer, so that a caller can tell it from
+    // silence and ask again.
+    return !connection->responseDamaged;
 }
 
 void NetClientLink::close()

@@ -29,20 +29,35 @@ constexpr int kEvictOnExhaustion = 16;
 constexpr int kDrainLimit = 64 * 1024;
 } // namespace
 
-bool ClientConnection::handOver(const ResponseBuffer &frame)
+namespace {
+
+bool handOverInto(ClientConnection &connection, const ResponseBuffer &frame, bool damaged)
 {
-    std::uint32_t exchange = awaitingExchange.load(std::memory_order_acquire);
-    if (exchange == 0 || frame.responseCode() != expectedResponseCode.load(std::memory_order_relaxed))
+    std::uint32_t exchange = connection.awaitingExchange.load(std::memory_order_acquire);
+    if (exchange == 0 || frame.responseCode() != connection.expectedResponseCode.load(std::memory_order_relaxed))
         return false;
     // Taking the mark away makes a second answer (a duplicate) find none.
-    if (!awaitingExchange.compare_exchange_strong(exchange, 0, std::memory_order_acq_rel))
+    if (!connection.awaitingExchange.compare_exchange_strong(exchange, 0, std::memory_order_acq_rel))
         return false;  // the main thread gave up meanwhile
     const int count = std::clamp(frame.length, 0, TerminalFrame::ResponseBufferSize);
-    std::copy_n(frame.bytes.begin(), count, response.begin());
-    responseCount = count;
-    readyExchange.store(exchange, std::memory_order_release);
-    handedOver.release();
+    std::copy_n(frame.bytes.begin(), count, connection.response.begin());
+    connection.responseCount = count;
+    connection.responseDamaged = damaged;
+    connection.readyExchange.store(exchange, std::memory_order_release);
+    connection.handedOver.release();
     return true;
+}
+
+} // namespace
+
+bool ClientConnection::handOver(const ResponseBuffer &frame)
+{
+    return handOverInto(*this, frame, false);
+}
+
+bool ClientConnection::handOverDamaged(const ResponseBuffer &frame)
+{
+    return handOverInto(*this, frame, true);
 }
 
 FrameRoute routeFrame(ClientConnection &connection, const ResponseBuffer &frame)
@@ -266,10 +281,13 @@ private:
             const qint64 n = socket->read(reinterpret_cast<char *>(chunk), sizeof chunk);
             if (n <= 0)
                 return;
-            const bool sane = record->receiver.feed(chunk, static_cast<int>(n), [&](const ResponseBuffer &frame) {
-                if (socket->state() == QAbstractSocket::ConnectedState)
-                    handleFrame(record, frame);
-            });
+            const bool sane = record->receiver.feed(
+                chunk, static_cast<int>(n),
+                [&](const ResponseBuffer &frame) {
+                    if (socket->state() == QAbstractSocket::ConnectedState)
+                        handleFrame(record, frame);
+                },
+                [&](const ResponseBuffer &frame) { record->handOverDamaged(frame); });
             if (!sane) {
                 // A frame that would not fit the buffer: the peer is not speaking our protocol.
                 socket->abort();

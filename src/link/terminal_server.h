@@ -33,6 +33,13 @@ public:
     // the terminals' protocol.
     template <typename OnFrame> bool feed(const std::uint8_t *data, int count, OnFrame &&onFrame)
     {
+        return feed(data, count, std::forward<OnFrame>(onFrame), [](const ResponseBuffer &) {});
+    }
+    // The same, and onDamaged(const ResponseBuffer &) for every complete frame
+    // whose checksum is wrong, before it is dropped.
+    template <typename OnFrame, typename OnDamaged>
+    bool feed(const std::uint8_t *data, int count, OnFrame &&onFrame, OnDamaged &&onDamaged)
+    {
         while (count > 0) {
             const auto result = m_assembler.feed(data, count);
             const int used = m_assembler.consumed();
@@ -45,6 +52,8 @@ public:
             } else if (m_assembler.announcedTooMuch()) {
                 m_assembler.restart();
                 return false;
+            } else {
+                onDamaged(static_cast<const ResponseBuffer &>(m_frame));
             }
             m_assembler.restart();
         }
@@ -90,12 +99,17 @@ struct ClientConnection {
     std::atomic<std::uint32_t> readyExchange{0};
     int responseCount = 0;
     std::array<std::uint8_t, TerminalFrame::ResponseBufferSize> response{};
+    bool responseDamaged = false;    // the slot holds an answer whose checksum was wrong
     QSemaphore handedOver;           // released on every hand-over, wakes the waiting main thread
     std::uint32_t lastExchange = 0;  // main thread only
 
     // Server thread: copies the frame into the slot when it answers the awaited
     // request; false when it is dropped. Never waits.
     bool handOver(const ResponseBuffer &frame);
+    // Server thread: a damaged frame with the awaited response code ends the
+    // wait at once, marked damaged, so that the station can ask again instead
+    // of waiting out its time-out. False when nobody waits for that code.
+    bool handOverDamaged(const ResponseBuffer &frame);
 
     // Receive state, touched by the server thread only.
     ConnectionReceiver receiver;

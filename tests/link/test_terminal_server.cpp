@@ -330,7 +330,6 @@ private slots:
         const QByteArray duplicate = frame(0xC8, "ANS1");
         const QByteArray none;
 
-        QTest::newRow("damaged checksum") << none << damaged << none;
         QTest::newRow("wrong response code") << none << frame(0xBC, "BAD!") << none;
         QTest::newRow("unsolicited 0xDF and 0xFF") << none << frame(0xDF, "EV") + frame(0xFF, "BAD!") << none;
         QTest::newRow("second identification") << none << frame(0xB8, QByteArray(6, '\0')) << none;
@@ -368,6 +367,32 @@ private slots:
             QTest::qWait(100);  // what follows the answer arrives while nobody waits
         }
         QCOMPARE(t.requests, 2);
+    }
+
+    // A damaged answer ends the wait at once, as a failure that leaves the
+    // damaged frame in the buffer (a caller can tell it from silence and ask
+    // again); the next exchange gets its own sound answer.
+    void damagedAnswerFailsAtOnce()
+    {
+        ServerFixture f;
+        f.presence.addTerminal(QStringLiteral("7"), QStringLiteral("3"));
+        ScriptedTerminal t(7);
+        t.answer = [&](const QByteArray &request, int index) {
+            QByteArray answer = t.genuine(request, index);
+            if (index == 1)
+                answer[answer.size() - 2] = static_cast<char>(answer.at(answer.size() - 2) ^ 0x40);
+            return answer;
+        };
+        QVERIFY(t.connectTo(f.server.port()));
+        QVERIFY(waitUntil([&] { return f.open(7); }));
+        ResponseBuffer r;
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!f.exchange(7, Cmd::ReadModel, r));
+        QVERIFY2(took.elapsed() < 900, qPrintable(QString::number(took.elapsed())));  // not the 1 s time-out
+        QCOMPARE(r.responseCode(), Cmd::responseTo(Cmd::ReadModel));
+        QVERIFY(f.exchange(7, Cmd::ReadModel, r));
+        QCOMPARE(r.frame(), TerminalFrame::buildResponse(7, 0xC8, 0, "ANS2"));
     }
 
     // A frame that comes too late for its request is not taken for the answer of

@@ -68,6 +68,8 @@ bool RecordStation::attach(Sim &s, SimLink link, TerminalRow &row, int n)
         if (!server.isListening() && !server.start(0))
             return false;
         s.dialer = std::make_unique<SimDialer>(*s.terminal);
+        // As a real terminal does, it dials in again when its line was lost.
+        s.dialer->setReconnectMs(100);
         s.dialer->connectTo(QStringLiteral("127.0.0.1"), server.port());
         return true;
     }

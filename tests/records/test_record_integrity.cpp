@@ -97,14 +97,14 @@ private slots:
                                                        << QStringLiteral("*");
             row("silent last page") << l.link << QList<FaultRule>{onPage(FaultKind::Silence, 3)}
                                     << QStringLiteral("读取考勤记录失败");
-            // The station's server hands on only whole, sound answers, at once
-            // or not at all, and a dropped terminal dials in again when it will.
-            if (l.link != SimLink::DialIn) {
-                row("damaged page, good resend") << l.link << QList<FaultRule>{onPage(FaultKind::BadChecksum, 2)} << QString();
+            row("damaged page, good resend") << l.link << QList<FaultRule>{onPage(FaultKind::BadChecksum, 2)} << QString();
+            // The dial-in link waits its time-out from the request on, not from
+            // the last byte; a terminal dialing in from this process trickles
+            // a byte a round of the wait, too slow for that.
+            if (l.link != SimLink::DialIn)
                 row("late page") << l.link << QList<FaultRule>{onPage(FaultKind::Trickle, 2, 2)} << QString();
-                row("link dropped at the second page") << l.link << QList<FaultRule>{onPage(FaultKind::DropConnection, 2)}
-                                                       << QStringLiteral("*");
-            }
+            row("link dropped at the second page") << l.link << QList<FaultRule>{onPage(FaultKind::DropConnection, 2)}
+                                                   << QStringLiteral("*");
             // On a serial line the extra frame arrives with the answer, longer than announced: refused there.
             row("identifies after every answer") << l.link
                                                  << QList<FaultRule>{FaultRule{FaultKind::IdentifyAfter, 0, 0, 0}}
@@ -150,6 +150,9 @@ private slots:
         }
 
         t->clearFaults();
+        // A dropped terminal dials in again by itself.
+        if (link == SimLink::DialIn)
+            QTRY_VERIFY(st.server.findByTerminalId(QStringLiteral("101")));
         QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
         QCOMPARE(t->newRecordCount(), 0);
         QCOMPARE(st.count(QStringLiteral("Checkinout")), kRecords);
