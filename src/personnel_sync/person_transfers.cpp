@@ -74,8 +74,10 @@ protected:
 
     // A transfer failed: with AutoDisconnect the whole operation ends as Stop
     // would end it. True when the step is to go on.
+    // After a line saying what the terminal refused or did not answer.
     bool afterFailure()
     {
+        ++m_context.failuresOnTerminal;
         if (!m_context.autoDisconnect)
             return true;
         m_session.operationRunning = false;
@@ -329,9 +331,10 @@ private:
             return afterFailure();
         }
         for (int i = 0; i < batch.size(); ++i) {
-            if (!result.stored(i))
+            if (!result.stored(i)) {
                 m_surface.infoLogPlain(m_failureText + QLatin1Char('(') + batch[i].userid + QLatin1Char(')'));
-            else if (!uploadFingers(batch[i]))
+                ++m_context.failuresOnTerminal;
+            } else if (!uploadFingers(batch[i]))
                 return false;
         }
         return true;

@@ -37,6 +37,7 @@ struct PersonTransferContext {
     int personsRefused = 0;          // persons whose values the wire cannot carry
     int damagedTemplateFiles = 0;    // template files not sent because they hold no template
     int templateFilesNotSaved = 0;   // templates read but not written to their files
+    int failuresOnTerminal = 0;      // writes, reads and deletions the terminal refused or did not answer
 };
 
 // The per-terminal steps; each needs the link open and OperationRunning set,

@@ -23,7 +23,7 @@ QString commandHelp()
     QString text = QStringLiteral("Commands:\n");
     for (const CommandEntry &entry : commandTable()) {
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(entry.words), -width).arg(QString::fromUtf8(entry.summary));
-        const QString usage = QStringLiteral("velora-cli %1 %2").arg(QString::fromLatin1(entry.words), QString::fromLatin1(entry.usage));
+        const QString usage = QStringLiteral("velora-cli %1 %2").arg(QString::fromLatin1(entry.words), QString::fromUtf8(entry.usage));
         text += QString(width + 4, QLatin1Char(' ')) + usage.trimmed() + QLatin1Char('\n');
     }
     return text;

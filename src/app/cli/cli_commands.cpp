@@ -75,8 +75,8 @@ const QList<CommandEntry> &commandTable()
         {"persons revoke", "--persons ID,... --terminals N,...", personsRevoke, "withdraws persons' permissions on terminals"},
         {"persons backup", "[--terminals N,...]", personsBackup, "reads persons and fingerprints from terminals into the station"},
         {"persons restore", "[--terminals N,...]", personsRestore, "writes the persons the station assigns to each terminal"},
-        {"persons upload", "--persons ID,... [--terminals N,...] [--yes]", personsUpload, "writes persons and their fingerprints to terminals"},
-        {"persons download-fp", "--persons ID,... [--terminals N,...] [--yes]", personsDownloadFingerprints,
+        {"persons upload", "--persons ID,... [--terminals N,...]", personsUpload, "writes persons and their fingerprints to terminals"},
+        {"persons download-fp", "--persons ID,... [--terminals N,...]", personsDownloadFingerprints,
          "reads persons' fingerprints from terminals"},
         {"persons delete", "--persons ID,... [--terminals N,...] --yes", personsDelete, "deletes persons from terminals"},
         {"persons enroll", "[--terminal N]", personsEnroll,
@@ -132,11 +132,11 @@ const QList<CommandEntry> &commandTable()
 QList<QCommandLineOption> commandOptions()
 {
     auto option = [](const char *name, const char *help, const char *valueName = nullptr, const char *defaultValue = nullptr) {
-        QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
+        QCommandLineOption o(QString::fromUtf8(name), QString::fromUtf8(help));
         if (valueName)
-            o.setValueName(QString::fromLatin1(valueName));
+            o.setValueName(QString::fromUtf8(valueName));
         if (defaultValue)
-            o.setDefaultValue(QString::fromLatin1(defaultValue));
+            o.setDefaultValue(QString::fromUtf8(defaultValue));
         return o;
     };
     return {

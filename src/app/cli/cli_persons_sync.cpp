@@ -46,6 +46,13 @@ int outcome(const Context &c, const PersonTransferContext &transfer, int termina
               << Qt::endl;
         personsFailed = true;
     }
+    if (transfer.failuresOnTerminal > 0) {
+        c.err << transfer.failuresOnTerminal
+              << " transfer(s) failed on the terminal (see the lines above); check the link, and that the terminal "
+                 "list names the terminal's model and firmware, then run the command again"
+              << Qt::endl;
+        personsFailed = true;
+    }
     return terminalsResult != ExitOk || personsFailed ? ExitFailed : ExitOk;
 }
 

@@ -193,6 +193,19 @@ private slots:
         QCOMPARE(station->query(QStringLiteral("select Userid from UserPower order by Userid")), QStringList{"2"});
     }
 
+    // A terminal that does not take a fingerprint: the line says so, and the
+    // command ends with the failure, not with success.
+    void uploadTheTerminalDoesNotTakeFails()
+    {
+        station->front.group<SimPersons>().enrolMany(2, 1, {1});
+        QCOMPARE(station->run({"persons", "backup", "--terminals", "1"}).exitCode, 0);
+        station->front.addFault({sim::FaultKind::Silence, Cmd::WriteTemplate, 1, 0});
+        const Outcome o = station->run({"persons", "upload", "--persons", "1,2", "--terminals", "1"});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.err.value(0).startsWith(QStringLiteral("1 transfer(s) failed on the terminal")), qPrintable(o.err.join('|')));
+        QCOMPARE(station->front.group<SimPersons>().find(2)->templates.value(1), SimPersons::templateFor(2, 1));
+    }
+
     // Enrollment starts on the first terminal of the list unless one is named.
     void enrollOnTheFirstOrTheNamedTerminal()
     {
