@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Answer on a pseudo-terminal (link modes 0 and 2); its path is printed."));
     const QCommandLineOption idOpt(QStringLiteral("id"), QStringLiteral("Terminal id (default 1)."), QStringLiteral("ID"), QStringLiteral("1"));
     const QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model string (default R16+)."), QStringLiteral("MODEL"), QStringLiteral("R16+"));
-    const QCommandLineOption fwOpt(QStringLiteral("firmware"), QStringLiteral("Eight firmware version characters (default V1.00.80)."), QStringLiteral("TEXT"), QStringLiteral("V1.00.80"));
+    const QCommandLineOption fwOpt(QStringLiteral("firmware"), QStringLiteral("Eight firmware version characters (default V1.53.80, or the one matching --persons-layout)."), QStringLiteral("TEXT"), QStringLiteral("V1.00.80"));
     const QCommandLineOption suffixOpt(QStringLiteral("suffix"), QStringLiteral("Version suffix byte in hex (default 00)."), QStringLiteral("HEX"), QStringLiteral("00"));
     const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("Number of new attendance records to hold (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption personsOpt(QStringLiteral("persons"), QStringLiteral("Persons the records are spread over (default 50)."), QStringLiteral("N"), QStringLiteral("50"));
@@ -91,8 +91,10 @@ int main(int argc, char **argv)
     }
     auto &persons = terminal.group<SimPersons>();
     persons.size = static_cast<SimPersons::Size>(layout);
-    // The station picks the layout from the model and version; these match the size asked for.
-    if (cli.isSet(layoutOpt) && !cli.isSet(modelOpt) && !cli.isSet(fwOpt) && !cli.isSet(suffixOpt)) {
+    // The station picks the layout from the model and version; these match the
+    // size asked for, the default size too (a terminal started without options
+    // must speak the layout its model and version announce).
+    if (!cli.isSet(modelOpt) && !cli.isSet(fwOpt) && !cli.isSet(suffixOpt)) {
         switch (persons.size) {
         case SimPersons::Size::Record27:
             config.firmware = "V1.52.80";
