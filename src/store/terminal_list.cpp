@@ -3,6 +3,8 @@
 #include "text/lang_text.h"
 #include "text/messages.h"
 
+#include <iterator>
+
 namespace velora {
 
 namespace {
@@ -66,13 +68,33 @@ QString TerminalRow::shownCell(int index) const
 
 TerminalList::TerminalList(QObject *parent) : QAbstractTableModel(parent) {}
 
+namespace {
+
+// The list's columns: the name the language file knows each by (in the main
+// window's section, name + ".Caption") and the built-in caption.
+const QPair<const char *, const char16_t *> kColumns[] = {
+    {"TerminalListCaption", u"机器编号及名称"}, {"TerminalListNumber", u"机器编号"},
+    {"TerminalListName", u"机器名称"},          {"TerminalListId", u"机器序列号"},
+    {"TerminalListLinkMode", u"连接方式"},      {"TerminalListAddress", u"COM/IP"},
+    {"TerminalListConnected", u"是否已连接"},   {"TerminalListBaudRate", u"波特率"},
+    {"TerminalListStatusMode", u"考勤状态"},    {"TerminalListFloor", u"楼层"},
+    {"TerminalListModel", u"机型"},             {"TerminalListFirmware", u"固件版本"},
+    {"TerminalListLastConnected", u"最后连接时间"},
+};
+
+} // namespace
+
 QStringList TerminalList::columnCaptions()
 {
-    return {QStringLiteral("机器编号及名称"), QStringLiteral("机器编号"), QStringLiteral("机器名称"),
-            QStringLiteral("机器序列号"),     QStringLiteral("连接方式"), QStringLiteral("COM/IP"),
-            QStringLiteral("是否已连接"),     QStringLiteral("波特率"),   QStringLiteral("考勤状态"),
-            QStringLiteral("楼层"),           QStringLiteral("机型"),     QStringLiteral("固件版本"),
-            QStringLiteral("最后连接时间")};
+    QStringList captions;
+    for (const auto &[name, builtIn] : kColumns)
+        captions << QString::fromUtf16(builtIn);
+    return captions;
+}
+
+void TerminalList::captionsRelabelled()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 int TerminalList::rowCount(const QModelIndex &parent) const
@@ -110,9 +132,10 @@ QVariant TerminalList::data(const QModelIndex &index, int role) const
 
 QVariant TerminalList::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= int(std::size(kColumns)))
         return {};
-    return columnCaptions().value(section);
+    const auto &[name, builtIn] = kColumns[section];
+    return LangText(QStringLiteral("FrmMain"), QLatin1String(name) + QStringLiteral(".Caption"), QString::fromUtf16(builtIn));
 }
 
 Qt::ItemFlags TerminalList::flags(const QModelIndex &index) const

@@ -50,8 +50,11 @@ public:
     // The clock that stamps "最后连接时间"; the process-wide one until set.
     void setClock(const Clock *clock) { m_clock = clock; }
 
-    // Column captions: "机器编号及名称", then the twelve cell captions.
+    // Column captions: "机器编号及名称", then the twelve cell captions (built in;
+    // the header shows them in the language chosen).
     static QStringList columnCaptions();
+    // After a language change: the header asks for its captions again.
+    void captionsRelabelled();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -363,6 +363,7 @@ void MainWindow::languageApplied()
 {
     ApplyCommandToolTips(m_ribbon);
     m_ribbon->fitCaptions();
+    m_station->list.captionsRelabelled();
 }
 
 void MainWindow::applyLoadedSettings()

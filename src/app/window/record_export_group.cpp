@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
@@ -65,7 +67,13 @@ RecordExportGroup::RecordExportGroup(WindowFrame &frame, RibbonPage &page, QObje
     m_dateFormat->setProperty("localizeKind", QStringLiteral("dropDown"));
     m_dateFormat->setEditable(true);
     m_dateFormat->addItems(DateTimeFormatItems());
-    m_dateFormat->setMinimumWidth(160);
+    // Wide enough for the longest format: an editable field would otherwise
+    // show its end and cut the beginning off.
+    qsizetype longestFormat = 0;
+    for (const QString &item : DateTimeFormatItems())
+        longestFormat = std::max(longestFormat, item.size());
+    m_dateFormat->setMinimumContentsLength(static_cast<int>(longestFormat));
+    m_dateFormat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Captions beside their fields: three rows are all the height a ribbon group has.
     grid->addWidget(captionFor(m_format, QStringLiteral("导出格式")), 0, 0);
     grid->addWidget(m_format, 0, 1);
