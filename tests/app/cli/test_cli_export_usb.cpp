@@ -27,14 +27,11 @@ QByteArray be(quint64 v, int bytes)
 
 } // namespace
 
-class TestCliExportUsb : public QObject {
+// The station folder, its clock and run() come from CliStationFolder.
+class TestCliExportUsb : public QObject, private test::CliStationFolder {
     Q_OBJECT
 
-    QTemporaryDir dir;
     QTemporaryDir drive;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
-
-    CliOutcome run(const QStringList &arguments) { return test::runCli(dir.path(), clock, arguments); }
 
 private slots:
     void initTestCase()

@@ -16,13 +16,12 @@
 using namespace velora;
 using velora::test::CliOutcome;
 
-class TestCliReport : public QObject {
+// The station folder, its clock and run() come from CliStationFolder.
+class TestCliReport : public QObject, private test::CliStationFolder {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 9), QTime(9, 30, 0))};
-
-    CliOutcome run(const QStringList &arguments) { return test::runCli(dir.path(), clock, arguments); }
+public:
+    TestCliReport() : CliStationFolder(QDateTime(QDate(2026, 3, 9), QTime(9, 30, 0))) {}
 
 private slots:
     void initTestCase()
