@@ -16,7 +16,7 @@ namespace {
 
 // Commands that read a password read the input given, never standard input.
 struct CliStation : test::CliStationFolder {
-    test::CliOutcome run(const QStringList &arguments, const QByteArray &input = {})
+    CliOutcome run(const QStringList &arguments, const QByteArray &input = {})
     {
         return CliStationFolder::run(arguments, input);
     }
