@@ -22,13 +22,13 @@
 #include "link/terminal_frame.h"
 #include "platform/serial_port.h"
 #include "platform/serial_port_map.h"
+#include "bench_support.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -37,13 +37,13 @@
 #include <memory>
 #include <optional>
 
-#include <sys/prctl.h>
-
 #ifndef VELORA_TERMINAL_SIM_PATH
 #define VELORA_TERMINAL_SIM_PATH "velora-terminal-sim"
 #endif
 
 using namespace velora;
+using bench::SimProcess;
+using bench::numberOption;
 
 namespace {
 
@@ -53,67 +53,8 @@ constexpr int kRequestBytes = TerminalFrame::RequestHeaderSize + 2 + TerminalFra
 constexpr int kPageDataBytes = 1 + kPageRecords * kRecordBytes;                                   // 351
 constexpr int kResponseBytes = TerminalFrame::ResponseHeaderSize + kPageDataBytes + TerminalFrame::ChecksumSize;  // 362
 constexpr int kBitsPerByte = 10;  // 8N1: start bit, 8 data bits, stop bit
-constexpr int kSimStartLimitMs = 10000;
 
 std::atomic<bool> g_interrupted{false};
-
-// ---------------------------------------------------------------------------
-// The simulated terminal as a child process.
-
-class SimProcess {
-public:
-    explicit SimProcess(QString program) : m_program(std::move(program)) {}
-    ~SimProcess() { stop(); }
-    SimProcess(const SimProcess &) = delete;
-    SimProcess &operator=(const SimProcess &) = delete;
-
-    // Starts the terminal and returns the text after `prefix` on the first
-    // stdout line that starts with it ("tcp " or "pty "); empty on failure.
-    QString start(const QStringList &arguments, const QString &prefix, QString *error)
-    {
-        m_process.setProgram(m_program);
-        m_process.setArguments(arguments);
-        // The terminal goes away with us, even when we are killed.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start(QIODevice::ReadOnly);
-        if (!m_process.waitForStarted(kSimStartLimitMs)) {
-            *error = QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString());
-            return {};
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kSimStartLimitMs) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size()).trimmed();
-            }
-            if (m_process.state() == QProcess::NotRunning) {
-                *error = QStringLiteral("the simulated terminal exited: %1")
-                             .arg(QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed());
-                return {};
-            }
-            m_process.waitForReadyRead(100);
-        }
-        *error = QStringLiteral("the simulated terminal did not print its %1line").arg(prefix);
-        return {};
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QString m_program;
-    QProcess m_process;
-};
 
 // ---------------------------------------------------------------------------
 // Reading pages.
@@ -323,19 +264,6 @@ bool runPty(const Options &o, QList<Measurement> &results)
     return results.last().ok;
 }
 
-int positiveValue(const QCommandLineParser &cli, const QString &name, int fallback, bool *ok)
-{
-    if (!cli.isSet(name))
-        return fallback;
-    bool parsed = false;
-    const int v = cli.value(name).toInt(&parsed);
-    if (!parsed || v < 0) {
-        std::fprintf(stderr, "--%s: expected a number of at least 0\n", qPrintable(name));
-        *ok = false;
-    }
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -365,13 +293,13 @@ int main(int argc, char **argv)
     Options o;
     bool ok = true;
     o.simPath = cli.isSet(QStringLiteral("sim")) ? cli.value(QStringLiteral("sim")) : QStringLiteral(VELORA_TERMINAL_SIM_PATH);
-    const int both = positiveValue(cli, QStringLiteral("exchanges"), 2000, &ok);
-    o.tcpExchanges = positiveValue(cli, QStringLiteral("tcp-exchanges"), both, &ok);
-    o.ptyExchanges = positiveValue(cli, QStringLiteral("pty-exchanges"), both, &ok);
-    o.warmup = positiveValue(cli, QStringLiteral("warmup"), o.warmup, &ok);
-    o.records = positiveValue(cli, QStringLiteral("records"), o.records, &ok);
-    o.terminalId = static_cast<std::uint32_t>(positiveValue(cli, QStringLiteral("id"), 1, &ok));
-    const int serialMode = positiveValue(cli, QStringLiteral("serial-mode"), 0, &ok);
+    const int both = numberOption(cli, QStringLiteral("exchanges"), 2000, 0, &ok);
+    o.tcpExchanges = numberOption(cli, QStringLiteral("tcp-exchanges"), both, 0, &ok);
+    o.ptyExchanges = numberOption(cli, QStringLiteral("pty-exchanges"), both, 0, &ok);
+    o.warmup = numberOption(cli, QStringLiteral("warmup"), o.warmup, 0, &ok);
+    o.records = numberOption(cli, QStringLiteral("records"), o.records, 0, &ok);
+    o.terminalId = static_cast<std::uint32_t>(numberOption(cli, QStringLiteral("id"), 1, 0, &ok));
+    const int serialMode = numberOption(cli, QStringLiteral("serial-mode"), 0, 0, &ok);
     if (serialMode != 0 && serialMode != 2) {
         std::fprintf(stderr, "--serial-mode: 0 or 2\n");
         ok = false;

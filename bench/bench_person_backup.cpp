@@ -18,7 +18,8 @@
 #include "personnel_sync/person_transfers.h"
 #include "personnel_sync/template_commands.h"
 #include "platform/serial_port_map.h"
-#include "quiet_surface.h"
+#include "bench_support.h"
+#include "loopback_station.h"
 #include "records/record_commands.h"
 #include "session/terminal_session.h"
 #include "store/db/schema_upgrade.h"
@@ -31,15 +32,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <sys/prctl.h>
 
 #ifndef VELORA_TERMINAL_SIM_PATH
 #define VELORA_TERMINAL_SIM_PATH "velora-terminal-sim"
@@ -49,57 +46,9 @@ using namespace velora;
 
 namespace {
 
-// The simulated terminal as a child process; the TCP port it prints, or 0.
-int startSim(QProcess &process, const QStringList &arguments, QString *error)
-{
-    process.setProgram(QStringLiteral(VELORA_TERMINAL_SIM_PATH));
-    process.setArguments(arguments);
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(10000)) {
-        *error = process.errorString();
-        return 0;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("tcp ")))
-                return line.section(QLatin1Char(':'), -1).toInt();
-        }
-        if (process.state() == QProcess::NotRunning) {
-            *error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-            return 0;
-        }
-        process.waitForReadyRead(100);
-    }
-    *error = QStringLiteral("the simulated terminal did not print its tcp line");
-    return 0;
-}
-
-struct Link {
-    bench::QuietSurface surface;
-    TerminalList list;
-    LinkTimeouts timeouts;
-    SerialPortMap ports;
-    TerminalServer server{nullptr};
-    std::unique_ptr<TerminalSession> session;
-
-    explicit Link(int port)
-    {
-        timeouts.netPort = port;
-        TerminalRow row;
-        row.clientNumber = QStringLiteral("1");
-        row.clientName = QStringLiteral("bench");
-        row.clientId = QStringLiteral("1");
-        row.linkMode = QStringLiteral("1");
-        row.address = QStringLiteral("127.0.0.1");
-        list.appendRow(row);
-        session = std::make_unique<TerminalSession>(list, surface, timeouts,
-                                                    LinkSet::standard(nullptr, timeouts, ports, server));
-        session->select(0);
-    }
+// The station's side of the terminal, which knows the terminal's model and firmware.
+struct Link : bench::LoopbackStation {
+    using LoopbackStation::LoopbackStation;
     bool open() { return session->open() && GetTerminalModel(*session) && EnsureFirmwareVersion(*session); }
 };
 
@@ -167,13 +116,12 @@ int main(int argc, char **argv)
     const int persons = cli.value(personsOpt).toInt();
     const int fingers = cli.value(fingersOpt).toInt();
 
-    QProcess sim;
+    bench::SimProcess sim(QStringLiteral(VELORA_TERMINAL_SIM_PATH), 30000);
     QString error;
-    const int port = startSim(sim,
-                              {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--persons-layout"),
-                               QStringLiteral("30"), QStringLiteral("--enrolled"), QString::number(persons),
-                               QStringLiteral("--fingers"), QString::number(fingers)},
-                              &error);
+    const int port = sim.startTcp({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--persons-layout"),
+                                   QStringLiteral("30"), QStringLiteral("--enrolled"), QString::number(persons),
+                                   QStringLiteral("--fingers"), QString::number(fingers)},
+                                  &error);
     if (port == 0) {
         std::fprintf(stderr, "simulated terminal: %s\n", qPrintable(error));
         return 1;
@@ -232,7 +180,6 @@ int main(int argc, char **argv)
                 backup.seconds, backup.ok ? "" : "  FAILED");
     std::printf("ratio backup/reader:  %8.2f\n", reference.perSecond() > 0 ? backup.perSecond() / reference.perSecond() : 0);
     std::printf("stored: %d Userinfo rows, %d UserPower rows, %d template files\n", stored, power, files);
-    sim.terminate();
-    sim.waitForFinished(3000);
+    sim.stop();
     return backup.ok && stored == persons && files == reference.templates ? 0 : 1;
 }

@@ -29,7 +29,8 @@
 
 #include "link/command_codes.h"
 #include "session/operator_surface.h"
-#include "quiet_surface.h"
+#include "bench_support.h"
+#include "loopback_station.h"
 #include "session/terminal_session.h"
 #include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
@@ -62,7 +63,6 @@
 
 #include <QFile>
 
-#include <csignal>
 #include <ctime>
 #include <cstdio>
 #include <memory>
@@ -70,7 +70,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -84,67 +83,12 @@ extern char **environ;
 #endif
 
 using namespace velora;
+using bench::SimProcess;
+using bench::numberOption;
 
 namespace {
 
-constexpr int kSimStartLimitMs = 10000;
 const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-// ---------------------------------------------------------------------------
-// The simulated terminal as a child process.
-
-class SimProcess {
-public:
-    explicit SimProcess(QString program) : m_program(std::move(program)) {}
-    ~SimProcess() { stop(); }
-    SimProcess(const SimProcess &) = delete;
-    SimProcess &operator=(const SimProcess &) = delete;
-
-    // The TCP port the terminal listens on; 0 on failure.
-    int start(const QStringList &arguments, QString *error)
-    {
-        m_process.setProgram(m_program);
-        m_process.setArguments(arguments);
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start(QIODevice::ReadOnly);
-        if (!m_process.waitForStarted(kSimStartLimitMs)) {
-            *error = QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString());
-            return 0;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kSimStartLimitMs) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-                if (line.startsWith(QLatin1String("tcp ")))
-                    return line.section(QLatin1Char(':'), -1).toInt();
-            }
-            if (m_process.state() == QProcess::NotRunning) {
-                *error = QStringLiteral("the simulated terminal exited: %1")
-                             .arg(QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed());
-                return 0;
-            }
-            m_process.waitForReadyRead(100);
-        }
-        *error = QStringLiteral("the simulated terminal did not print its tcp line");
-        return 0;
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QString m_program;
-    QProcess m_process;
-};
 
 // An operator who says yes and looks away.
 using bench::QuietSurface;
@@ -188,29 +132,9 @@ bool resetServerDatabase(const DbConnection &server)
     return dm.run(QStringLiteral("CREATE SCHEMA public")).isActive();
 }
 
-// The station's side of one terminal on TCP loopback.
-struct Station {
-    QuietSurface surface;
-    TerminalList list;
-    LinkTimeouts timeouts;
-    SerialPortMap ports;
-    TerminalServer server{nullptr};
-    std::unique_ptr<TerminalSession> session;
-
-    explicit Station(int port)
-    {
-        timeouts.netPort = port;
-        TerminalRow row;
-        row.clientNumber = QStringLiteral("1");
-        row.clientName = QStringLiteral("bench");
-        row.clientId = QStringLiteral("1");
-        row.linkMode = QStringLiteral("1");
-        row.address = QStringLiteral("127.0.0.1");
-        list.appendRow(row);
-        session = std::make_unique<TerminalSession>(list, surface, timeouts,
-                                                    LinkSet::standard(nullptr, timeouts, ports, server));
-        session->select(0);
-    }
+// The station's side of one terminal on TCP loopback, ready to read records.
+struct Station : bench::LoopbackStation {
+    using LoopbackStation::LoopbackStation;
     bool open() { return session->open() && PrepareRecordRead(*session); }
 };
 
@@ -354,10 +278,10 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal, 
                                                                          : QStringLiteral("as opened (WAL, synchronous=FULL)");
     SimProcess sim(simPath);
     QString error;
-    const int port = sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--id"), QStringLiteral("1"),
-                                QStringLiteral("--records"), QString::number(records), QStringLiteral("--persons"),
-                                QStringLiteral("2000"), QStringLiteral("--start"), QStringLiteral("2023-01-01T06:00:00")},
-                               &error);
+    const int port = sim.startTcp({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--id"), QStringLiteral("1"),
+                                   QStringLiteral("--records"), QString::number(records), QStringLiteral("--persons"),
+                                   QStringLiteral("2000"), QStringLiteral("--start"), QStringLiteral("2023-01-01T06:00:00")},
+                                  &error);
     if (port <= 0) {
         std::fprintf(stderr, "download: %s\n", qPrintable(error));
         return result;
@@ -536,13 +460,7 @@ ChildRun runChild(const QString &program, const QStringList &arguments, const QS
                   const QString &stdoutFile)
 {
     ChildRun run;
-    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
-    for (const QString &a : arguments)
-        argBytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : argBytes)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    bench::SpawnArguments args(QStringList{program} + arguments);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     const QByteArray in = QFile::encodeName(stdinFile.isEmpty() ? QStringLiteral("/dev/null") : stdinFile);
@@ -552,7 +470,7 @@ ChildRun runChild(const QString &program, const QStringList &arguments, const QS
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, args.argv()[0], &files, nullptr, args.argv(), environ);
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0)
         return run;
@@ -713,19 +631,6 @@ QueryResult runQuery(const QString &cliPath, int records, int repeats)
     return result;
 }
 
-int positiveValue(const QCommandLineParser &cli, const QString &name, int fallback, bool *ok)
-{
-    if (!cli.isSet(name))
-        return fallback;
-    bool parsed = false;
-    const int v = cli.value(name).toInt(&parsed);
-    if (!parsed || v <= 0) {
-        std::fprintf(stderr, "--%s: expected a number above 0\n", qPrintable(name));
-        *ok = false;
-    }
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -752,11 +657,11 @@ int main(int argc, char **argv)
     });
     cli.process(app);
     bool ok = true;
-    const int records = positiveValue(cli, QStringLiteral("records"), 100000, &ok);
-    const int history = positiveValue(cli, QStringLiteral("history"), 1000000, &ok);
-    const int repeats = positiveValue(cli, QStringLiteral("repeats"), 3, &ok);
-    const int fleetTerminals = positiveValue(cli, QStringLiteral("fleet"), 100, &ok);
-    const int fleetRecords = positiveValue(cli, QStringLiteral("fleet-records"), 1000, &ok);
+    const int records = numberOption(cli, QStringLiteral("records"), 100000, 1, &ok);
+    const int history = numberOption(cli, QStringLiteral("history"), 1000000, 1, &ok);
+    const int repeats = numberOption(cli, QStringLiteral("repeats"), 3, 1, &ok);
+    const int fleetTerminals = numberOption(cli, QStringLiteral("fleet"), 100, 1, &ok);
+    const int fleetRecords = numberOption(cli, QStringLiteral("fleet-records"), 1000, 1, &ok);
     const int fleetSilent = cli.isSet(QStringLiteral("fleet-silent")) ? cli.value(QStringLiteral("fleet-silent")).toInt() : 10;
     if (!ok)
         return 2;

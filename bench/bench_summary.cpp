@@ -10,8 +10,8 @@
 
 #include "attendance_summary/daily_summary.h"
 #include "attendance_summary/summary_export.h"
-#include "store/db/schema_upgrade.h"
-#include "store/db/status_cache.h"
+#include "bench_support.h"
+#include "station_database.h"
 #include "store/db/tdm.h"
 #include "store/db_connection.h"
 
@@ -20,19 +20,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 using namespace velora;
+using namespace velora::bench;
 
 namespace {
 
@@ -41,58 +34,12 @@ const QDate MonthFrom(2026, 3, 1);
 const QDate MonthTo(2026, 3, 31);
 constexpr int Persons = 2000;
 
-struct ChildRun {
-    bool ok = false;
-    double seconds = 0;
-    long peakKb = 0;
-};
-
-// Runs a program with standard output into a file; its time and peak memory.
-ChildRun runChild(const QStringList &arguments, const QString &stdoutFile)
-{
-    ChildRun run;
-    std::vector<QByteArray> storage;
-    for (const QString &a : arguments)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray out = QFile::encodeName(stdoutFile);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    posix_spawn_file_actions_destroy(&actions);
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakKb = usage.ru_maxrss;
-    return run;
-}
-
 bool fillDatabase(const QString &folder, qint64 records, QString *error)
 {
-    {
-        TDM dm;
-        if (!dm.open(DbConnection::defaultFor(folder), error))
-            return false;
-        UpgradeSchema(dm);
-        StatusCache statuses;
-        SeedStatus(dm, statuses);
-        dm.close();
-    }
+    if (!createStationDatabase(folder, error))
+        return false;
     // Record x: person x mod 2000; its k-th record (k = x div 2000) is a
     // clock-in near 08:00 (k even) or a clock-out near 17:00 (k odd) of day k div 2.
-    const QString db = QDir(folder).filePath(QString::fromLatin1(DbConnection::DefaultFileName));
     QString script =
         QStringLiteral(
             "BEGIN;"
@@ -112,15 +59,7 @@ bool fillDatabase(const QString &folder, qint64 records, QString *error)
             .arg(records - 1)
             .arg(HistoryStart.toString(QStringLiteral("yyyy-MM-dd")));
     script.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {db});
-    shell.write(script.toUtf8());
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(shell.readAllStandardError());
-        return false;
-    }
-    return true;
+    return runSqliteScript(stationDatabaseFile(folder), script, error);
 }
 
 // The child: the station's summary of the month, as CSV on standard output.
@@ -174,18 +113,6 @@ QString shellStatement()
     return sql + QLatin1Char(';');
 }
 
-qint64 lineCount(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 lines = 0;
-    QByteArray chunk;
-    while (!(chunk = f.read(1 << 20)).isEmpty())
-        lines += chunk.count('\n');
-    return lines;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,12 +121,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Daily summary of a month against sqlite3 -csv on the same grouping."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("records"), QStringLiteral("Records in the history (default 1000000)."), QStringLiteral("N"),
-                      QStringLiteral("1000000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each side; the best counts (default 5)."), QStringLiteral("N"),
-                      QStringLiteral("5")});
-    parser.addOption({QStringLiteral("summary-child"), QStringLiteral("(internal) summarize the database in DIR to standard output."),
-                      QStringLiteral("DIR")});
+    addShellComparisonOptions(parser, 5, QStringLiteral("summary-child"),
+                              QStringLiteral("(internal) summarize the database in DIR to standard output."));
     parser.addOption({QStringLiteral("dir"), QStringLiteral("Keep the history in DIR (filled when it holds none) instead of a "
                                                             "temporary folder."), QStringLiteral("DIR")});
     parser.process(app);
@@ -211,7 +134,7 @@ int main(int argc, char **argv)
     QTemporaryDir temporary;
     const QDir dir(parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : temporary.path());
     QString error;
-    if (!QFile::exists(dir.filePath(QString::fromLatin1(DbConnection::DefaultFileName)))) {
+    if (!QFile::exists(stationDatabaseFile(dir.path()))) {
         std::printf("filling a history of %lld records of %d persons ...\n", static_cast<long long>(records), Persons);
         std::fflush(stdout);
         if (!dir.mkpath(QStringLiteral(".")) || !fillDatabase(dir.path(), records, &error)) {
@@ -219,40 +142,16 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const QString db = dir.filePath(QString::fromLatin1(DbConnection::DefaultFileName));
-    const QString stationOut = dir.filePath(QStringLiteral("station.csv"));
-    const QString shellOut = dir.filePath(QStringLiteral("shell.csv"));
-    const QString statement = shellStatement();
-
-    ChildRun bestStation, bestShell;
-    for (int i = 0; i < runs; ++i) {
-        // Alternating, so both meet the page cache and the machine's load alike.
-        const ChildRun shell = runChild({QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"), db, statement},
-                                        shellOut);
-        const ChildRun station = runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--summary-child"), dir.path()},
-                                          stationOut);
-        if (!shell.ok || !station.ok) {
-            std::fprintf(stderr, "a run failed (shell %d, station %d)\n", shell.ok, station.ok);
-            return 1;
-        }
-        if (!bestShell.ok || shell.seconds < bestShell.seconds)
-            bestShell = shell;
-        if (!bestStation.ok || station.seconds < bestStation.seconds)
-            bestStation = station;
-    }
-    const qint64 stationLines = lineCount(stationOut);
-    const qint64 shellLines = lineCount(shellOut);
-    if (stationLines != shellLines) {
-        std::fprintf(stderr, "the station wrote %lld lines, sqlite3 %lld\n", static_cast<long long>(stationLines),
-                     static_cast<long long>(shellLines));
+    BestRuns best;
+    if (!bestOfShellAndChild(dir.path(), stationDatabaseFile(dir.path()), shellStatement(), QStringLiteral("summary-child"), runs,
+                             &best))
         return 1;
-    }
     std::printf("%-40s %10s %10s %14s\n", "", "rows", "seconds", "peak memory");
-    std::printf("%-40s %10lld %10.3f %11.1f MB\n", "station daily summary (CSV)", static_cast<long long>(stationLines - 1),
-                bestStation.seconds, bestStation.peakKb / 1024.0);
-    std::printf("%-40s %10lld %10.3f %11.1f MB\n", "sqlite3 -csv, same grouping", static_cast<long long>(shellLines - 1),
-                bestShell.seconds, bestShell.peakKb / 1024.0);
+    std::printf("%-40s %10lld %10.3f %11.1f MB\n", "station daily summary (CSV)", static_cast<long long>(best.stationLines - 1),
+                best.station.seconds, best.station.peakKb / 1024.0);
+    std::printf("%-40s %10lld %10.3f %11.1f MB\n", "sqlite3 -csv, same grouping", static_cast<long long>(best.shellLines - 1),
+                best.shell.seconds, best.shell.peakKb / 1024.0);
     std::printf("station / sqlite3 = %.2f   (goal: at most 1.50)\n",
-                bestShell.seconds > 0 ? bestStation.seconds / bestShell.seconds : 0.0);
+                best.shell.seconds > 0 ? best.station.seconds / best.shell.seconds : 0.0);
     return 0;
 }

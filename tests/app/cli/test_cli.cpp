@@ -1,14 +1,12 @@
 // velora-cli in-process: its output and exit codes against a simulated
 // network terminal, in a station folder of its own.
 
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "sim_terminal.h"
 #include "sim_transports.h"
 
 #include <QFile>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include "store/db/tdm.h"
 
 #include <QTest>
@@ -16,61 +14,24 @@
 #include <memory>
 
 using namespace velora;
+using velora::test::CliOutcome;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
 // A station folder whose NETPort reaches terminal 1 ("前台", id 1, a simulated
 // terminal at 127.0.0.2) and terminal 2 ("仓库", id 2, nothing at 127.0.0.3).
-struct CliStation {
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
+struct CliStation : test::CliStationFolder {
     sim::SimTerminal device;
     sim::SimTcpServer server{device};
     bool ready = false;
-    quint16 netPort = 0;
+    quint16 netPort = test::freeLocalPort();
 
     CliStation()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        netPort = port;
-        probe.close();
-        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        if (!settings.open(QIODevice::WriteOnly))
-            return;
-        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(port).toUtf8());
-        settings.close();
         device.config().terminalId = 1;
-        ready = server.listen(port, QStringLiteral("127.0.0.2")) &&
-                run({"terminal", "add", "--number", "1", "--id", "1", "--name", "前台", "--link", "1", "--address",
-                     "127.0.0.2"})
-                        .exitCode == 0 &&
-                run({"terminal", "add", "--number", "2", "--id", "2", "--name", "仓库", "--link", "1", "--address",
-                     "127.0.0.3"})
-                        .exitCode == 0;
-    }
-
-    Outcome run(const QStringList &arguments)
-    {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
+        ready = writeNetworkSettings(netPort) && server.listen(netPort, QStringLiteral("127.0.0.2")) &&
+                addTerminal("1", QStringLiteral("前台"), "127.0.0.2") == 0 &&
+                addTerminal("2", QStringLiteral("仓库"), "127.0.0.3") == 0;
     }
 
     // What the command did to the simulated terminal.
@@ -255,7 +216,7 @@ private slots:
         const QString port = QString::number(station->netPort);
         for (QStringList *list : {&arguments, &out, &err})
             list->replaceInStrings(QStringLiteral("%PORT%"), port);
-        const Outcome o = station->run(arguments);
+        const CliOutcome o = station->run(arguments);
         QCOMPARE(o.out, out);
         QCOMPARE(o.err, err);
         QCOMPARE(o.exitCode, exitCode);
@@ -267,7 +228,7 @@ private slots:
     void helpListsEveryCommand()
     {
         for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}}) {
-            const Outcome o = station->run(arguments);
+            const CliOutcome o = station->run(arguments);
             QCOMPARE(o.exitCode, arguments.isEmpty() ? 2 : 0);
             QVERIFY(o.err.isEmpty());
             const QString help = o.out.join('\n');
@@ -291,7 +252,7 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\n").arg(holder.serverPort()).toUtf8());
         settings.close();
-        const Outcome o = station->run({"serve"});
+        const CliOutcome o = station->run({"serve"});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.err.size(), 1);
         const QString said = o.err.first();
@@ -309,7 +270,7 @@ private slots:
         sim::SimTcpServer otherServer{other};
         QVERIFY(otherServer.listen(0, QStringLiteral("127.0.0.4")));
         const QString address = QStringLiteral("127.0.0.4:%1").arg(otherServer.port());
-        Outcome o = station->run({"terminal", "add", "--number", "4", "--id", "4", "--name", "侧门", "--link", "1",
+        CliOutcome o = station->run({"terminal", "add", "--number", "4", "--id", "4", "--name", "侧门", "--link", "1",
                                   "--address", address});
         QCOMPARE(o.exitCode, 0);
         o = station->run({"terminal", "list"});
@@ -326,7 +287,7 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write("[SYSCONTROL]\nNETPort=99999\n");
         settings.close();
-        const Outcome o = station->run({"terminal", "list"});
+        const CliOutcome o = station->run({"terminal", "list"});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.err.size(), 1);
         QVERIFY2(o.err.first().contains(QStringLiteral("NETPort=99999")), qPrintable(o.err.first()));
@@ -355,7 +316,7 @@ private slots:
         f.seek(size / 3);
         f.write(QByteArray(int(size / 3), '\xA5'));
         f.close();
-        const Outcome o = station->run({"records", "query", "--from", "2026-01-01", "--to", "2026-02-28"});
+        const CliOutcome o = station->run({"records", "query", "--from", "2026-01-01", "--to", "2026-02-28"});
         QCOMPARE(o.exitCode, 1);
         // Rows are printed as the database delivers them: those before the
         // damage are out, and the exit code and the cause say they are not all.
@@ -368,7 +329,7 @@ private slots:
     void recordsDownloadThenQuery()
     {
         station->device.generateRecords(3, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 2);
-        Outcome o = station->run({"records", "download", "--terminals", "1"});
+        CliOutcome o = station->run({"records", "download", "--terminals", "1"});
         QCOMPARE(o.out, (QStringList{"[2026-03-02 09:30:00]1[前台]读取考勤记录...",
                                      "[2026-03-02 09:30:00]1[前台]读取考勤记录完成，记录总数：3 ，读取成功：3 "}));
         QCOMPARE(o.exitCode, 0);
@@ -402,7 +363,7 @@ private slots:
     {
         QCOMPARE(station->run({"departments", "add", "--name", "销售部"}).out, QStringList{"2"});
         QCOMPARE(station->run({"departments", "add", "--name", "北区", "--parent", "销售部"}).exitCode, 0);
-        Outcome o = station->run({"departments", "add", "--name", "北区"});
+        CliOutcome o = station->run({"departments", "add", "--name", "北区"});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.err, QStringList{"输入的部门名称与已有部门重复！"});
         QCOMPARE(station->run({"departments", "list"}).out,

@@ -1,35 +1,24 @@
 // velora-cli's configuration commands in-process against simulated network
 // terminals, in a station folder of their own.
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "sim_configuration.h"
 #include "sim_terminal.h"
 #include "sim_transports.h"
 #include "test_support.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velora;
+using velora::test::CliOutcome;
 using velora::test::bytes;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
 // Terminal 1 ("前台", a simulated terminal at 127.0.0.2), terminal 2 (nothing
 // at 127.0.0.3) and terminal 3 ("仓库", a simulated terminal at 127.0.0.4).
-struct CliStation {
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
+struct CliStation : test::CliStationFolder {
     sim::SimTerminal first;
     sim::SimTerminal third;
     sim::SimTcpServer firstServer{first};
@@ -38,37 +27,15 @@ struct CliStation {
 
     CliStation()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        if (!settings.open(QIODevice::WriteOnly))
-            return;
-        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\nDelayTime=0\n[System]\nDeviceType=5\n").arg(port).toUtf8());
-        settings.close();
+        const quint16 port = test::freeLocalPort();
         first.config().terminalId = 1;
         third.config().terminalId = 3;
-        ready = firstServer.listen(port, QStringLiteral("127.0.0.2")) && thirdServer.listen(port, QStringLiteral("127.0.0.4"));
+        ready = writeNetworkSettings(port, QStringLiteral("DelayTime=0\n[System]\nDeviceType=5\n")) &&
+                firstServer.listen(port, QStringLiteral("127.0.0.2")) && thirdServer.listen(port, QStringLiteral("127.0.0.4"));
         for (const auto &[number, address] : {std::pair{"1", "127.0.0.2"}, {"2", "127.0.0.3"}, {"3", "127.0.0.4"}})
-            ready = ready && run({"terminal", "add", "--number", number, "--id", number, "--name", QStringLiteral("T%1").arg(number),
-                                  "--link", "1", "--address", address})
-                                     .exitCode == 0;
+            ready = ready && addTerminal(number, QStringLiteral("T%1").arg(number), address) == 0;
     }
 
-    Outcome run(const QStringList &arguments)
-    {
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
-    }
     sim::SimConfiguration &config(sim::SimTerminal &t) { return t.group<sim::SimConfiguration>(); }
 };
 
@@ -90,19 +57,19 @@ private slots:
         station->first.config().basicParameters = bytes("40 00 0C 0A 03 FF 21 FF");
         station->config(station->first).advanced = bytes("02 2C 02 01 00 01 01 0F 00 13 88 05 F0");
         station->config(station->first).restartTimes = bytes("04 1E 00 04 1E 00 04 1E 00");
-        const Outcome got = station->run({"params", "get", "--terminal", "1"});
+        const CliOutcome got = station->run({"params", "get", "--terminal", "1"});
         QCOMPARE(got.exitCode, 0);
         QVERIFY(got.out.contains(QStringLiteral("CommPassword=0012")));
         QVERIFY(got.out.contains(QStringLiteral("VerifyMode=240")));
         QVERIFY(got.out.contains(QStringLiteral("RestartTime=04:30:00")));
-        const Outcome set = station->run(QStringList{"params", "set"} + got.out + QStringList{"--terminals", "3"});
+        const CliOutcome set = station->run(QStringList{"params", "set"} + got.out + QStringList{"--terminals", "3"});
         QCOMPARE(set.exitCode, 0);
         QCOMPARE(set.out.last(), QStringLiteral("[2026-03-02 09:30:00]3[T3]设置考勤机参数成功"));
         QCOMPARE(station->third.config().basicParameters, bytes("40 00 0C 0A 03 00 21 00"));
         QCOMPARE(station->config(station->third).advanced, station->config(station->first).advanced);
         QCOMPARE(station->config(station->third).restartTimes, bytes("04 1E 00 04 1E 00 04 1E 00"));
 
-        const Outcome json = station->run({"params", "get", "--terminal", "1", "--json"});
+        const CliOutcome json = station->run({"params", "get", "--terminal", "1", "--json"});
         const QJsonObject object = QJsonDocument::fromJson(json.out.join(QLatin1Char('\n')).toUtf8()).object();
         QCOMPARE(object.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("SleepTime")).toString(), QStringLiteral("10"));
         QCOMPARE(object.value(QStringLiteral("family")).toInt(), 5);
@@ -110,7 +77,7 @@ private slots:
 
     void paramsSetTellsAndRefuses()
     {
-        const Outcome clamped = station->run({"params", "set", "SleepTime=300", "Volume=9", "--terminals", "1"});
+        const CliOutcome clamped = station->run({"params", "set", "SleepTime=300", "Volume=9", "--terminals", "1"});
         QCOMPARE(clamped.exitCode, 0);
         QCOMPARE(clamped.err, (QStringList{"out of range, sent as the nearest allowed value:", "SleepTime 300 → 250", "Volume 9 → 5"}));
         QCOMPARE(station->first.config().basicParameters.mid(3, 2), bytes("FA 05"));
@@ -118,14 +85,14 @@ private slots:
         QCOMPARE(station->config(station->first).restartTimes, bytes("03 00 00 03 00 00 03 00 00"));
 
         const int requests = static_cast<int>(station->first.requestLog().size());
-        const Outcome refused = station->run({"params", "set", "CommPassword=1234567", "--terminals", "1"});
+        const CliOutcome refused = station->run({"params", "set", "CommPassword=1234567", "--terminals", "1"});
         QCOMPARE(refused.exitCode, 2);
         QCOMPARE(refused.err, QStringList{"params set: CommPassword takes up to 6 digits, not \"1234567\""});
         QCOMPARE(station->run({"params", "set", "AddCard=4294967296", "--terminals", "1"}).exitCode, 2);
         QCOMPARE(station->run({"params", "set", "Colour=3"}).exitCode, 2);
         QCOMPARE(station->first.requestLog().size(), requests);
 
-        const Outcome unreachable = station->run({"params", "set", "SleepTime=5", "--terminals", "1,2"});
+        const CliOutcome unreachable = station->run({"params", "set", "SleepTime=5", "--terminals", "1,2"});
         QCOMPARE(unreachable.exitCode, 1);
         QCOMPARE(station->run({"params", "get", "--terminal", "2"}).exitCode, 1);
         QCOMPARE(station->run({"params", "get"}).exitCode, 2);
@@ -133,7 +100,7 @@ private slots:
 
     void bells()
     {
-        const Outcome set = station->run({"bells", "set", "7:30/62", "12:00/0x41", "--terminals", "1,3"});
+        const CliOutcome set = station->run({"bells", "set", "7:30/62", "12:00/0x41", "--terminals", "1,3"});
         QCOMPARE(set.exitCode, 0);
         // No schedule was sent before: nothing after the list is cleared.
         QCOMPARE(station->config(station->first).bellSlotOrder, (QList<int>{1, 2}));
@@ -148,7 +115,7 @@ private slots:
 
     void doorZones()
     {
-        const Outcome zone = station->run({"door-zones", "set", "--zone", "5", "08:00-17:30", "00:00-00:00", "00:00-00:00",
+        const CliOutcome zone = station->run({"door-zones", "set", "--zone", "5", "08:00-17:30", "00:00-00:00", "00:00-00:00",
                                            "00:00-00:00", "00:00-00:00", "00:00-00:00", "09:00-12:00", "--terminals", "1"});
         QCOMPARE(zone.exitCode, 0);
         QCOMPARE(station->config(station->first).doorZones.value(5), bytes("08 00 11 1E") + QByteArray(20, '\0') + bytes("09 00 0C 00"));
@@ -163,7 +130,7 @@ private slots:
 
     void statusList()
     {
-        const Outcome set = station->run({"status-list", "set", "0=In", "1=Out", "--terminals", "1"});
+        const CliOutcome set = station->run({"status-list", "set", "0=In", "1=Out", "--terminals", "1"});
         QCOMPARE(set.exitCode, 0);
         QCOMPARE(station->config(station->first).statusList.left(14), bytes("02 49 6E 00 00 00 00 00 00 00 00 4F 75 74"));
         const QStringList listed = station->run({"status-list", "get"}).out;

@@ -1,8 +1,7 @@
 // velora-cli's record export and USB-disk commands in-process, in a station
 // folder of their own.
 
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "store/db/schema_upgrade.h"
 #include "store/db/tdm.h"
 #include "store/db_connection.h"
@@ -14,14 +13,9 @@
 #include <QTest>
 
 using namespace velora;
+using velora::test::CliOutcome;
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QStringList err;
-};
 
 QByteArray be(quint64 v, int bytes)
 {
@@ -33,28 +27,11 @@ QByteArray be(quint64 v, int bytes)
 
 } // namespace
 
-class TestCliExportUsb : public QObject {
+// The station folder, its clock and run() come from CliStationFolder.
+class TestCliExportUsb : public QObject, private test::CliStationFolder {
     Q_OBJECT
 
-    QTemporaryDir dir;
     QTemporaryDir drive;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
-
-    Outcome run(const QStringList &arguments)
-    {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out;
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
-    }
 
 private slots:
     void initTestCase()
@@ -103,9 +80,9 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QStringList, err);
-        const Outcome o = run(arguments);
+        const CliOutcome o = run(arguments);
         QCOMPARE(o.err, err);
-        QCOMPARE(o.out, out);
+        QCOMPARE(o.outText, out);
         QCOMPARE(o.exitCode, exitCode);
     }
 
@@ -113,7 +90,7 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("may.xlsx"));
         const QStringList args{"records", "export", "--from", "2011-05-01", "--to", "2011-05-31", "--format", "xlsx", "-o", path};
-        Outcome o = run(args);
+        CliOutcome o = run(args);
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.err, QStringList{QStringLiteral("记录已成功导出到“ %1 ”").arg(path)});
         QFile f(path);
@@ -135,9 +112,9 @@ private slots:
             f.write(bytes);
         };
         put(QStringLiteral("3/bak.kq"), be(1, 3) + be(1234, 5) + be(86400, 4) + QByteArray("\x01\x01\x00\x00\x00", 5));
-        Outcome o = run({"usb", "import-records", drive.path()});
+        CliOutcome o = run({"usb", "import-records", drive.path()});
         QCOMPARE(o.exitCode, 0);
-        QCOMPARE(o.out, drive.filePath(QStringLiteral("3/bak.kq")) + QStringLiteral("\n[2026-03-02 09:30:00]开始读取记录...\n"
+        QCOMPARE(o.outText, drive.filePath(QStringLiteral("3/bak.kq")) + QStringLiteral("\n[2026-03-02 09:30:00]开始读取记录...\n"
                                                                                      "[2026-03-02 09:30:00]考勤记录总数：1 ；读取成功：1\n"));
         put(QStringLiteral("4/bak.kq"), QByteArray(20, '\0'));
         QCOMPARE(run({"usb", "import-records", drive.path()}).exitCode, 1);
@@ -147,7 +124,7 @@ private slots:
         QVERIFY(QFile::exists(drive.filePath(QStringLiteral("bak.yg5"))));
         o = run({"usb", "import-persons", drive.path()});
         QCOMPARE(o.exitCode, 0);
-        QVERIFY2(o.out.contains(QStringLiteral("人员资料总数：1 ；读取成功：1")), qPrintable(o.out));
+        QVERIFY2(o.outText.contains(QStringLiteral("人员资料总数：1 ；读取成功：1")), qPrintable(o.outText));
 
         o = run({"usb", "import-records", dir.filePath(QStringLiteral("no-such-disk"))});
         QCOMPARE(o.exitCode, 1);

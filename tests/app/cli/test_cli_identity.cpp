@@ -1,73 +1,35 @@
 // velora-cli's identity, network, photo, log and message commands in-process,
 // against a simulated network terminal in a station folder of its own.
 
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "sim_identity.h"
 #include "sim_terminal.h"
 #include "sim_transports.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velora;
+using velora::test::CliOutcome;
 using velora::sim::SimIdentity;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
 // Terminal 1 ("前台", id 1, a K4 at 127.0.0.2) and terminal 2 ("仓库", id 2, nothing at 127.0.0.3).
-struct CliStation {
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
+struct CliStation : test::CliStationFolder {
     sim::SimTerminal device;
     sim::SimTcpServer server{device};
     bool ready = false;
 
     CliStation()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        if (!settings.open(QIODevice::WriteOnly))
-            return;
-        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(port).toUtf8());
-        settings.close();
+        const quint16 port = test::freeLocalPort();
         device.config().terminalId = 1;
         device.config().model = "K4";
-        ready = QDir(dir.path()).mkpath(QStringLiteral("AttPic")) && server.listen(port, QStringLiteral("127.0.0.2")) &&
-                run({"terminal", "add", "--number", "1", "--id", "1", "--name", "前台", "--link", "1", "--address",
-                     "127.0.0.2"})
-                        .exitCode == 0 &&
-                run({"terminal", "add", "--number", "2", "--id", "2", "--name", "仓库", "--link", "1", "--address",
-                     "127.0.0.3"})
-                        .exitCode == 0;
-    }
-
-    Outcome run(const QStringList &arguments)
-    {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
+        ready = writeNetworkSettings(port) && QDir(dir.path()).mkpath(QStringLiteral("AttPic")) &&
+                server.listen(port, QStringLiteral("127.0.0.2")) && addTerminal("1", QStringLiteral("前台"), "127.0.0.2") == 0 &&
+                addTerminal("2", QStringLiteral("仓库"), "127.0.0.3") == 0;
     }
 
     SimIdentity &identity() { return device.group<SimIdentity>(); }
@@ -109,7 +71,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, err);
-        const Outcome o = station->run(arguments);
+        const CliOutcome o = station->run(arguments);
         QCOMPARE(o.exitCode, 2);
         QCOMPARE(o.err.value(0), err);
         QVERIFY(station->device.requestLog().isEmpty());
@@ -118,7 +80,7 @@ private slots:
     void infoNumberNetwork()
     {
         station->device.config().persons = 7;
-        Outcome o = station->run({"terminal", "info", "--terminal", "1"});
+        CliOutcome o = station->run({"terminal", "info", "--terminal", "1"});
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.contains("persons: 7"));
         QVERIFY(o.out.contains("firmware: V1.00.80"));
@@ -144,7 +106,7 @@ private slots:
     void photosLogsMessages()
     {
         station->identity().generatePhotos(3, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 50);
-        Outcome o = station->run({"photos", "list", "--terminal", "1"});
+        CliOutcome o = station->run({"photos", "list", "--terminal", "1"});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out.mid(1), (QStringList{"1\t1\t\t2026-03-02 08:00:00\t-", "2\t2\t\t2026-03-02 08:01:00\t-",
                                             "3\t3\t\t2026-03-02 08:02:00\t-"}));

@@ -1,56 +1,27 @@
 // velora-cli's persons add, edit, show, remove and import, in-process, in a
 // station folder of their own (no terminal is reached).
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "personnel/template_path.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velora;
+using velora::test::CliOutcome;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
-struct CliStation {
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
-
+struct CliStation : test::CliStationFolder {
     explicit CliStation(int family)
     {
-        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("[System]\nDeviceType=%1\n").arg(family).toUtf8());
-        settings.close();
+        QVERIFY(writeSettings(QStringLiteral("[System]\nDeviceType=%1\n").arg(family)));
         for (const char *number : {"1", "2"})
-            QCOMPARE(run({"terminal", "add", "--number", number, "--id", number, "--name", QStringLiteral("T%1").arg(number),
-                          "--link", "1", "--address", "127.0.0.9"})
-                         .exitCode,
-                     0);
+            QCOMPARE(addTerminal(number, QStringLiteral("T%1").arg(number), "127.0.0.9"), 0);
         QCOMPARE(run({"departments", "add", "--name", QStringLiteral("销售部")}).exitCode, 0);
     }
 
-    Outcome run(const QStringList &arguments)
-    {
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
-    }
     // "persons show" as key → value.
     QMap<QString, QString> show(const QString &person)
     {
@@ -73,7 +44,7 @@ private slots:
         QImage image(300, 400, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         QVERIFY(image.save(picture));
-        Outcome o = st.run({"persons", "add", "--person", "1001", "--name", QStringLiteral("张三"), "--card", "123",
+        CliOutcome o = st.run({"persons", "add", "--person", "1001", "--name", QStringLiteral("张三"), "--card", "123",
                             "--password", "88", "--dept", QStringLiteral("销售部"), "--address", QStringLiteral("北京路1号"),
                             "--terminals", "1,2", "--birthday", "1990-01-02", "--user-type", "admin", "--verify", "2",
                             "--photo", picture});
@@ -171,7 +142,7 @@ private slots:
         QCOMPARE(st.run({"persons", "add", "--person", "3001"}).exitCode, 0);
         QCOMPARE(st.run({"persons", "add", "--person", "3002"}).exitCode, 0);
         // No scanner library: said so, never a crash.
-        Outcome o = st.run({"persons", "scan", "--person", "3001", "--finger", "1"});
+        CliOutcome o = st.run({"persons", "scan", "--person", "3001", "--finger", "1"});
         QCOMPARE(o.exitCode, 1);
         QVERIFY(o.err.join('\n').contains(QStringLiteral("指纹仪未连接！")));
         QVERIFY(QFile::copy(QStringLiteral(VELORA_SCANNER_DOUBLE), st.dir.filePath(QStringLiteral("libFskScanner.so"))));
@@ -207,7 +178,7 @@ private slots:
                   "2004,孙丽,,abc,\r\n"
                   "2005,周杰,,,\r\n");
         csv.close();
-        Outcome o = st.run({"persons", "import", "--file", path, "--terminals", "2"});
+        CliOutcome o = st.run({"persons", "import", "--file", path, "--terminals", "2"});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringList{"2 added, 3 refused"});
         QCOMPARE(o.err.size(), 3);

@@ -1,8 +1,7 @@
 // velora-cli's person commands in-process: backup, restore, upload,
 // fingerprint download, delete and sync against simulated network terminals.
 
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "link/command_codes.h"
 #include "personnel/template_path.h"
 #include "sim_persons.h"
@@ -13,28 +12,19 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace velora;
+using velora::test::CliOutcome;
 using sim::SimPersons;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
 // Terminals 1 "前台" (127.0.0.2) and 2 "仓库" (127.0.0.3) are simulated
 // terminals of the 30-byte layout; terminal 3 (127.0.0.4) does not answer.
-struct CliStation {
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
+struct CliStation : test::CliStationFolder {
     sim::SimTerminal front;
     sim::SimTerminal store;
     sim::SimTcpServer frontServer{front};
@@ -43,46 +33,20 @@ struct CliStation {
 
     CliStation()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        if (!settings.open(QIODevice::WriteOnly))
-            return;
-        settings.write(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n").arg(port).toUtf8());
-        settings.close();
+        const quint16 port = test::freeLocalPort();
         for (auto *t : {&front, &store}) {
             t->config().firmware = "V1.53.80";
             t->group<SimPersons>().size = SimPersons::Size::Record30;
         }
         front.config().terminalId = 1;
         store.config().terminalId = 2;
-        ready = frontServer.listen(port, QStringLiteral("127.0.0.2")) && storeServer.listen(port, QStringLiteral("127.0.0.3"));
+        ready = writeNetworkSettings(port) && frontServer.listen(port, QStringLiteral("127.0.0.2")) &&
+                storeServer.listen(port, QStringLiteral("127.0.0.3"));
         int n = 1;
         for (const char *name : {"前台", "仓库", "大门"}) {
-            ready = ready && run({"terminal", "add", "--number", QString::number(n), "--id", QString::number(n), "--name",
-                                  QString::fromUtf8(name), "--link", "1", "--address",
-                                  QStringLiteral("127.0.0.%1").arg(n + 1)})
-                                 .exitCode == 0;
+            ready = ready && addTerminal(QString::number(n), QString::fromUtf8(name), QStringLiteral("127.0.0.%1").arg(n + 1)) == 0;
             ++n;
         }
-    }
-
-    Outcome run(const QStringList &arguments)
-    {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
     }
 
     QStringList query(const QString &sql) const
@@ -119,7 +83,7 @@ private slots:
         SimPersons &front = station->front.group<SimPersons>();
         front.enrol(1, "Ann", {1}, 123456);
         front.enrol(2, "Bob", {}, 0xFFFFFFFFu, true);
-        const Outcome backup = station->run({"persons", "backup", "--terminals", "1"});
+        const CliOutcome backup = station->run({"persons", "backup", "--terminals", "1"});
         QCOMPARE(backup.err, QStringList{});
         QCOMPARE(backup.out, (QStringList{"[2026-03-02 09:30:00]备份人员...", "[2026-03-02 09:30:00]备份人员：1[前台]",
                                           "[2026-03-02 09:30:00]1[前台]备份人员资料完成，记录总数：2 ，读取成功：2 ",
@@ -131,11 +95,11 @@ private slots:
         QVERIFY(QFile::exists(TemplatePath(station->dir.path(), 1, 1)));
 
         // Terminal 2 gets nobody until the station assigns persons to it.
-        Outcome restore = station->run({"persons", "restore", "--terminals", "2"});
+        CliOutcome restore = station->run({"persons", "restore", "--terminals", "2"});
         QCOMPARE(restore.exitCode, 0);
         QCOMPARE(restore.out.last(), QStringLiteral("2[仓库] 数据库中没有该机器的人员，无法恢复！"));
 
-        const Outcome upload = station->run({"persons", "upload", "--persons", "1,2", "--terminals", "1,2"});
+        const CliOutcome upload = station->run({"persons", "upload", "--persons", "1,2", "--terminals", "1,2"});
         QCOMPARE(upload.exitCode, 0);
         QCOMPARE(station->store.group<SimPersons>().persons.size(), 0);  // no UserPower rows for terminal 2
     }
@@ -144,7 +108,7 @@ private slots:
     {
         SimPersons &front = station->front.group<SimPersons>();
         front.enrolMany(13, 1, {1, 2});
-        const Outcome o = station->run({"persons", "sync", "--from", "1", "--to", "2"});
+        const CliOutcome o = station->run({"persons", "sync", "--from", "1", "--to", "2"});
         QCOMPARE(o.err, QStringList{});
         QCOMPARE(o.exitCode, 0);
         SimPersons &copy = station->store.group<SimPersons>();
@@ -157,7 +121,7 @@ private slots:
 
     void syncFromAnUnreachableTerminalSendsNothing()
     {
-        const Outcome o = station->run({"persons", "sync", "--from", "3", "--to", "2"});
+        const CliOutcome o = station->run({"persons", "sync", "--from", "3", "--to", "2"});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.err.size(), 1);
         QVERIFY2(o.err.first().contains(QStringLiteral("nothing was sent")), qPrintable(o.err.first()));
@@ -167,7 +131,7 @@ private slots:
     void syncToAnUnreachableTerminalFails()
     {
         station->front.group<SimPersons>().enrolMany(2);
-        const Outcome o = station->run({"persons", "sync", "--from", "1", "--to", "2,3"});
+        const CliOutcome o = station->run({"persons", "sync", "--from", "1", "--to", "2,3"});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(station->store.group<SimPersons>().persons.size(), 2);
         QVERIFY(o.out.contains(QStringLiteral("[2026-03-02 09:30:00]3[大门]连接不到机器")));
@@ -180,14 +144,14 @@ private slots:
         QCOMPARE(station->run({"persons", "backup", "--terminals", "1"}).exitCode, 0);
         QFile::remove(TemplatePath(station->dir.path(), 2, 1));
 
-        const Outcome download = station->run({"persons", "download-fp", "--persons", "2", "--terminals", "1"});
+        const CliOutcome download = station->run({"persons", "download-fp", "--persons", "2", "--terminals", "1"});
         QCOMPARE(download.exitCode, 0);
         QVERIFY(QFile::exists(TemplatePath(station->dir.path(), 2, 1)));
 
-        const Outcome withoutYes = station->run({"persons", "delete", "--persons", "1,3"});
+        const CliOutcome withoutYes = station->run({"persons", "delete", "--persons", "1,3"});
         QCOMPARE(withoutYes.exitCode, 2);
         QCOMPARE(withoutYes.err, QStringList{"persons delete removes the persons from the terminals: add --yes"});
-        const Outcome removed = station->run({"persons", "delete", "--persons", "1,3", "--terminals", "1", "--yes"});
+        const CliOutcome removed = station->run({"persons", "delete", "--persons", "1,3", "--terminals", "1", "--yes"});
         QCOMPARE(removed.exitCode, 0);
         QCOMPARE(front.persons.size(), 1);
         QCOMPARE(station->query(QStringLiteral("select Userid from UserPower order by Userid")), QStringList{"2"});
@@ -209,7 +173,7 @@ private slots:
     // Enrollment starts on the first terminal of the list unless one is named.
     void enrollOnTheFirstOrTheNamedTerminal()
     {
-        const Outcome first = station->run({"persons", "enroll"});
+        const CliOutcome first = station->run({"persons", "enroll"});
         QCOMPARE(first.err, QStringList{});
         QCOMPARE(first.exitCode, 0);
         QCOMPARE(first.out.last(), QStringLiteral("terminal 1 waits for person 1's finger"));
@@ -219,7 +183,7 @@ private slots:
         QCOMPARE(station->run({"persons", "enroll", "--terminal", "2"}).exitCode, 0);
         QVERIFY(!station->store.requestLog().isEmpty());
 
-        const Outcome silent = station->run({"persons", "enroll", "--terminal", "3"});
+        const CliOutcome silent = station->run({"persons", "enroll", "--terminal", "3"});
         QCOMPARE(silent.exitCode, 1);
         QVERIFY2(silent.err.value(0).startsWith(QStringLiteral("terminal 3 did not start enrolling")),
                  qPrintable(silent.err.join('|')));
@@ -245,7 +209,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, err);
-        const Outcome o = station->run(arguments);
+        const CliOutcome o = station->run(arguments);
         QCOMPARE(o.exitCode, 2);
         QCOMPARE(o.err, QStringList{err});
     }

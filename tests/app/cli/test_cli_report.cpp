@@ -1,7 +1,6 @@
 // velora-cli's daily attendance summary in-process, in a station folder of its own.
 
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "store/db/schema_upgrade.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
@@ -15,34 +14,14 @@
 #include <QTest>
 
 using namespace velora;
+using velora::test::CliOutcome;
 
-class TestCliReport : public QObject {
+// The station folder, its clock and run() come from CliStationFolder.
+class TestCliReport : public QObject, private test::CliStationFolder {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 9), QTime(9, 30, 0))};
-
-    struct Outcome {
-        int exitCode = -1;
-        QString out;
-        QStringList err;
-    };
-
-    Outcome run(const QStringList &arguments)
-    {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{QStringLiteral("velora-cli"), QStringLiteral("--app-dir"), dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock});
-        outStream.flush();
-        errStream.flush();
-        o.out = out;
-        o.err = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return o;
-    }
+public:
+    TestCliReport() : CliStationFolder(QDateTime(QDate(2026, 3, 9), QTime(9, 30, 0))) {}
 
 private slots:
     void initTestCase()
@@ -105,9 +84,9 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QStringList, err);
-        const Outcome o = run(arguments);
+        const CliOutcome o = run(arguments);
         QCOMPARE(o.err, err);
-        QCOMPARE(o.out, out);
+        QCOMPARE(o.outText, out);
         QCOMPARE(o.exitCode, exitCode);
     }
 
@@ -118,7 +97,7 @@ private slots:
             const QString path = dir.filePath(QStringLiteral("week.") + QLatin1String(format));
             const QStringList arguments{"report", "daily", "--from", "2026-03-02", "--to", "2026-03-08", "--format",
                                         QLatin1String(format), "-o", path};
-            Outcome o = run(arguments);
+            CliOutcome o = run(arguments);
             QCOMPARE(o.exitCode, 0);
             QVERIFY(QFile(path).size() > 1000);
             o = run(arguments);

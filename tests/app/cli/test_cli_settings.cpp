@@ -2,47 +2,23 @@
 // connection, as the window's dialogs edit them, with exit codes and errors
 // that say what to do.
 
-#include "app/cli/cli.h"
-#include "common/clock.h"
+#include "cli_station.h"
 #include "common/ini_file.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velora;
+using velora::test::CliOutcome;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-struct CliStation {
-    QTemporaryDir dir;
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0))};
-
-    Outcome run(const QStringList &arguments, const QByteArray &input = {})
+// Commands that read a password read the input given, never standard input.
+struct CliStation : test::CliStationFolder {
+    CliOutcome run(const QStringList &arguments, const QByteArray &input = {})
     {
-        QBuffer in;
-        in.setData(input);
-        in.open(QIODevice::ReadOnly);
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        Outcome o;
-        o.exitCode = cli::run(QStringList{"velora-cli", "--app-dir", dir.path()} + arguments,
-                              cli::Console{outStream, errStream, false, clock, &in});
-        outStream.flush();
-        errStream.flush();
-        o.out = out.split('\n', Qt::SkipEmptyParts);
-        o.err = err;
-        return o;
+        return CliStationFolder::run(arguments, input);
     }
     IniFile settings() const { return IniFile(QDir(dir.path()).filePath("ZADeriz.dat")); }
 };
@@ -83,11 +59,11 @@ private slots:
             QStringList line{"settings", "set"};
             if (arguments != QStringList{"--"})
                 line += arguments;
-            const Outcome set = s.run(line);
+            const CliOutcome set = s.run(line);
             QCOMPARE(set.exitCode, exitCode);
-            QVERIFY2(set.err.contains(errorSays), qPrintable(set.err));
+            QVERIFY2(set.errText.contains(errorSays), qPrintable(set.errText));
         }
-        const Outcome show = s.run({"settings", "show"});
+        const CliOutcome show = s.run({"settings", "show"});
         QCOMPARE(show.exitCode, 0);
         QCOMPARE(show.out.mid(1), shown);
         QVERIFY(show.out.value(0).endsWith("ZADeriz.dat"));
@@ -97,7 +73,7 @@ private slots:
     void database()
     {
         CliStation s;
-        Outcome o = s.run({"database", "show"});
+        CliOutcome o = s.run({"database", "show"});
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.contains("driver=QSQLITE"));
         QVERIFY(o.out.contains("database=" + QDir(s.dir.path()).filePath("velora.sqlite3")));
@@ -109,22 +85,22 @@ private slots:
         junk.close();
         o = s.run({"database", "set", "--driver", "sqlite", "--database", "junk.db"});
         QCOMPARE(o.exitCode, 1);
-        QVERIFY2(o.err.contains("was not changed"), qPrintable(o.err));
+        QVERIFY2(o.errText.contains("was not changed"), qPrintable(o.errText));
         QVERIFY(!s.settings().value("SYSCONTROL", "DBConnection").has_value());
 
         o = s.run({"database", "set", "--driver", "mysql", "--database", "x"});
         QCOMPARE(o.exitCode, 2);
-        QVERIFY(o.err.contains("sqlite or postgresql"));
+        QVERIFY(o.errText.contains("sqlite or postgresql"));
         o = s.run({"database", "set", "--driver", "sqlite", "--database", "x.db", "--host", "h"});
         QCOMPARE(o.exitCode, 2);
         o = s.run({"database", "set", "--driver", "postgresql", "--database", "velora", "--port", "99999"});
         QCOMPARE(o.exitCode, 2);
-        QVERIFY(o.err.contains("--port"));
+        QVERIFY(o.errText.contains("--port"));
 
         o = s.run({"database", "set", "--driver", "sqlite", "--database", "second.sqlite3"});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringList{"DBConnection=Driver=QSQLITE;Database=second.sqlite3"});
-        QVERIFY(o.err.contains("started again"));
+        QVERIFY(o.errText.contains("started again"));
         QCOMPARE(s.settings().value("SYSCONTROL", "DBConnection", ""), QStringLiteral("Driver=QSQLITE;Database=second.sqlite3"));
         // The commands now work on it.
         QCOMPARE(s.run({"terminal", "list"}).exitCode, 0);
@@ -138,7 +114,7 @@ private slots:
     void schedule()
     {
         CliStation s;
-        Outcome o = s.run({"schedule", "set", "8:30", "12:00"});
+        CliOutcome o = s.run({"schedule", "set", "8:30", "12:00"});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringList({"IsAutoDownRec=1", "DownRecTime=08:30;12:00"}));
         QCOMPARE(s.run({"schedule", "show"}).out, QStringList({"IsAutoDownRec=1", "DownRecTime=08:30;12:00"}));
@@ -157,14 +133,14 @@ private slots:
         CliStation s;
         QCOMPARE(s.run({"password", "set"}, "\nsecret\nsecrets\n").exitCode, 2);
         QVERIFY(!s.settings().value("SYSCONTROL", "AdminPwd").has_value());
-        Outcome o = s.run({"password", "set"}, "\nsecret\nsecret\n");
+        CliOutcome o = s.run({"password", "set"}, "\nsecret\nsecret\n");
         QCOMPARE(o.exitCode, 0);
         const QString stored = s.settings().value("SYSCONTROL", "AdminPwd", "");
         QVERIFY(!stored.isEmpty());
         QVERIFY(!stored.contains("secret"));
         o = s.run({"password", "set"}, "wrong\n\n\n");
         QCOMPARE(o.exitCode, 1);
-        QVERIFY(o.err.contains("old password"));
+        QVERIFY(o.errText.contains("old password"));
         QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", ""), stored);
         o = s.run({"password", "set"}, "secret\n\n\n");
         QCOMPARE(o.exitCode, 0);
