@@ -164,7 +164,7 @@ private slots:
         station->front.group<SimPersons>().enrolMany(2, 1, {1});
         QCOMPARE(station->run({"persons", "backup", "--terminals", "1"}).exitCode, 0);
         station->front.addFault({sim::FaultKind::Silence, Cmd::WriteTemplate, 1, 0});
-        const Outcome o = station->run({"persons", "upload", "--persons", "1,2", "--terminals", "1"});
+        const CliOutcome o = station->run({"persons", "upload", "--persons", "1,2", "--terminals", "1"});
         QCOMPARE(o.exitCode, 1);
         QVERIFY2(o.err.value(0).startsWith(QStringLiteral("1 transfer(s) failed on the terminal")), qPrintable(o.err.join('|')));
         QCOMPARE(station->front.group<SimPersons>().find(2)->templates.value(1), SimPersons::templateFor(2, 1));
