@@ -5,6 +5,7 @@
 #include "ui/localize_kind.h"
 #include "ui/relabel.h"
 
+#include <QLayout>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -38,6 +39,16 @@ void LocalizeForm(QWidget *dialog)
         else if ((kind == LocalizeKind::Tab || kind == LocalizeKind::None) && IsTabPage(object))
             Relabel(section, object, LocalizeKind::Tab);
     });
+    // The dialog was sized for its built-in captions before it was shown; longer
+    // captions of the language need the layout done again, and a dialog that
+    // became too small for them grows.
+    if (QLayout *layout = dialog->layout()) {
+        layout->invalidate();
+        layout->activate();
+        const QSize wanted = dialog->size().expandedTo(dialog->sizeHint());
+        if (wanted != dialog->size())
+            dialog->resize(wanted);
+    }
 }
 
 } // namespace velora

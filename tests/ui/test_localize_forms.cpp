@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -167,6 +169,16 @@ Label1.Caption=must not show either
 FontName=DejaVu Serif
 FontSize=13
 )";
+
+// A dialog that takes the language when shown, as the station's dialogs do.
+class ShownDialog : public QDialog {
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        LocalizeForm(this);
+        QDialog::showEvent(event);
+    }
+};
 
 } // namespace
 
@@ -332,6 +344,35 @@ private slots:
         QCOMPARE(Shown(&dialog, "TabSheet1", "tab"), QStringLiteral("Time zones"));
         QCOMPARE(Shown(&dialog, "TabSheet2", "tab"), QStringLiteral("时间段"));
         QCOMPARE(child->findChild<QLabel *>("Label1")->text(), QStringLiteral("子"));
+    }
+
+    // Captions longer than the built-in ones get their room: the labels are laid
+    // out again and the dialog grows to hold them.
+    void dialogMakesRoomForLongerCaptions()
+    {
+        ShownDialog dialog;
+        dialog.setObjectName("FrmWide");
+        auto *form = new QFormLayout;
+        QList<QLabel *> labels;
+        for (const char *name : {"Label1", "Label2"}) {
+            auto *edit = new QLineEdit(&dialog);
+            labels << new QLabel(QStringLiteral("旧密码:"), &dialog);
+            labels.last()->setObjectName(QLatin1String(name));
+            labels.last()->setBuddy(edit);
+            form->addRow(labels.last(), edit);
+        }
+        auto *outer = new QVBoxLayout(&dialog);
+        outer->addLayout(form);
+        m_folder.write("Wide.ini", "[FrmWide]\nLabel1.Caption=Repeat the new administrator password:\nLabel2.Caption=Old:\n");
+        ApplyLanguage(m_folder.path(), "Wide");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        dialog.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("localized_dialog_grown.png"));
+        QCOMPARE(labels[0]->text(), QStringLiteral("Repeat the new administrator password:"));
+        for (const QLabel *label : labels)
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        QVERIFY(dialog.width() >= dialog.sizeHint().width());
     }
 
 private:
