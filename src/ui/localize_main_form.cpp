@@ -23,9 +23,16 @@ void LocalizeMainForm(QWidget *mainWindow)
     const LanguageSection section(QStringLiteral("FrmMain"));
     ForEachNamedObject(mainWindow, [&section](QObject *object) { Relabel(section, object, LocalizeKindOf(object)); });
 
+    // The title, like every relabelled text, falls back to its built-in text,
+    // not to the language chosen before.
+    const char *builtInProperty = "_velora_builtIn_title";
+    const QString current = MainCaptionWithoutVersion(mainWindow);
+    const QStringList kept = mainWindow->property(builtInProperty).toStringList();
+    const QString builtIn = kept.size() == 2 && kept[1] == current ? kept[0] : current;
     const QString captionKey = QStringLiteral("FrmMain.Caption");
-    const QString caption = section.text(captionKey, MainCaptionWithoutVersion(mainWindow)) + StationVersionSuffix;
+    const QString caption = section.text(captionKey, builtIn) + StationVersionSuffix;
     mainWindow->setWindowTitle(caption);
+    mainWindow->setProperty(builtInProperty, QStringList{builtIn, MainCaptionWithoutVersion(mainWindow)});
     QGuiApplication::setApplicationDisplayName(section.text(captionKey, caption));
     ReloadMessageCaptions();
 }

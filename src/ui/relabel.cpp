@@ -99,10 +99,33 @@ void SetCaption(QObject *object, LocalizeKind kind, const QString &caption)
         widget->setWindowTitle(caption);
 }
 
+// Each text of an object keeps its built-in text beside the text last put
+// there, so that a language without a key for it (the built-in Chinese, whose
+// file holds no texts, among them) brings the built-in text back instead of
+// keeping the language chosen before. A text the program changed since it was
+// last relabelled is taken as the new built-in text.
+QByteArray BuiltInProperty(const QString &slot)
+{
+    return QByteArrayLiteral("_velora_builtIn_") + slot.toLatin1();
+}
+
+QString BuiltInText(const QObject *object, const QString &slot, const QString &current)
+{
+    const QStringList kept = object->property(BuiltInProperty(slot)).toStringList();
+    return kept.size() == 2 && kept[1] == current ? kept[0] : current;
+}
+
+void KeepBuiltInText(QObject *object, const QString &slot, const QString &builtIn, const QString &shown)
+{
+    object->setProperty(BuiltInProperty(slot), QStringList{builtIn, shown});
+}
+
 QString RelabelCaption(const LanguageSection &section, QObject *object, LocalizeKind kind)
 {
-    const QString caption = section.text(Key(object, ".Caption"), CaptionOf(object, kind));
+    const QString builtIn = BuiltInText(object, QStringLiteral("caption"), CaptionOf(object, kind));
+    const QString caption = section.text(Key(object, ".Caption"), builtIn);
     SetCaption(object, kind, caption);
+    KeepBuiltInText(object, QStringLiteral("caption"), builtIn, caption);
     return caption;
 }
 
@@ -120,7 +143,10 @@ void RelabelComboItems(const LanguageSection &section, QComboBox *combo)
     QStringList current;
     for (int i = 0; i < combo->count(); ++i)
         current.append(combo->itemText(i));
-    const QStringList items = section.items(combo->objectName(), current);
+    const QString joined = current.join(QLatin1Char('\n'));
+    const QString builtIn = BuiltInText(combo, QStringLiteral("items"), joined);
+    const QStringList items = section.items(combo->objectName(), builtIn == joined ? current : builtIn.split(QLatin1Char('\n')));
+    KeepBuiltInText(combo, QStringLiteral("items"), builtIn, items.join(QLatin1Char('\n')));
     if (items == current)
         return;
     // Relabelling is no choice of the operator: the language list itself is such a drop-down.
@@ -146,7 +172,11 @@ void RelabelRows(const LanguageSection &section, QObject *object)
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
         const QString key = object->objectName() + QStringLiteral(".Items[%1].Description").arg(row);
-        model->setData(index, section.text(key, index.data().toString()));
+        const QString slot = QStringLiteral("row%1").arg(row);
+        const QString builtIn = BuiltInText(object, slot, index.data().toString());
+        const QString text = section.text(key, builtIn);
+        model->setData(index, text);
+        KeepBuiltInText(object, slot, builtIn, text);
     }
 }
 
@@ -159,19 +189,26 @@ void RelabelColumns(const LanguageSection &section, QObject *object)
     for (int column = 0; column < columns.size() && column < model->columnCount(); ++column) {
         if (columns[column].isEmpty())
             continue;
-        const QString current = model->headerData(column, Qt::Horizontal).toString();
-        model->setHeaderData(column, Qt::Horizontal, section.text(columns[column] + QStringLiteral(".Caption"), current));
+        const QString slot = QStringLiteral("column%1").arg(column);
+        const QString builtIn = BuiltInText(object, slot, model->headerData(column, Qt::Horizontal).toString());
+        const QString text = section.text(columns[column] + QStringLiteral(".Caption"), builtIn);
+        model->setHeaderData(column, Qt::Horizontal, text);
+        KeepBuiltInText(object, slot, builtIn, text);
     }
 }
 
-void RelabelNodes(const LanguageSection &section, const QString &treeName, QAbstractItemModel *model,
-                  const QModelIndex &parent, int *node)
+void RelabelNodes(const LanguageSection &section, QObject *tree, QAbstractItemModel *model, const QModelIndex &parent,
+                  int *node)
 {
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
-        const QString key = treeName + QStringLiteral(".Items[%1].Text").arg((*node)++);
-        model->setData(index, section.text(key, index.data().toString()));
-        RelabelNodes(section, treeName, model, index, node);
+        const QString slot = QStringLiteral("node%1").arg(*node);
+        const QString key = tree->objectName() + QStringLiteral(".Items[%1].Text").arg((*node)++);
+        const QString builtIn = BuiltInText(tree, slot, index.data().toString());
+        const QString text = section.text(key, builtIn);
+        model->setData(index, text);
+        KeepBuiltInText(tree, slot, builtIn, text);
+        RelabelNodes(section, tree, model, index, node);
     }
 }
 
@@ -208,7 +245,7 @@ void Relabel(const LanguageSection &section, QObject *object, LocalizeKind kind)
     case LocalizeKind::Tree:
         if (QAbstractItemModel *model = ModelOf(object)) {
             int node = 0;
-            RelabelNodes(section, object->objectName(), model, QModelIndex(), &node);
+            RelabelNodes(section, object, model, QModelIndex(), &node);
         }
         return;
     }

@@ -9,7 +9,9 @@ namespace velora {
 class LanguageSection;
 
 // Gives one object the texts of its kind from the section; every key defaults
-// to the object's current text, so a missing key leaves it as it is.
+// to the object's built-in text (the text it had before it was first
+// relabelled, or the one the program gave it since), so a language without the
+// key shows the built-in text, whatever language was chosen before.
 void Relabel(const LanguageSection &section, QObject *object, LocalizeKind kind);
 
 } // namespace velora

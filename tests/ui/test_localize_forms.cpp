@@ -289,6 +289,29 @@ private slots:
         QCOMPARE(m_main->findChild<QComboBox *>("C_Status")->currentIndex(), 1);
     }
 
+    // A language without texts (the shipped Chinese file) after another one
+    // brings the built-in texts back; a text the program changed meanwhile stays.
+    void languageWithoutTextsBringsBuiltInTextsBack()
+    {
+        m_main->findChild<QLabel *>("Label2")->setText("由程序改写");
+        m_folder.write("Plain.ini", "[LanguageOptions]\nPageCode=0\n");
+        QVERIFY(ApplyLanguage(m_main.get(), m_folder.path(), "Plain"));
+        const QStringList expected{"Label1", "text", "编号", "Label2", "text", "由程序改写", "S_ReadNewRec", "text",
+                                   "读取  新记录", "S_ReadRec", "toolTip", "读取  全部记录", "S_Exit", "text", "退出系统",
+                                   "dxTabTerminal", "tab", "设备管理", "C_Status", "buddyLabel", "状态", "C_Status",
+                                   "items", "上班|下班|加班", "E_Port", "accessibleName", "端口", "E_Field", "rows",
+                                   "编号|姓名|时间", "cxTreeView2", "rows", "所有设备|组1|子组|组2"};
+        for (int i = 0; i < expected.size(); i += 3)
+            QCOMPARE(Shown(m_main.get(), expected[i], expected[i + 1]), expected[i + 2]);
+        QCOMPARE(Headers(m_main.get(), "cxGridRecord"), (QStringList{"编号", "姓名"}));
+        QCOMPARE(m_main->windowTitle(), QStringLiteral("通讯软件 V3.9.8"));
+        // And forth again.
+        QVERIFY(ApplyLanguage(m_main.get(), m_folder.path(), "English"));
+        QCOMPARE(Shown(m_main.get(), "Label1", "text"), QStringLiteral("Number"));
+        QCOMPARE(Shown(m_main.get(), "C_Status", "items"), QStringLiteral("In|Out"));
+        QCOMPARE(m_main->windowTitle(), QStringLiteral("Comm Station V3.9.8"));
+    }
+
     void builtInLanguageAppendsTheVersionOnce()
     {
         QMainWindow window;
