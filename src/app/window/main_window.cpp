@@ -204,7 +204,9 @@ void MainWindow::buildStatusBar()
     m_statusText = new QLabel(this);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
     m_statusText->setProperty("localizeKind", QStringLiteral("none"));
-    m_statusText->setFixedWidth(250);
+    // 250 pixels at least; a longer final text ("..., see the message pane")
+    // widens the panel instead of losing its end.
+    m_statusText->setMinimumWidth(250);
     m_stopPanel = new QWidget(this);
     m_stopPanel->setObjectName(QStringLiteral("StopPanel"));
     m_stopPanel->setAutoFillBackground(true);

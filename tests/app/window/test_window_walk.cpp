@@ -1,0 +1,263 @@
+// An operator's walk through the window on a 1024 × 600 screen, against a
+// simulated network terminal and one that does not answer: first start, a
+// terminal added, new records read, a query exported, the daily summary,
+// persons backed up, edited and uploaded, real-time monitoring, the USB disk
+// tab, the application menu's dialogs, English and back. Every step leaves a
+// screenshot next to the test program (walk_*.png) and checks what the
+// operator is told.
+
+#include "app/window/main_window.h"
+#include "app/window/persons_tab.h"
+#include "app/window/real_time_tab.h"
+#include "app/window/record_export_group.h"
+#include "app/window/records_tab.h"
+#include "app/window/daily_summary_view.h"
+#include "app/window/ribbon.h"
+#include "app/window/terminals_tab.h"
+#include "common/ini_file.h"
+#include "sim_persons.h"
+#include "sim_transports.h"
+#include "store/db/tdm.h"
+#include "store/terminal_registry.h"
+#include "store/widgets/terminal_dialog.h"
+#include "ui/message_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace velora;
+using sim::SimPersons;
+
+namespace {
+
+struct Boxes {
+    QStringList texts;
+    bool answer = true;
+    Boxes()
+    {
+        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
+            texts << text;
+            qInfo().noquote() << "message box:" << text;
+            return answer;
+        });
+    }
+    ~Boxes() { SetMessageBoxHook({}); }
+};
+
+void saveShot(QWidget &w, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QPixmap shot = w.grab();
+    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("walk_") + name + QStringLiteral(".png")));
+}
+
+// Shoots the next modal dialog once it is open, checks that no caption of it is
+// cut, then closes it.
+void shootNextDialog(const QString &name)
+{
+    QTimer::singleShot(0, qApp, [name] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, qPrintable(name));
+        saveShot(*dialog, name);
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name + QStringLiteral(": ") + label->text()));
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->isVisible())
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name + QStringLiteral(": ") + button->text()));
+        dialog->reject();
+    });
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QToolButton *button(QWidget &window, const char *name)
+{
+    auto *b = window.findChild<QToolButton *>(QString::fromLatin1(name));
+    if (!b)
+        qWarning() << "no button" << name;
+    return b;
+}
+
+QString lastLine(const MainWindow &window)
+{
+    return window.messagePane().toPlainText().split('\n').last();
+}
+
+} // namespace
+
+class TestWindowWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("VELORA_LANG_DIR", QFile::encodeName(QStringLiteral(VELORA_SOURCE_DIR "/lang"))); }
+
+    void operatorsWalk()
+    {
+        Boxes boxes;
+        QTemporaryDir dir;
+        IniFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.setValue("SYSCONTROL", "NETPort", QString::number(freePort())));
+        QVERIFY(settings.setValue("SYSCONTROL", "Language", "Chinese"));
+        sim::SimTerminal device;
+        device.config().firmware = "V1.53.80";
+        device.generateRecords(200, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 5);
+        device.group<SimPersons>().enrolMany(5, 1, {1});
+        sim::SimTcpServer simServer{device};
+        const quint16 simPort = freePort();
+        QVERIFY(simServer.listen(simPort, QStringLiteral("127.0.0.1")));
+        const quint16 deadPort = freePort();
+
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        window.resize(1024, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveShot(window, "01_first_start");
+
+        // A network terminal added through the dialog.
+        QTimer::singleShot(0, qApp, [simPort] {
+            auto *dialog = qobject_cast<TerminalDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>("E_Name")->setText(QStringLiteral("前台"));
+            dialog->findChild<QLineEdit *>("E_IP")->setText(QStringLiteral("127.0.0.1:%1").arg(simPort));
+            saveShot(*dialog, "02_terminal_dialog");
+            dialog->confirm();
+        });
+        button(window, "S_AddC")->click();
+        QCOMPARE(window.station().list.rowCount(), 1);
+        saveShot(window, "03_terminal_added");
+
+        button(window, "S_ReadNewRec")->click();
+        saveShot(window, "04_read_new_records");
+        QVERIFY(lastLine(window).endsWith(QStringLiteral("读取考勤记录完成，记录总数：200 ，读取成功：200 ")));
+        QVERIFY(button(window, "S_ReadNewRec")->isEnabled());
+
+        // The query over the records' days, then an export.
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        saveShot(window, "05_records_tab");
+        window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 1));
+        window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 31));
+        button(window, "S_Search")->click();
+        saveShot(window, "06_records_query");
+        const QString exported = dir.filePath(QStringLiteral("export.txt"));
+        window.recordsTab().exportGroup().chooseFile = [exported](const QString &) { return exported; };
+        button(window, "S_Export")->click();
+        QVERIFY(QFile::exists(exported));
+        saveShot(window, "07_records_exported");
+
+        window.recordsTab().views().setCurrentIndex(1);
+        saveShot(window, "08_daily_summary");
+        window.recordsTab().views().setCurrentIndex(0);
+
+        // Persons: backed up from the terminal, one edited, uploaded.
+        window.ribbon().setCurrentIndex(MainWindow::TerminalsPage);
+        button(window, "S_Backup")->click();
+        saveShot(window, "09_persons_backed_up");
+        window.ribbon().setCurrentIndex(MainWindow::PersonsPage);
+        button(window, "S_SearchU")->click();
+        saveShot(window, "10_persons_tab");
+        window.personsTab().grid().selectRow(0);
+        shootNextDialog("11_person_editor");
+        button(window, "S_ModifyU")->click();
+        boxes.texts.clear();
+        button(window, "S_UpFP")->click();
+        saveShot(window, "12_persons_uploaded");
+
+        // Real-time monitoring while two records arrive.
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        button(window, "S_Start")->click();
+        device.generateRecords(2, QDateTime(QDate(2026, 3, 20), QTime(9, 0)), 5);
+        window.realTimeTab().monitorTick();
+        window.realTimeTab().monitorTick();
+        saveShot(window, "13_real_time_on");
+        button(window, "S_End")->click();
+        saveShot(window, "14_real_time_off");
+
+        window.ribbon().setCurrentIndex(MainWindow::UsbDiskPage);
+        button(window, "U_Refresh")->click();
+        saveShot(window, "15_usb_disk");
+
+        // The application menu's dialogs.
+        const QMenu *menu = window.ribbon().applicationMenu();
+        int n = 16;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || action->objectName() == QStringLiteral("S_Exit"))
+                continue;
+            shootNextDialog(QStringLiteral("%1_menu_%2").arg(n++).arg(action->objectName()));
+            action->trigger();
+        }
+
+        // English, every tab, and back.
+        auto *language = window.findChild<QComboBox *>("C_Language");
+        language->setCurrentIndex(language->findText(QStringLiteral("English")));
+        for (int page : {MainWindow::TerminalsPage, MainWindow::RealTimePage, MainWindow::PersonsPage, MainWindow::RecordsPage,
+                         MainWindow::UsbDiskPage}) {
+            window.ribbon().setCurrentIndex(page);
+            saveShot(window, QStringLiteral("30_english_tab%1").arg(page));
+        }
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        window.recordsTab().views().setCurrentIndex(1);
+        saveShot(window, "31_english_summary");
+        window.recordsTab().views().setCurrentIndex(0);
+        n = 32;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || action->objectName() == QStringLiteral("S_Exit"))
+                continue;
+            shootNextDialog(QStringLiteral("%1_english_menu_%2").arg(n++).arg(action->objectName()));
+            action->trigger();
+        }
+        window.ribbon().setCurrentIndex(MainWindow::TerminalsPage);
+        language->setCurrentIndex(language->findText(QStringLiteral("Chinese")));
+        saveShot(window, "40_back_to_chinese");
+        QCOMPARE(button(window, "S_ReadNewRec")->text(), QStringLiteral("读取  新记录"));
+        QCOMPARE(window.ribbon().tabText(MainWindow::RecordsPage), QStringLiteral("记录管理"));
+
+        // A terminal that does not answer.
+        TerminalForm dead;
+        dead.number = QStringLiteral("2");
+        dead.id = QStringLiteral("2");
+        dead.name = QStringLiteral("仓库");
+        dead.linkMode = 1;
+        dead.ip = QStringLiteral("127.0.0.1:%1").arg(deadPort);
+        QCOMPARE(TerminalRegistry(window.station().tdm.database()).add(dead), TerminalRegistry::Result::Saved);
+        window.station().loadTerminalList();
+        window.station().list.setTicked(0, false);
+        window.station().list.setTicked(1, true);
+        button(window, "S_ReadNewRec")->click();
+        saveShot(window, "41_dead_terminal");
+        QCOMPARE(lastLine(window).mid(21), QStringLiteral("2[仓库]连接不到机器"));
+        // The final text tells where to look, and is shown whole.
+        QVERIFY2(window.statusText().endsWith(QStringLiteral("详见信息栏")), qPrintable(window.statusText()));
+        const auto *status = window.findChild<QLabel *>("StatusText");
+        QVERIFY(status->width() >= status->sizeHint().width());
+        QVERIFY(button(window, "S_ReadNewRec")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestWindowWalk)
+#include "test_window_walk.moc"
