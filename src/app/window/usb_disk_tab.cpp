@@ -60,6 +60,8 @@ void UsbDiskTab::shown()
 void UsbDiskTab::refreshDrives()
 {
     m_drives->clear();
+    // An empty list says what to do rather than nothing at all.
+    m_drives->setPlaceholderText(MessageText(UsbMsg::InsertDisk));
     const QStringList roots = listDrives ? listDrives() : QStringList();
     m_drives->addItems(roots);
     m_drives->setCurrentIndex(static_cast<int>(roots.size()) - 1);

@@ -44,8 +44,7 @@ struct Boxes {
 
 void saveShot(QWidget &w, const QString &name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/shots-export"));
-    w.grab().save(QStringLiteral("/tmp/shots-export/") + name + QStringLiteral(".png"));
+    w.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
 }
 
 QByteArray readFile(const QString &path)
@@ -189,6 +188,9 @@ private slots:
         // No disk: the command says to insert one.
         w.ribbon().setCurrentIndex(MainWindow::UsbDiskPage);
         QCOMPARE(tab->driveList().count(), 0);
+        // The empty drive list itself says so.
+        QCOMPARE(tab->driveList().placeholderText(), QStringLiteral("请先插入U盘！"));
+        saveShot(w, "usb_disk_tab_no_disk");
         tab->readRecords();
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("请先插入U盘！")});
 
