@@ -1,5 +1,6 @@
 #include "app/window/ribbon.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
 #include <QHBoxLayout>
@@ -195,6 +196,14 @@ void Ribbon::fitCaptions()
     for (QToolButton *button : findChildren<QToolButton *>())
         if (button->property("localizeKind").toString() == QLatin1String("largeButton"))
             button->setMinimumWidth(std::max(kLargeButtonWidth, button->sizeHint().width()));
+    // A page widened for longer captions narrows again for shorter ones: the
+    // scroll area fits its content anew (it does so by itself only when it grows).
+    for (int i = 0; i < count(); ++i) {
+        if (auto *page = qobject_cast<RibbonPage *>(widget(i))) {
+            QEvent fit(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(page, &fit);
+        }
+    }
 }
 
 void Ribbon::setPageVisible(RibbonPage *page, bool visible)

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTcpServer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -234,6 +235,8 @@ private slots:
         window.ribbon().setCurrentIndex(MainWindow::TerminalsPage);
         language->setCurrentIndex(language->findText(QStringLiteral("Chinese")));
         saveShot(window, "40_back_to_chinese");
+        // The terminal tab fits the window again: no scroll bar left from the longer English captions.
+        QCOMPARE(window.ribbon().page("RibbonTab1")->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(button(window, "S_ReadNewRec")->text(), QStringLiteral("读取  新记录"));
         QCOMPARE(window.ribbon().tabText(MainWindow::RecordsPage), QStringLiteral("记录管理"));
 
