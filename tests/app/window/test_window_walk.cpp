@@ -45,6 +45,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 using namespace velora;
 using sim::SimPersons;
@@ -76,8 +77,16 @@ void saveShot(QWidget &w, const QString &name)
 // cut, then closes it.
 void shootNextDialog(const QString &name)
 {
-    QTimer::singleShot(0, qApp, [name] {
+    // A dialog that first asks its terminal opens after a few turns of the event loop.
+    auto *wait = new QTimer(qApp);
+    wait->setInterval(10);
+    auto turns = std::make_shared<int>(0);
+    QObject::connect(wait, &QTimer::timeout, qApp, [name, wait, turns] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog && ++*turns < 1000)
+            return;
+        wait->deleteLater();
+        wait->stop();
         QVERIFY2(dialog, qPrintable(name));
         saveShot(*dialog, name);
         for (const QLabel *label : dialog->findChildren<QLabel *>())
@@ -88,6 +97,7 @@ void shootNextDialog(const QString &name)
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name + QStringLiteral(": ") + button->text()));
         dialog->reject();
     });
+    wait->start();
 }
 
 quint16 freePort()
@@ -232,7 +242,12 @@ private slots:
             shootNextDialog(QStringLiteral("%1_english_menu_%2").arg(n++).arg(action->objectName()));
             action->trigger();
         }
+        // The terminal's own settings, read from it, in English.
         window.ribbon().setCurrentIndex(MainWindow::TerminalsPage);
+        for (const char *name : {"S_Set", "S_SetRing", "S_SetGroup", "S_Status"}) {
+            shootNextDialog(QStringLiteral("38_english_") + QLatin1String(name));
+            button(window, name)->click();
+        }
         language->setCurrentIndex(language->findText(QStringLiteral("Chinese")));
         saveShot(window, "40_back_to_chinese");
         // The terminal tab fits the window again: no scroll bar left from the longer English captions.
@@ -259,6 +274,39 @@ private slots:
         const auto *status = window.findChild<QLabel *>("StatusText");
         QVERIFY(status->width() >= status->sizeHint().width());
         QVERIFY(button(window, "S_ReadNewRec")->isEnabled());
+    }
+
+    // Commands tried before there is anything to work on, in English.
+    void emptyStatesInEnglish()
+    {
+        Boxes boxes;
+        QTemporaryDir dir;
+        IniFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.setValue("SYSCONTROL", "NETPort", QString::number(freePort())));
+        QVERIFY(settings.setValue("SYSCONTROL", "Language", "English"));
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        window.resize(1024, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        button(window, "S_ReadNewRec")->click();
+        saveShot(window, "50_english_read_without_terminals");
+        shootNextDialog("51_english_terminal_dialog");
+        button(window, "S_AddC")->click();
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        button(window, "S_Search")->click();
+        saveShot(window, "52_english_empty_query");
+        window.recordsTab().views().setCurrentIndex(1);
+        saveShot(window, "53_english_empty_summary");
+        window.ribbon().setCurrentIndex(MainWindow::PersonsPage);
+        shootNextDialog("54_english_person_editor");
+        button(window, "S_AddU")->click();
+        button(window, "S_UpFP")->click();
+        saveShot(window, "55_english_upload_nothing");
+        window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        button(window, "S_Start")->click();
+        saveShot(window, "56_english_real_time_without_terminals");
+        button(window, "S_End")->click();
     }
 };
 
