@@ -40,14 +40,16 @@ void LocalizeForm(QWidget *dialog)
             Relabel(section, object, LocalizeKind::Tab);
     });
     // The dialog was sized for its built-in captions before it was shown; longer
-    // captions of the language need the layout done again, and a dialog that
-    // became too small for them grows.
+    // captions of the language need the layout done again, and a dialog sized
+    // by its layout (not given a size of its own) grows to hold them.
     if (QLayout *layout = dialog->layout()) {
         layout->invalidate();
         layout->activate();
         const QSize wanted = dialog->size().expandedTo(dialog->sizeHint());
-        if (wanted != dialog->size())
+        if (!dialog->testAttribute(Qt::WA_Resized) && wanted != dialog->size()) {
             dialog->resize(wanted);
+            dialog->setAttribute(Qt::WA_Resized, false);
+        }
     }
 }
 
