@@ -55,7 +55,11 @@ StatusSwitchDialog::StatusSwitchDialog(TerminalSession &session, const StatusCac
             t->setDisplayFormat(QStringLiteral("HH:mm"));
         grid->addWidget(label(QStringLiteral("Label%1").arg(d + 3), QString::fromUtf16(kDayCaptions[d]), m_start[d]), d + 1, 0);
         grid->addWidget(m_start[d], d + 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("—"), this), d + 1, 2);
+        // The dash stands between the two times, in the middle of the column it shares with "考勤状态：".
+        auto *dash = new QLabel(QStringLiteral("—"), this);
+        dash->setObjectName(QStringLiteral("L_Dash%1").arg(d + 1));
+        dash->setProperty("localizeKind", QStringLiteral("none"));
+        grid->addWidget(dash, d + 1, 2, Qt::AlignHCenter);
         grid->addWidget(m_end[d], d + 1, 3);
     }
     m_get = new QPushButton(QStringLiteral("获取"), this);

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+
+#include <cstdlib>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,10 +38,9 @@ namespace {
 
 void shoot(QWidget &w, const QString &name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/shots-config"));
     w.show();
     QApplication::processEvents();
-    w.grab().save(QStringLiteral("/tmp/shots-config/%1.png").arg(name));
+    w.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".png")));
 }
 
 struct Fleet : SimFleet {
@@ -266,6 +267,16 @@ private slots:
         other.read();
         QCOMPARE(other.setting().encode(), d.setting().encode());
         shoot(other, QStringLiteral("status_switch_dialog"));
+        // Each dash sits midway between its two times.
+        for (int day = 1; day <= 7; ++day) {
+            const QWidget *dash = other.findChild<QLabel *>(QStringLiteral("L_Dash%1").arg(day));
+            const QWidget *start = other.findChild<QWidget *>(QStringLiteral("DTPStart%1").arg(day));
+            const QWidget *end = other.findChild<QWidget *>(QStringLiteral("DTPEnd%1").arg(day));
+            QVERIFY(dash && start && end);
+            const int left = dash->geometry().center().x() - start->geometry().right();
+            const int right = end->geometry().left() - dash->geometry().center().x();
+            QVERIFY2(std::abs(left - right) <= 4, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        }
     }
 
     void statusListDialog()
