@@ -308,6 +308,62 @@ private slots:
         saveShot(window, "56_english_real_time_without_terminals");
         button(window, "S_End")->click();
     }
+
+    // What the operator is told when things go wrong.
+    void failuresSayWhatToDo()
+    {
+        Boxes boxes;
+        QTemporaryDir dir;
+        IniFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+        QVERIFY(settings.setValue("SYSCONTROL", "NETPort", QString::number(freePort())));
+        QVERIFY(settings.setValue("SYSCONTROL", "Language", "Chinese"));
+        sim::SimTerminal device;
+        device.generateRecords(20, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 5);
+        sim::SimTcpServer simServer{device};
+        const quint16 simPort = freePort();
+        QVERIFY(simServer.listen(simPort, QStringLiteral("127.0.0.1")));
+        MainWindow window{AppDir(dir.path())};
+        QVERIFY(window.startUp());
+        TerminalForm form;
+        form.number = QStringLiteral("1");
+        form.id = QStringLiteral("1");
+        form.name = QStringLiteral("前台");
+        form.linkMode = 1;
+        form.ip = QStringLiteral("127.0.0.1:%1").arg(simPort);
+        QCOMPARE(TerminalRegistry(window.station().tdm.database()).add(form), TerminalRegistry::Result::Saved);
+        TerminalForm dead = form;
+        dead.number = dead.id = QStringLiteral("2");
+        dead.name = QStringLiteral("仓库");
+        dead.ip = QStringLiteral("127.0.0.1:%1").arg(freePort());
+        QCOMPARE(TerminalRegistry(window.station().tdm.database()).add(dead), TerminalRegistry::Result::Saved);
+        window.station().loadTerminalList();
+        window.resize(1024, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        button(window, "S_ReadNewRec")->click();
+        button(window, "S_SyncTime")->click();
+        saveShot(window, "60_sync_time_one_dead");
+        window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
+        window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 1));
+        window.findChild<QDateEdit *>("E_To")->setDate(QDate(2026, 3, 31));
+        button(window, "S_Search")->click();
+        window.recordsTab().exportGroup().chooseFile = [](const QString &) { return QStringLiteral("/nonexistent/dir/x.txt"); };
+        boxes.texts.clear();
+        button(window, "S_Export")->click();
+        saveShot(window, "61_export_failed");
+        window.recordsTab().views().setCurrentIndex(1);
+        window.recordsTab().summaryView().refresh();
+        window.recordsTab().summaryView().chooseFile = [](const QString &) { return QStringLiteral("/nonexistent/dir/x.xlsx"); };
+        window.recordsTab().summaryView().exportButton().click();
+        saveShot(window, "62_summary_export_failed");
+        // Both failed exports say why and what to check, and leave their commands usable.
+        QCOMPARE(boxes.texts.size(), 2);
+        for (const QString &text : boxes.texts)
+            QVERIFY2(text.contains(QStringLiteral("/nonexistent/dir/")) && text.contains(QStringLiteral("请检查")), qPrintable(text));
+        QVERIFY(button(window, "S_Export")->isEnabled());
+        QVERIFY(window.recordsTab().summaryView().exportButton().isEnabled());
+        QVERIFY(window.statusText().endsWith(QStringLiteral("详见信息栏")));
+    }
 };
 
 QTEST_MAIN(TestWindowWalk)
