@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
@@ -69,6 +71,18 @@ QLineEdit *readOnlyField(const char *name, RibbonGroup *group, const QString &ca
     group->addWidget(label);
     group->addWidget(field);
     return field;
+}
+
+// Puts a text into a counter field, wide enough for all of it (at least the
+// field's 130 pixels) and shown from its start: a time in a larger language
+// font would otherwise lose its first digits.
+void showWhole(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+    // The frame and the line edit's own margins, a few pixels on each side.
+    const int needed = field->fontMetrics().horizontalAdvance(text) + 12;
+    field->setFixedWidth(std::max(130, needed));
 }
 
 } // namespace
@@ -215,12 +229,12 @@ void RealTimeTab::updateCounters()
         return;
     const auto &c = m_monitor->counters();
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    m_counterFields[0]->setText(c.start.isValid() ? c.start.toString(format) : QString());
-    m_counterFields[1]->setText(m_monitor->isOn() || !c.end.isValid() ? QString() : c.end.toString(format));
-    m_counterFields[2]->setText(QString::number(c.persons));
-    m_counterFields[3]->setText(QString::number(c.in));
-    m_counterFields[4]->setText(QString::number(c.out));
-    m_counterFields[5]->setText(QString::number(c.other));
+    showWhole(m_counterFields[0], c.start.isValid() ? c.start.toString(format) : QString());
+    showWhole(m_counterFields[1], m_monitor->isOn() || !c.end.isValid() ? QString() : c.end.toString(format));
+    showWhole(m_counterFields[2], QString::number(c.persons));
+    showWhole(m_counterFields[3], QString::number(c.in));
+    showWhole(m_counterFields[4], QString::number(c.out));
+    showWhole(m_counterFields[5], QString::number(c.other));
 }
 
 int RealTimeTab::popupCount() const

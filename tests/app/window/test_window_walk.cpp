@@ -206,8 +206,15 @@ private slots:
         window.realTimeTab().monitorTick();
         window.realTimeTab().monitorTick();
         saveShot(window, "13_real_time_on");
+        // The start time is shown whole: frame and margins take two pixels each on either side.
+        for (const char *name : {"E_Start", "E_IN"}) {
+            const auto *field = window.findChild<QLineEdit *>(name);
+            QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(field->text()) + 8, name);
+        }
         button(window, "S_End")->click();
         saveShot(window, "14_real_time_off");
+        const auto *end = window.findChild<QLineEdit *>("E_End");
+        QVERIFY(end->width() >= end->fontMetrics().horizontalAdvance(end->text()) + 8);
 
         window.ribbon().setCurrentIndex(MainWindow::UsbDiskPage);
         button(window, "U_Refresh")->click();
