@@ -356,6 +356,9 @@ void MainWindow::languageChosen(int index)
     QStringList rejected;
     const bool allRead = ApplyLanguage(this, m_station->appDir.path(), m_language->itemText(index), &rejected);
     languageApplied();
+    // The last operation's final text is in the language chosen before; its
+    // lines stay in the message pane.
+    m_statusText->clear();
     if (!allRead)
         ShowNotice(this, QStringLiteral("%1: %2").arg(m_language->itemText(index), rejected.join(QStringLiteral(", "))));
 }

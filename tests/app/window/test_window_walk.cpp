@@ -232,7 +232,10 @@ private slots:
 
         // English, every tab, and back.
         auto *language = window.findChild<QComboBox *>("C_Language");
+        QVERIFY(!window.statusText().isEmpty());
         language->setCurrentIndex(language->findText(QStringLiteral("English")));
+        // No Chinese final text of an earlier operation left in the English status bar.
+        QVERIFY2(window.statusText().isEmpty(), qPrintable(window.statusText()));
         for (int page : {MainWindow::TerminalsPage, MainWindow::RealTimePage, MainWindow::PersonsPage, MainWindow::RecordsPage,
                          MainWindow::UsbDiskPage}) {
             window.ribbon().setCurrentIndex(page);
