@@ -36,6 +36,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <vector>
 
 using namespace velora;
 using velora::test::SimulatedScanner;
@@ -62,6 +63,33 @@ struct Boxes {
     ~Boxes() { SetMessageBoxHook({}); }
 };
 
+// The editor's hold on a simulated scanner that the bench keeps: the editor
+// deletes what it opened when it lets go of a scanner, and the test still
+// reads the scanner's counts afterwards.
+class ScannerHold : public FingerprintScanner {
+public:
+    explicit ScannerHold(SimulatedScanner &scanner) : m_scanner(scanner) {}
+    int findDevices() override { return m_scanner.findDevices(); }
+    bool openDevice(int index) override { return m_scanner.openDevice(index); }
+    std::optional<QString> identity(int index) override { return m_scanner.identity(index); }
+    bool captureImage(int index) override { return m_scanner.captureImage(index); }
+    std::optional<QByteArray> extractFeature(int sensorParameter) override { return m_scanner.extractFeature(sensorParameter); }
+    bool saveImage(const QString &bmpPath) override { return m_scanner.saveImage(bmpPath); }
+    bool match(const QByteArray &a, const QByteArray &b, int level) override { return m_scanner.match(a, b, level); }
+    int matchMany(const QByteArray &feature, const QByteArray &cache, int count, int level) override
+    {
+        return m_scanner.matchMany(feature, cache, count, level);
+    }
+    bool unpackFeatures(const QByteArray &file, QByteArray *f1, QByteArray *f2) override
+    {
+        return m_scanner.unpackFeatures(file, f1, f2);
+    }
+    void closeDevice(int index) override { m_scanner.closeDevice(index); }
+
+private:
+    SimulatedScanner &m_scanner;
+};
+
 // A station folder with a database (departments 总公司 > 销售部), a clock the
 // enrollment moves, and a simulated scanner the editor opens.
 struct EditorBench {
@@ -70,7 +98,8 @@ struct EditorBench {
     Boxes boxes;
     MatchCache cache;
     ManualClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0))};
-    SimulatedScanner *scanner = nullptr;  // owned by the editor once opened
+    SimulatedScanner *scanner = nullptr;  // the last one opened, kept by the bench
+    std::vector<std::unique_ptr<SimulatedScanner>> scanners;
     QList<qint64> script;
     bool scannerAttached = true;
     std::function<void(SimulatedScanner &)> prepare;
@@ -104,12 +133,13 @@ struct EditorBench {
         s.openScanner = [this]() -> std::unique_ptr<FingerprintScanner> {
             if (!scannerAttached)
                 return nullptr;
-            auto sim = std::make_unique<SimulatedScanner>();
-            sim->script = script;
+            scanners.push_back(std::make_unique<SimulatedScanner>());
+            SimulatedScanner &sim = *scanners.back();
+            sim.script = script;
             if (prepare)
-                prepare(*sim);
-            scanner = sim.get();
-            return sim;
+                prepare(sim);
+            scanner = &sim;
+            return std::make_unique<ScannerHold>(sim);
         };
         // The pause hook reads the editor's prompt, so it needs the editor made from these settings.
         auto editorOf = std::make_shared<PersonEditorDialog *>(nullptr);
