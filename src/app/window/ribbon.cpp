@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -32,6 +34,25 @@ RibbonGroup::RibbonGroup(const QString &objectName, const QString &caption, QWid
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 }
 
+namespace {
+// A large button's icon fills the whole icon square: an icon that has only a
+// smaller picture is centred on a square of the full size, so that its caption
+// lines up with its neighbours' instead of standing higher.
+QIcon fullSizeIcon(const QIcon &icon)
+{
+    const QSize actual = icon.actualSize(kLargeIcon);
+    if (icon.isNull() || actual == kLargeIcon)
+        return icon;
+    QPixmap square(kLargeIcon);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawPixmap((kLargeIcon.width() - actual.width()) / 2, (kLargeIcon.height() - actual.height()) / 2,
+                       icon.pixmap(actual));
+    painter.end();
+    return QIcon(square);
+}
+} // namespace
+
 QToolButton *RibbonGroup::addLargeButton(const QString &objectName, const QString &caption, const QIcon &icon)
 {
     auto *button = new QToolButton(this);
@@ -39,7 +60,7 @@ QToolButton *RibbonGroup::addLargeButton(const QString &objectName, const QStrin
     button->setProperty("localizeKind", QStringLiteral("largeButton"));
     button->setText(caption);
     button->setToolTip(caption);
-    button->setIcon(icon);
+    button->setIcon(fullSizeIcon(icon));
     button->setIconSize(kLargeIcon);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);

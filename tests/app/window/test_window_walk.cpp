@@ -149,6 +149,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         saveShot(window, "01_first_start");
+        // Every large command's icon fills its square, so the captions stand in line.
+        for (const QToolButton *command : window.ribbon().findChildren<QToolButton *>())
+            if (command->property("localizeKind").toString() == QStringLiteral("largeButton"))
+                QVERIFY2(command->icon().actualSize(QSize(32, 32)) == QSize(32, 32), qPrintable(command->objectName()));
 
         // A network terminal added through the dialog.
         QTimer::singleShot(0, qApp, [simPort] {
