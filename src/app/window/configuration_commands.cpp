@@ -38,7 +38,11 @@ void OpenParametersDialog(WindowFrame &frame)
     MachineInfoFile file = MachineInfoFile::in(station.appDir);
     const QString model = station.list.row(station.list.tickedRows().first()).model;
     ParametersDialog dialog(station.session, station.settings.DeviceType, model, file, frame.dialogParent());
-    dialog.load();
+    // A terminal that did not tell its parameters leaves the dialog with the
+    // values last written from this station: say so before they are taken
+    // for the terminal's own.
+    if (!dialog.load())
+        ShowNotice(frame.dialogParent(), MessageText(Msg::ReadParametersFailed));
     dialog.exec();
 }
 

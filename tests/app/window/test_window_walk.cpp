@@ -377,6 +377,23 @@ private slots:
         QVERIFY(button(window, "S_Export")->isEnabled());
         QVERIFY(window.recordsTab().summaryView().exportButton().isEnabled());
         QVERIFY(window.statusText().endsWith(QStringLiteral("详见信息栏")));
+
+        // The settings of the terminal that does not answer.
+        window.ribbon().setCurrentIndex(MainWindow::TerminalsPage);
+        window.station().list.setTicked(0, false);
+        boxes.texts.clear();
+        shootNextDialog("63_parameters_of_dead_terminal");
+        button(window, "S_Set")->click();
+        // The dialog shows what this station last wrote, and the operator is told it is not the terminal's.
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("获取终端参数失败")});
+        QCOMPARE(lastLine(window).mid(21), QStringLiteral("2[仓库]连接不到机器"));
+        // The good terminal's parameters open without a word.
+        window.station().list.setTicked(0, true);
+        window.station().list.setTicked(1, false);
+        boxes.texts.clear();
+        shootNextDialog("64_parameters_of_good_terminal");
+        button(window, "S_Set")->click();
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
     }
 };
 
