@@ -41,6 +41,12 @@ private slots:
             << QStringList{"COM_RespTimeout=0", "net_resptimeout=99", "AutoDelRec=on", "NETPort=5011"} << 0
             << QStringList{"COM_RespTimeout=1", "NET_RespTimeout=20", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5011",
                            "AutoDelRec=1"}
+            << "out of range, kept as the nearest allowed value:\nCOM_RespTimeout 0 → 1 (1 to 10 seconds)\n"
+               "net_resptimeout 99 → 20 (1 to 20 seconds)\n";
+        QTest::newRow("time-outs in range are not remarked")
+            << QStringList{"COM_RespTimeout=010", "NET_RespTimeout=20"} << 0
+            << QStringList{"COM_RespTimeout=10", "NET_RespTimeout=20", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5010",
+                           "AutoDelRec=0"}
             << "";
         QTest::newRow("no port") << QStringList{"NETPort=70000"} << 2 << defaults << "1 to 65535";
         QTest::newRow("no such parameter") << QStringList{"DelayTime=5"} << 2 << defaults << "the base parameters are";
@@ -62,6 +68,8 @@ private slots:
             const CliOutcome set = s.run(line);
             QCOMPARE(set.exitCode, exitCode);
             QVERIFY2(set.errText.contains(errorSays), qPrintable(set.errText));
+            if (exitCode == 0 && errorSays.isEmpty())
+                QVERIFY2(!set.errText.contains("out of range"), qPrintable(set.errText));
         }
         const CliOutcome show = s.run({"settings", "show"});
         QCOMPARE(show.exitCode, 0);
