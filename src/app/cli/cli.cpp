@@ -2,11 +2,14 @@
 
 #include "app/cli/cli_context.h"
 #include "common/version.h"
+#include "link/network_address.h"
+#include "platform/serial_port.h"
 #include "text/apply_language.h"
 #include "text/language_list.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -164,6 +167,53 @@ bool Context::startServer() const
     return false;
 }
 
+QString unreachableHint(const Context &c, const TerminalRow &row)
+{
+    const QString settingsFile = c.station.appDir.settingsFile();
+    const int port = c.station.settings.NETPort;
+    switch (row.linkMode.toInt()) {
+    case 0:
+        return QStringLiteral("no serial port answered as a USB terminal: check the cable, that the terminal is on, "
+                              "and that this user may open the serial ports (group dialout)");
+    case 1: {
+        const NetworkEndpointAddress to = SplitNetworkAddress(row.address, static_cast<quint16>(port));
+        return QStringLiteral("nothing answered at %1 port %2: check that the terminal is on, its address "
+                              "(velora-cli terminal list) and its port (NETPort in %3, or ADDRESS:PORT); "
+                              "velora-cli probe --link 1 --address %4 --id %5 tries it")
+            .arg(to.host)
+            .arg(to.port)
+            .arg(settingsFile, row.address, row.clientId);
+    }
+    case 2: {
+        const int number = row.address.trimmed().toInt();
+        const QString path = c.station.settings.serialPorts.pathFor(number, SerialPortProvider::system().systemPorts());
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return QStringLiteral("serial port %1 stands for %2 on this machine: map it to the adapter's device with a "
+                                  "line COM%1=/dev/... under [SerialPorts] in %3 (see \"Serial ports\" in README.md)")
+                .arg(number)
+                .arg(path.isEmpty() ? QStringLiteral("no device") : path + QStringLiteral(", which does not exist"))
+                .arg(settingsFile);
+        return QStringLiteral("serial port %1 (%2) could not be opened: check that this user may open it (group "
+                              "dialout) and that no other program holds it")
+            .arg(number)
+            .arg(path);
+    }
+    case 3:
+        return QStringLiteral("no USB drive terminal answered among /dev/sr0, /dev/sr1, ...: check the cable, that the "
+                              "terminal is on, and that this user may open those devices (group cdrom)");
+    case 4:
+        if (!c.station.server.isListening())
+            return QStringLiteral("the station could not listen on port %1 for it to dial in (see above)").arg(port);
+        return QStringLiteral("it has not dialed in within %1 s: check that it dials this station's address on "
+                              "port %2 (NETPort in %3), or wait longer with --dial-in-wait SECONDS")
+            .arg(c.value("dial-in-wait"))
+            .arg(port)
+            .arg(settingsFile);
+    default:
+        return QStringLiteral("its link mode %1 is none of 0-4: register it again (velora-cli terminal add)").arg(row.linkMode);
+    }
+}
+
 int Context::stepsResult() const
 {
     for (int row : station.list.tickedRows())
@@ -267,7 +317,21 @@ int run(const QStringList &arguments, const Console &console)
         input = &standardInput;
     Context c{options, out, err, surface, station, console.clock, input};
     c.tellNotices();
-    return entry->run(c);
+    const int result = entry->run(c);
+    // A terminal the message pane named as not reachable ("连接不到机器") gets
+    // what to check; probe says it itself, and monitor and serve only log.
+    if (entry->run != probe && entry->run != monitor && entry->run != serve) {
+        for (const QString &caption : surface.unreachedCaptions) {
+            for (int row = 0; row < station.list.rowCount(); ++row) {
+                if (station.list.row(row).caption() != caption)
+                    continue;
+                err << "terminal " << station.list.row(row).clientNumber << ": "
+                    << unreachableHint(c, station.list.row(row)) << Qt::endl;
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 } // namespace velora::cli

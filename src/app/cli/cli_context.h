@@ -63,6 +63,11 @@ const QList<CommandEntry> &commandTable();
 // The options every command line may carry (each command reads its own).
 QList<QCommandLineOption> commandOptions();
 
+// What to check for a terminal whose link could not be opened, by its link
+// mode: address and port, the device a serial port number stands for, the
+// dial-in wait. One line, without the terminal's number.
+QString unreachableHint(const Context &c, const TerminalRow &row);
+
 // --jobs: 1 to 64, or 0 when it is none of them.
 int jobsOption(const Context &c);
 // A fleet download of the station's ticked terminals with its settings.

@@ -123,8 +123,10 @@ private slots:
     {
         const CliOutcome o = station->run({"persons", "sync", "--from", "3", "--to", "2"});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.err.size(), 1);
+        QCOMPARE(o.err.size(), 2);
         QVERIFY2(o.err.first().contains(QStringLiteral("nothing was sent")), qPrintable(o.err.first()));
+        // Then what to check for the terminal that was not reached.
+        QVERIFY2(o.err.last().startsWith(QStringLiteral("terminal 3: nothing answered at ")), qPrintable(o.err.last()));
         QCOMPARE(station->store.requestLog().size(), 0);
     }
 
