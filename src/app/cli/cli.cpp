@@ -88,11 +88,13 @@ const CommandEntry *findCommand(const QStringList &words)
 
 } // namespace
 
-QString Context::readLine() const
+QString Context::readLine(bool *ended) const
 {
-    if (!input)
-        return {};
-    QString line = QString::fromUtf8(input->readLine());
+    const QByteArray bytes = input ? input->readLine() : QByteArray();
+    // An empty line still brings its line end; nothing at all means the input ended.
+    if (ended)
+        *ended = bytes.isEmpty();
+    QString line = QString::fromUtf8(bytes);
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
         line.chop(1);
     return line;

@@ -24,8 +24,9 @@ struct Context {
     const Clock &clock;
     QIODevice *input = nullptr;  // standard input when null
 
-    // The next line of the input, without its line end.
-    QString readLine() const;
+    // The next line of the input, without its line end; *ended tells whether
+    // the input had ended (no line, not even an empty one).
+    QString readLine(bool *ended = nullptr) const;
 
     QString value(const char *name) const { return options.value(QString::fromLatin1(name)); }
     bool isSet(const char *name) const { return options.isSet(QString::fromLatin1(name)); }

@@ -172,7 +172,20 @@ int databaseSet(const Context &c)
 
 int passwordSet(const Context &c)
 {
-    const QStringList lines{c.readLine(), c.readLine(), c.readLine()};
+    // Three lines, each possibly empty; an input that ends before the third
+    // (a here-document cut short, an empty pipe) changes nothing: read as
+    // empty lines, it would switch the login off.
+    QStringList lines;
+    for (int i = 0; i < 3; ++i) {
+        bool ended = false;
+        lines << c.readLine(&ended);
+        if (ended)
+            return c.usage(QStringLiteral("standard input ended after %1 of 3 lines; nothing was changed. Give the old "
+                                          "password (an empty line when none is set), the new one and the new one "
+                                          "again, one per line, e.g. printf '%s\\n' \"$OLD\" \"$NEW\" \"$NEW\" | "
+                                          "velora-cli password set")
+                               .arg(i));
+    }
     Settings &settings = c.station.settings;
     const AdminPassword::LegacyScrambler legacy{static_cast<quint16>(settings.LegacyPwdKey),
                                                 static_cast<quint16>(settings.LegacyPwdMul),

@@ -150,6 +150,16 @@ private slots:
         QCOMPARE(o.exitCode, 1);
         QVERIFY(o.errText.contains("old password"));
         QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", ""), stored);
+        // An input that ends early is no empty new password: nothing changes.
+        for (const QByteArray &cut : {QByteArray(), QByteArray("secret\n"), QByteArray("secret\n\n")}) {
+            o = s.run({"password", "set"}, cut);
+            QCOMPARE(o.exitCode, 2);
+            QVERIFY2(o.errText.contains("standard input ended after " + QString::number(cut.count('\n')) + " of 3 lines; "
+                                        "nothing was changed"),
+                     qPrintable(o.errText));
+            QVERIFY(o.out.isEmpty());
+            QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", ""), stored);
+        }
         o = s.run({"password", "set"}, "secret\n\n\n");
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.value(0).contains("without a login"));
