@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -120,6 +121,14 @@ void Context::tellNotices() const
 
 bool Context::chooseTerminals() const
 {
+    // The window's "No terminal ticked!" means nothing here, and monitor would
+    // wait for nothing until interrupted.
+    if (station.list.rowCount() == 0) {
+        err << "no terminal is registered in " << QDir::cleanPath(station.appDir.path())
+            << "; add one with: velora-cli terminal add --number N --id ID --name NAME --link MODE [--address ADDR]"
+            << Qt::endl;
+        return false;
+    }
     QStringList numbers;
     if (isSet("terminals"))
         for (const QString &n : value("terminals").split(QLatin1Char(','), Qt::SkipEmptyParts))

@@ -269,6 +269,24 @@ private slots:
         QVERIFY(reached.err.isEmpty());
     }
 
+    // A station without terminals says how to register one instead of the
+    // window's "no terminal ticked", and monitor ends instead of waiting.
+    void withoutTerminalsSaysHowToAddOne()
+    {
+        test::CliStationFolder empty;
+        const QString said = "no terminal is registered in " + empty.dir.path() +
+                             "; add one with: velora-cli terminal add --number N --id ID --name NAME --link MODE "
+                             "[--address ADDR]";
+        for (const QStringList &arguments : {QStringList{"records", "download"}, QStringList{"sync-time"},
+                                             QStringList{"persons", "backup"}, QStringList{"params", "set", "Volume=1"},
+                                             QStringList{"monitor"}}) {
+            const CliOutcome o = empty.run(arguments);
+            QCOMPARE(o.exitCode, 1);
+            QCOMPARE(o.out, QStringList{});
+            QCOMPARE(o.err, QStringList{said});
+        }
+    }
+
     // Without a command, and with --help, the help lists every command of the
     // table with what it does, and says where the station folder and the port are.
     void helpListsEveryCommand()
