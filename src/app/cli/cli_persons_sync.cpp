@@ -19,38 +19,29 @@ QStringList listOption(const Context &c, const char *name)
 // exit code they give together with the terminals' marks.
 int outcome(const Context &c, const PersonTransferContext &transfer, int terminalsResult)
 {
+    const struct {
+        int count;
+        const char *what;
+    } problems[] = {
+        {transfer.personsNotStored,
+         " person(s) could not be stored in the database (see the lines above); fix the database and run the command "
+         "again"},
+        {transfer.personsRefused,
+         " person(s) were not sent: their number, card or password does not fit the terminal; correct them in the "
+         "person editor"},
+        {transfer.damagedTemplateFiles, " damaged template file(s) were not sent; download or enroll those fingers again"},
+        {transfer.templateFilesNotSaved,
+         " template(s) could not be saved; check that the Template folder is writable and has room, then download "
+         "again"},
+        {transfer.failuresOnTerminal,
+         " transfer(s) failed on the terminal (see the lines above); check the link, and that the terminal list names "
+         "the terminal's model and firmware, then run the command again"},
+    };
     bool personsFailed = false;
-    if (transfer.personsNotStored > 0) {
-        c.err << transfer.personsNotStored
-              << " person(s) could not be stored in the database (see the lines above); fix the database and run the "
-                 "command again"
-              << Qt::endl;
-        personsFailed = true;
-    }
-    if (transfer.personsRefused > 0) {
-        c.err << transfer.personsRefused
-              << " person(s) were not sent: their number, card or password does not fit the terminal; correct them "
-                 "in the person editor"
-              << Qt::endl;
-        personsFailed = true;
-    }
-    if (transfer.damagedTemplateFiles > 0) {
-        c.err << transfer.damagedTemplateFiles
-              << " damaged template file(s) were not sent; download or enroll those fingers again" << Qt::endl;
-        personsFailed = true;
-    }
-    if (transfer.templateFilesNotSaved > 0) {
-        c.err << transfer.templateFilesNotSaved
-              << " template(s) could not be saved; check that the Template folder is writable and has room, then "
-                 "download again"
-              << Qt::endl;
-        personsFailed = true;
-    }
-    if (transfer.failuresOnTerminal > 0) {
-        c.err << transfer.failuresOnTerminal
-              << " transfer(s) failed on the terminal (see the lines above); check the link, and that the terminal "
-                 "list names the terminal's model and firmware, then run the command again"
-              << Qt::endl;
+    for (const auto &problem : problems) {
+        if (problem.count <= 0)
+            continue;
+        c.err << problem.count << problem.what << Qt::endl;
         personsFailed = true;
     }
     if (terminalsResult != ExitOk && !personsFailed) {

@@ -66,7 +66,7 @@ TerminalsTab::TerminalsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     dialog("S_SetGroup", QStringLiteral("时段/组 设置"), QStyle::SP_FileDialogListView, OpenDoorZoneDialog);
     dialog("S_Status", QStringLiteral("状态自动切换设置"), QStyle::SP_BrowserReload, OpenStatusSwitchDialog);
     button(terminals, "S_ReadNewRec", QStringLiteral("读取  新记录"), QStyle::SP_ArrowDown, &TerminalsTab::readNewRecords);
-    button(terminals, "S_ReadRec", QStringLiteral("读取   全部记录"), QStyle::SP_DriveHDIcon, &TerminalsTab::readAllRecords);
+    button(terminals, "S_ReadRec", QStringLiteral("读取   全部记录"), QStyle::SP_FileDialogContentsView, &TerminalsTab::readAllRecords);
     button(terminals, "S_DelRec", QStringLiteral("清除记录"), QStyle::SP_DialogDiscardButton, &TerminalsTab::clearRecords);
     auto *persons = new PersonTransferCommands(frame, this);
     connect(terminals->addLargeButton(QStringLiteral("S_Backup"), QStringLiteral("备份人员"),
