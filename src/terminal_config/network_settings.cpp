@@ -1,5 +1,7 @@
 #include "terminal_config/network_settings.h"
 
+#include "link/network_address.h"
+
 #include "link/command_codes.h"
 #include "session/operator_surface.h"
 #include "session/terminal_session.h"
@@ -253,7 +255,12 @@ NetworkWrite WriteNetworkCommand(TerminalSession &session, int row, const Networ
         return NetworkWrite::Failed;
     }
     if (session.current.endpoint.linkMode != LinkMode::Rs485) {
-        const QString address = FormatIpv4(block->ip);
+        // A terminal registered with its port after the address keeps that
+        // port: the new address is the terminal's, its port does not change.
+        QString address = FormatIpv4(block->ip);
+        const NetworkEndpointAddress registered = SplitNetworkAddress(session.list().row(row).address, 0);
+        if (registered.port != 0)
+            address += QLatin1Char(':') + QString::number(registered.port);
         if (db) {
             QSqlQuery q = db->run(QStringLiteral("Update FingerClient set IPAddress=:IPAddress where Clientid=:Clientid"),
                                   {address, static_cast<qlonglong>(session.current.terminalId)});

@@ -5,8 +5,11 @@
 #include "link/terminal_frame.h"
 #include "sim_faults.h"
 #include "sim_terminal.h"
+#include "sim_transports.h"
 #include "test_support.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace velora;
@@ -98,6 +101,41 @@ private slots:
         QVERIFY(TerminalFrame::checksumOk(ask(t, Cmd::ReadRecords, bytes("02 19"))));
         QVERIFY(!TerminalFrame::checksumOk(ask(t, Cmd::ReadRecords, bytes("00 05"))));
         QVERIFY(TerminalFrame::checksumOk(ask(t, Cmd::ReadRecords, bytes("10 05"))));
+    }
+
+    // A terminal started before the station listens keeps dialing, every
+    // reconnect pause, until the station's port answers; without a pause it
+    // dials once.
+    void dialerDialsAgainUntilTheStationListens()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+
+        SimTerminal t;
+        SimDialer dialer(t);
+        dialer.setReconnectMs(50);
+        dialer.connectTo(QStringLiteral("127.0.0.1"), port);
+        QTest::qWait(200);  // several refused dials
+        QVERIFY(!dialer.isConnected());
+
+        QTcpServer station;
+        QVERIFY(station.listen(QHostAddress::LocalHost, port));
+        QTRY_VERIFY_WITH_TIMEOUT(station.hasPendingConnections(), 5000);
+        QTRY_VERIFY(dialer.isConnected());
+        dialer.disconnect();
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 secondPort = closed.serverPort();
+        closed.close();
+        SimDialer once(t);
+        once.connectTo(QStringLiteral("127.0.0.1"), secondPort);
+        QTest::qWait(200);
+        QVERIFY(closed.listen(QHostAddress::LocalHost, secondPort));
+        QTest::qWait(300);
+        QVERIFY(!closed.hasPendingConnections());
     }
 };
 

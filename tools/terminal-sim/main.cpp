@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Listen for the station on TCP PORT (link mode 1)."), QStringLiteral("PORT"));
     const QCommandLineOption bindOpt(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption dialOpt(QStringLiteral("dial"), QStringLiteral("Dial into the station's server at HOST:PORT (link mode 4)."), QStringLiteral("HOST:PORT"));
-    const QCommandLineOption reconnectOpt(QStringLiteral("reconnect-ms"), QStringLiteral("Dial again MS after the connection is lost."), QStringLiteral("MS"), QStringLiteral("2000"));
+    const QCommandLineOption reconnectOpt(QStringLiteral("reconnect-ms"), QStringLiteral("Dial again MS after the connection is lost, or after a dial that found no station listening."), QStringLiteral("MS"), QStringLiteral("2000"));
     const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Answer on a pseudo-terminal (link modes 0 and 2); its path is printed."));
     const QCommandLineOption idOpt(QStringLiteral("id"), QStringLiteral("Terminal id (default 1)."), QStringLiteral("ID"), QStringLiteral("1"));
     const QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model string (default R16+)."), QStringLiteral("MODEL"), QStringLiteral("R16+"));

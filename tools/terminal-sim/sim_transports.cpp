@@ -136,12 +136,28 @@ void SimDialer::attach()
         if (m_reconnectMs > 0 && socket == m_socket)
             QTimer::singleShot(m_reconnectMs, this, [this] { connectTo(m_host, m_port); });
     });
+    // A dial that finds no station listening (refused, unreachable) is tried
+    // again after the same pause, as a terminal keeps dialing until a station
+    // answers; a connection that stood and was lost is handled above.
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        if (m_reconnectMs > 0 && socket == m_socket && socket->state() != QAbstractSocket::ConnectedState &&
+            socket->state() != QAbstractSocket::ClosingState && !m_everConnected)
+            QTimer::singleShot(m_reconnectMs, this, [this, socket] {
+                if (socket == m_socket && socket->state() == QAbstractSocket::UnconnectedState)
+                    connectTo(m_host, m_port);
+            });
+    });
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (socket == m_socket)
+            m_everConnected = true;
+    });
 }
 
 void SimDialer::connectTo(const QString &host, quint16 port)
 {
     m_host = host;
     m_port = port;
+    m_everConnected = false;
     attach();
     m_socket->connectToHost(host, port);
 }

@@ -69,7 +69,8 @@ public:
     void connectTo(const QString &host, quint16 port);
     void disconnect();
     bool isConnected() const;
-    // Reconnects this many ms after the connection was lost; 0: never.
+    // Dials again this many ms after the connection was lost, or after a dial
+    // that found no station listening; 0: never.
     void setReconnectMs(int ms) { m_reconnectMs = ms; }
 
 private:
@@ -81,6 +82,7 @@ private:
     QString m_host;
     quint16 m_port = 0;
     int m_reconnectMs = 0;
+    bool m_everConnected = false;  // the current socket's connection stood once
 };
 
 // The terminal on a serial line: a pseudo-terminal whose other end the station

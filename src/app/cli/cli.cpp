@@ -2,11 +2,15 @@
 
 #include "app/cli/cli_context.h"
 #include "common/version.h"
+#include "link/network_address.h"
+#include "platform/serial_port.h"
 #include "text/apply_language.h"
 #include "text/language_list.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -85,11 +89,13 @@ const CommandEntry *findCommand(const QStringList &words)
 
 } // namespace
 
-QString Context::readLine() const
+QString Context::readLine(bool *ended) const
 {
-    if (!input)
-        return {};
-    QString line = QString::fromUtf8(input->readLine());
+    const QByteArray bytes = input ? input->readLine() : QByteArray();
+    // An empty line still brings its line end; nothing at all means the input ended.
+    if (ended)
+        *ended = bytes.isEmpty();
+    QString line = QString::fromUtf8(bytes);
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
         line.chop(1);
     return line;
@@ -115,6 +121,14 @@ void Context::tellNotices() const
 
 bool Context::chooseTerminals() const
 {
+    // The window's "No terminal ticked!" means nothing here, and monitor would
+    // wait for nothing until interrupted.
+    if (station.list.rowCount() == 0) {
+        err << "no terminal is registered in " << QDir::cleanPath(station.appDir.path())
+            << "; add one with: velora-cli terminal add --number N --id ID --name NAME --link MODE [--address ADDR]"
+            << Qt::endl;
+        return false;
+    }
     QStringList numbers;
     if (isSet("terminals"))
         for (const QString &n : value("terminals").split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -162,6 +176,53 @@ bool Context::startServer() const
         << station.settings.NETPort << "): stop it, or set NETPort under [SYSCONTROL] in "
         << station.appDir.settingsFile() << Qt::endl;
     return false;
+}
+
+QString unreachableHint(const Context &c, const TerminalRow &row)
+{
+    const QString settingsFile = c.station.appDir.settingsFile();
+    const int port = c.station.settings.NETPort;
+    switch (row.linkMode.toInt()) {
+    case 0:
+        return QStringLiteral("no serial port answered as a USB terminal: check the cable, that the terminal is on, "
+                              "and that this user may open the serial ports (group dialout)");
+    case 1: {
+        const NetworkEndpointAddress to = SplitNetworkAddress(row.address, static_cast<quint16>(port));
+        return QStringLiteral("nothing answered at %1 port %2: check that the terminal is on, its address "
+                              "(velora-cli terminal list) and its port (NETPort in %3, or ADDRESS:PORT); "
+                              "velora-cli probe --link 1 --address %4 --id %5 tries it")
+            .arg(to.host)
+            .arg(to.port)
+            .arg(settingsFile, row.address, row.clientId);
+    }
+    case 2: {
+        const int number = row.address.trimmed().toInt();
+        const QString path = c.station.settings.serialPorts.pathFor(number, SerialPortProvider::system().systemPorts());
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return QStringLiteral("serial port %1 stands for %2 on this machine: map it to the adapter's device with a "
+                                  "line COM%1=/dev/... under [SerialPorts] in %3 (see \"Serial ports\" in README.md)")
+                .arg(number)
+                .arg(path.isEmpty() ? QStringLiteral("no device") : path + QStringLiteral(", which does not exist"))
+                .arg(settingsFile);
+        return QStringLiteral("serial port %1 (%2) could not be opened: check that this user may open it (group "
+                              "dialout) and that no other program holds it")
+            .arg(number)
+            .arg(path);
+    }
+    case 3:
+        return QStringLiteral("no USB drive terminal answered among /dev/sr0, /dev/sr1, ...: check the cable, that the "
+                              "terminal is on, and that this user may open those devices (group cdrom)");
+    case 4:
+        if (!c.station.server.isListening())
+            return QStringLiteral("the station could not listen on port %1 for it to dial in (see above)").arg(port);
+        return QStringLiteral("it has not dialed in within %1 s: check that it dials this station's address on "
+                              "port %2 (NETPort in %3), or wait longer with --dial-in-wait SECONDS")
+            .arg(c.value("dial-in-wait"))
+            .arg(port)
+            .arg(settingsFile);
+    default:
+        return QStringLiteral("its link mode %1 is none of 0-4: register it again (velora-cli terminal add)").arg(row.linkMode);
+    }
 }
 
 int Context::stepsResult() const
@@ -267,7 +328,21 @@ int run(const QStringList &arguments, const Console &console)
         input = &standardInput;
     Context c{options, out, err, surface, station, console.clock, input};
     c.tellNotices();
-    return entry->run(c);
+    const int result = entry->run(c);
+    // A terminal the message pane named as not reachable ("连接不到机器") gets
+    // what to check; probe says it itself, and monitor and serve only log.
+    if (entry->run != probe && entry->run != monitor && entry->run != serve) {
+        for (const QString &caption : surface.unreachedCaptions) {
+            for (int row = 0; row < station.list.rowCount(); ++row) {
+                if (station.list.row(row).caption() != caption)
+                    continue;
+                err << "terminal " << station.list.row(row).clientNumber << ": "
+                    << unreachableHint(c, station.list.row(row)) << Qt::endl;
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 } // namespace velora::cli

@@ -24,8 +24,9 @@ struct Context {
     const Clock &clock;
     QIODevice *input = nullptr;  // standard input when null
 
-    // The next line of the input, without its line end.
-    QString readLine() const;
+    // The next line of the input, without its line end; *ended tells whether
+    // the input had ended (no line, not even an empty one).
+    QString readLine(bool *ended = nullptr) const;
 
     QString value(const char *name) const { return options.value(QString::fromLatin1(name)); }
     bool isSet(const char *name) const { return options.isSet(QString::fromLatin1(name)); }
@@ -62,6 +63,11 @@ struct CommandEntry {
 const QList<CommandEntry> &commandTable();
 // The options every command line may carry (each command reads its own).
 QList<QCommandLineOption> commandOptions();
+
+// What to check for a terminal whose link could not be opened, by its link
+// mode: address and port, the device a serial port number stands for, the
+// dial-in wait. One line, without the terminal's number.
+QString unreachableHint(const Context &c, const TerminalRow &row);
 
 // --jobs: 1 to 64, or 0 when it is none of them.
 int jobsOption(const Context &c);

@@ -44,6 +44,19 @@ int outcome(const Context &c, const PersonTransferContext &transfer, int termina
         c.err << problem.count << problem.what << Qt::endl;
         personsFailed = true;
     }
+    if (terminalsResult != ExitOk && !personsFailed) {
+        // A terminal that was reached but whose step failed (a page or the
+        // counts not answered): the message pane said what failed, not what to do.
+        for (int row : c.station.list.tickedRows()) {
+            const TerminalRow &r = c.station.list.row(row);
+            if (r.connected == QLatin1String("1") || c.surface.unreachedCaptions.contains(r.caption()))
+                continue;
+            c.err << "terminal " << r.clientNumber
+                  << " did not finish (see the lines above); check the link, and that the terminal list names the "
+                     "terminal's model and firmware, then run the command again"
+                  << Qt::endl;
+        }
+    }
     return terminalsResult != ExitOk || personsFailed ? ExitFailed : ExitOk;
 }
 

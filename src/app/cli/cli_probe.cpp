@@ -113,9 +113,10 @@ int probe(const Context &c)
               << ", or set the terminal id in the terminal's menu" << Qt::endl;
     if (!opened) {
         c.err << "cannot reach a terminal at " << whereTried(c, mode, address)
-              << (mode == 1 ? QStringLiteral(": check the address, that the terminal is on, and its port (NETPort in "
-                                             "ZADeriz.dat, or ADDRESS:PORT)")
-                            : QStringLiteral(": check the connection and that the terminal is on"))
+              << (mode == 1   ? QStringLiteral(": check the address, that the terminal is on, and its port (NETPort in "
+                                               "ZADeriz.dat, or ADDRESS:PORT)")
+                  : mode == 2 ? QStringLiteral("; ") + unreachableHint(c, row)
+                              : QStringLiteral(": check the connection and that the terminal is on"))
               << Qt::endl;
     } else if (!answered) {
         c.err << "the connection to " << whereTried(c, mode, address) << " stands but nothing answers to id " << id

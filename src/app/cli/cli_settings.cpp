@@ -55,13 +55,25 @@ int settingsSet(const Context &c)
                                       "the base parameters are %1")
                            .arg(BaseParameters::keyNames().join(QStringLiteral(", "))));
     BaseParameters wanted = BaseParameters::of(c.station.settings);
+    // The time-outs take the nearest allowed value, as the dialog's fields do;
+    // said, so that 99 seconds typed does not pass for 99 seconds kept.
+    QStringList adjusted;
     for (const QString &pair : pairs) {
         const int eq = int(pair.indexOf(QLatin1Char('=')));
         if (eq <= 0)
             return c.usage(QStringLiteral("%1: write KEY=VALUE, e.g. AutoDelRec=1").arg(pair));
         QString error;
-        if (!wanted.set(pair.left(eq), pair.mid(eq + 1), &error))
+        const QString key = pair.left(eq).trimmed();
+        const QString value = pair.mid(eq + 1).trimmed();
+        if (!wanted.set(key, value, &error))
             return c.usage(error);
+        const bool timeout = key.compare(QLatin1String("COM_RespTimeout"), Qt::CaseInsensitive) == 0 ||
+                             key.compare(QLatin1String("NET_RespTimeout"), Qt::CaseInsensitive) == 0;
+        if (timeout && !value.isEmpty() && value.toLongLong() != wanted.valueOf(key).toLongLong())
+            adjusted << QStringLiteral("%1 %2 \u2192 %3 (%4)")
+                            .arg(key, value, wanted.valueOf(key),
+                                 key.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ? QStringLiteral("1 to 10 seconds")
+                                                                                           : QStringLiteral("1 to 20 seconds"));
     }
     QString error;
     if (!c.station.applyBaseParameters(wanted, nullptr, &error)) {
@@ -69,6 +81,8 @@ int settingsSet(const Context &c)
         return ExitFailed;
     }
     c.tellNotices();
+    if (!adjusted.isEmpty())
+        c.err << "out of range, kept as the nearest allowed value:" << Qt::endl << adjusted.join(QLatin1Char('\n')) << Qt::endl;
     printParameters(c, BaseParameters::of(c.station.settings));
     c.err << "A running velora-station takes them at its next start." << Qt::endl;
     return ExitOk;
@@ -158,7 +172,20 @@ int databaseSet(const Context &c)
 
 int passwordSet(const Context &c)
 {
-    const QStringList lines{c.readLine(), c.readLine(), c.readLine()};
+    // Three lines, each possibly empty; an input that ends before the third
+    // (a here-document cut short, an empty pipe) changes nothing: read as
+    // empty lines, it would switch the login off.
+    QStringList lines;
+    for (int i = 0; i < 3; ++i) {
+        bool ended = false;
+        lines << c.readLine(&ended);
+        if (ended)
+            return c.usage(QStringLiteral("standard input ended after %1 of 3 lines; nothing was changed. Give the old "
+                                          "password (an empty line when none is set), the new one and the new one "
+                                          "again, one per line, e.g. printf '%s\\n' \"$OLD\" \"$NEW\" \"$NEW\" | "
+                                          "velora-cli password set")
+                               .arg(i));
+    }
     Settings &settings = c.station.settings;
     const AdminPassword::LegacyScrambler legacy{static_cast<quint16>(settings.LegacyPwdKey),
                                                 static_cast<quint16>(settings.LegacyPwdMul),

@@ -1,5 +1,7 @@
 #include "app/cli/cli_surface.h"
 
+#include "text/messages.h"
+
 namespace velora::cli {
 
 CliSurface::CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal, const Clock &clock)
@@ -9,6 +11,12 @@ CliSurface::CliSurface(QTextStream &out, QTextStream &err, bool progressToTermin
 
 void CliSurface::infoLog(const QString &text)
 {
+    const QString cannotConnect = MessageText(Msg::CannotConnect);
+    if (text.endsWith(cannotConnect)) {
+        const QString caption = text.chopped(cannotConnect.size());
+        if (!caption.isEmpty() && !unreachedCaptions.contains(caption))
+            unreachedCaptions << caption;
+    }
     if (m_progress)
         m_err << "\r\033[K" << Qt::flush;
     m_out << InfoLogLine(m_clock.now(), text) << Qt::endl;

@@ -25,6 +25,9 @@ public:
     void setStopEnabled(bool) override {}
 
     QStringList notices;
+    // The captions ("3[仓库]") of the terminals whose link could not be opened,
+    // in the order the message pane named them.
+    QStringList unreachedCaptions;
 
 private:
     void redraw();

@@ -5,6 +5,7 @@
 #include "sim_terminal.h"
 #include "sim_transports.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include "store/db/tdm.h"
@@ -161,7 +162,11 @@ private slots:
         QTest::newRow("records download, terminal unreachable")
             << QStringList{"records", "download", "--terminals", "2"} << 1
             << QStringList{"[2026-03-02 09:30:00]2[仓库]读取考勤记录...", "[2026-03-02 09:30:00]2[仓库]连接不到机器"}
-            << QStringList{} << untouched;
+            << QStringList{"terminal 2: nothing answered at 127.0.0.3 port " + port +
+                           ": check that the terminal is on, its address (velora-cli terminal list) and its port "
+                           "(NETPort in %SETTINGS%, or ADDRESS:PORT); velora-cli probe --link 1 --address 127.0.0.3 "
+                           "--id 2 tries it"}
+            << untouched;
         QTest::newRow("sync-time")
             << QStringList{"sync-time", "--terminals", "1"} << 0
             << QStringList{"[2026-03-02 09:30:00]同步考勤机时间...", "[2026-03-02 09:30:00]1[前台]同步时间成功"}
@@ -214,13 +219,72 @@ private slots:
         QFETCH(QStringList, err);
         QFETCH(QString, effects);
         const QString port = QString::number(station->netPort);
-        for (QStringList *list : {&arguments, &out, &err})
+        for (QStringList *list : {&arguments, &out, &err}) {
             list->replaceInStrings(QStringLiteral("%PORT%"), port);
+            list->replaceInStrings(QStringLiteral("%SETTINGS%"), QDir(station->dir.path()).filePath("ZADeriz.dat"));
+        }
         const CliOutcome o = station->run(arguments);
         QCOMPARE(o.out, out);
         QCOMPARE(o.err, err);
         QCOMPARE(o.exitCode, exitCode);
         QCOMPARE(station->effects(), effects);
+    }
+
+    // A terminal that could not be reached gets what to check after the
+    // message pane's line, by its link: the device a serial port number stands
+    // for, the wait for one that dials in; a reachable one gets nothing.
+    void unreachableTerminalsSayWhatToCheck()
+    {
+        const QString settings = QDir(station->dir.path()).filePath("ZADeriz.dat");
+        // The simulated terminal holds NETPort at its own address: the dial-in server takes another port,
+        // and terminal 1 is registered with NETPort after its address.
+        const quint16 dialPort = test::freeLocalPort();
+        QVERIFY(station->writeSettings(QStringLiteral("[SYSCONTROL]\nNETPort=%1\nNET_RespTimeout=1\n[SerialPorts]\n"
+                                                      "COM201=/dev/velora-no-such-adapter\n")
+                                           .arg(dialPort)));
+        QCOMPARE(station->run({"terminal", "remove", "--number", "1", "--yes"}).exitCode, 0);
+        QCOMPARE(station->addTerminal("1", QStringLiteral("前台"), "127.0.0.2:" + QString::number(station->netPort)), 0);
+        QCOMPARE(station->run({"terminal", "add", "--number", "3", "--id", "3", "--name", "仓库", "--link", "2",
+                               "--address", "200"}).exitCode, 0);
+        QCOMPARE(station->run({"terminal", "add", "--number", "4", "--id", "4", "--name", "侧门", "--link", "2",
+                               "--address", "201"}).exitCode, 0);
+        QCOMPARE(station->run({"terminal", "add", "--number", "5", "--id", "5", "--name", "大门", "--link", "4"}).exitCode, 0);
+
+        const CliOutcome o = station->run({"sync-time", "--terminals", "1,3,4,5", "--dial-in-wait", "0"});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.out.filter(QStringLiteral("连接不到机器")).size(), 3);
+        QCOMPARE(o.err,
+                 (QStringList{"terminal 3: serial port 200 stands for no device on this machine: map it to the adapter's "
+                              "device with a line COM200=/dev/... under [SerialPorts] in " + settings +
+                                  " (see \"Serial ports\" in README.md)",
+                              "terminal 4: serial port 201 stands for /dev/velora-no-such-adapter, which does not exist on "
+                              "this machine: map it to the adapter's device with a line COM201=/dev/... under "
+                              "[SerialPorts] in " + settings + " (see \"Serial ports\" in README.md)",
+                              "terminal 5: it has not dialed in within 0 s: check that it dials this station's address "
+                              "on port " + QString::number(dialPort) + " (NETPort in " + settings +
+                                  "), or wait longer with --dial-in-wait SECONDS"}));
+
+        const CliOutcome reached = station->run({"sync-time", "--terminals", "1"});
+        QCOMPARE(reached.exitCode, 0);
+        QVERIFY(reached.err.isEmpty());
+    }
+
+    // A station without terminals says how to register one instead of the
+    // window's "no terminal ticked", and monitor ends instead of waiting.
+    void withoutTerminalsSaysHowToAddOne()
+    {
+        test::CliStationFolder empty;
+        const QString said = "no terminal is registered in " + empty.dir.path() +
+                             "; add one with: velora-cli terminal add --number N --id ID --name NAME --link MODE "
+                             "[--address ADDR]";
+        for (const QStringList &arguments : {QStringList{"records", "download"}, QStringList{"sync-time"},
+                                             QStringList{"persons", "backup"}, QStringList{"params", "set", "Volume=1"},
+                                             QStringList{"monitor"}}) {
+            const CliOutcome o = empty.run(arguments);
+            QCOMPARE(o.exitCode, 1);
+            QCOMPARE(o.out, QStringList{});
+            QCOMPARE(o.err, QStringList{said});
+        }
     }
 
     // Without a command, and with --help, the help lists every command of the

@@ -22,9 +22,11 @@ struct CliStation : test::CliStationFolder {
     sim::SimTcpServer server{device};
     bool ready = false;
 
+    quint16 netPort = test::freeLocalPort();
+
     CliStation()
     {
-        const quint16 port = test::freeLocalPort();
+        const quint16 port = netPort;
         device.config().terminalId = 1;
         device.config().model = "K4";
         ready = writeNetworkSettings(port) && QDir(dir.path()).mkpath(QStringLiteral("AttPic")) &&
@@ -101,6 +103,20 @@ private slots:
         QCOMPARE(o.err, QStringList{"设置网络参数成功，需要重新启动考勤机！"});
         o = station->run({"terminal", "list"});
         QVERIFY(o.out.join(QLatin1Char('\n')).contains(QStringLiteral("10.0.0.9")));
+    }
+
+    // A terminal registered with its port after the address keeps the port
+    // when its address is written; the next command reaches it there.
+    void setNetworkKeepsTheRegisteredPort()
+    {
+        const QString port = QString::number(station->netPort);
+        QCOMPARE(station->run({"terminal", "remove", "--number", "1", "--yes"}).exitCode, 0);
+        QCOMPARE(station->addTerminal("1", QStringLiteral("前台"), "127.0.0.2:" + port), 0);
+        CliOutcome o = station->run({"terminal", "set-network", "--terminal", "1", "--ip", "127.0.0.2"});
+        QCOMPARE(o.exitCode, 0);
+        o = station->run({"terminal", "list"});
+        QCOMPARE(o.out.value(1), QString("1\t前台\t1\t1\t127.0.0.2:" + port + "\t0\t0"));
+        QCOMPARE(station->run({"terminal", "info", "--terminal", "1"}).exitCode, 0);
     }
 
     void photosLogsMessages()

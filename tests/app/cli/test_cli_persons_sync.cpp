@@ -123,8 +123,10 @@ private slots:
     {
         const CliOutcome o = station->run({"persons", "sync", "--from", "3", "--to", "2"});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.err.size(), 1);
+        QCOMPARE(o.err.size(), 2);
         QVERIFY2(o.err.first().contains(QStringLiteral("nothing was sent")), qPrintable(o.err.first()));
+        // Then what to check for the terminal that was not reached.
+        QVERIFY2(o.err.last().startsWith(QStringLiteral("terminal 3: nothing answered at ")), qPrintable(o.err.last()));
         QCOMPARE(station->store.requestLog().size(), 0);
     }
 
@@ -168,6 +170,20 @@ private slots:
         QCOMPARE(o.exitCode, 1);
         QVERIFY2(o.err.value(0).startsWith(QStringLiteral("1 transfer(s) failed on the terminal")), qPrintable(o.err.join('|')));
         QCOMPARE(station->front.group<SimPersons>().find(2)->templates.value(1), SimPersons::templateFor(2, 1));
+    }
+
+    // A backup whose page of persons is not answered stores nothing, and says
+    // what to do next, not only that it failed.
+    void backupThePagesOfWhichAreNotAnsweredSaysWhatToDo()
+    {
+        station->front.group<SimPersons>().enrolMany(3);
+        station->front.addFault({sim::FaultKind::Silence, Cmd::ReadPersonsLayout72, 0, 0});
+        const CliOutcome o = station->run({"persons", "backup", "--terminals", "1"});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY(o.out.contains(QStringLiteral("[2026-03-02 09:30:00]1[前台]备份人员失败")));
+        QCOMPARE(o.err, QStringList{"terminal 1 did not finish (see the lines above); check the link, and that the "
+                                    "terminal list names the terminal's model and firmware, then run the command again"});
+        QCOMPARE(station->query(QStringLiteral("select count(*) from Userinfo")), QStringList{QStringLiteral("0")});
     }
 
     // Enrollment starts on the first terminal of the list unless one is named.

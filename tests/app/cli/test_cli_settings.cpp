@@ -41,6 +41,12 @@ private slots:
             << QStringList{"COM_RespTimeout=0", "net_resptimeout=99", "AutoDelRec=on", "NETPort=5011"} << 0
             << QStringList{"COM_RespTimeout=1", "NET_RespTimeout=20", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5011",
                            "AutoDelRec=1"}
+            << "out of range, kept as the nearest allowed value:\nCOM_RespTimeout 0 → 1 (1 to 10 seconds)\n"
+               "net_resptimeout 99 → 20 (1 to 20 seconds)\n";
+        QTest::newRow("time-outs in range are not remarked")
+            << QStringList{"COM_RespTimeout=010", "NET_RespTimeout=20"} << 0
+            << QStringList{"COM_RespTimeout=10", "NET_RespTimeout=20", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5010",
+                           "AutoDelRec=0"}
             << "";
         QTest::newRow("no port") << QStringList{"NETPort=70000"} << 2 << defaults << "1 to 65535";
         QTest::newRow("no such parameter") << QStringList{"DelayTime=5"} << 2 << defaults << "the base parameters are";
@@ -62,6 +68,8 @@ private slots:
             const CliOutcome set = s.run(line);
             QCOMPARE(set.exitCode, exitCode);
             QVERIFY2(set.errText.contains(errorSays), qPrintable(set.errText));
+            if (exitCode == 0 && errorSays.isEmpty())
+                QVERIFY2(!set.errText.contains("out of range"), qPrintable(set.errText));
         }
         const CliOutcome show = s.run({"settings", "show"});
         QCOMPARE(show.exitCode, 0);
@@ -142,6 +150,16 @@ private slots:
         QCOMPARE(o.exitCode, 1);
         QVERIFY(o.errText.contains("old password"));
         QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", ""), stored);
+        // An input that ends early is no empty new password: nothing changes.
+        for (const QByteArray &cut : {QByteArray(), QByteArray("secret\n"), QByteArray("secret\n\n")}) {
+            o = s.run({"password", "set"}, cut);
+            QCOMPARE(o.exitCode, 2);
+            QVERIFY2(o.errText.contains("standard input ended after " + QString::number(cut.count('\n')) + " of 3 lines; "
+                                        "nothing was changed"),
+                     qPrintable(o.errText));
+            QVERIFY(o.out.isEmpty());
+            QCOMPARE(s.settings().value("SYSCONTROL", "AdminPwd", ""), stored);
+        }
         o = s.run({"password", "set"}, "secret\n\n\n");
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.value(0).contains("without a login"));
