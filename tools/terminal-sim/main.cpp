@@ -80,7 +80,8 @@ int main(int argc, char **argv)
         return 2;
     }
     terminal.generateRecords(cli.value(recordsOpt).toInt(), start, cli.value(personsOpt).toInt());
-    config.persons = static_cast<std::uint32_t>(cli.value(personsOpt).toInt());
+    // The persons the records come from are not enrolled on the terminal: its
+    // count of persons is that of --enrolled, set with them below.
     terminal.group<SimIdentity>().generatePhotos(cli.value(photosOpt).toInt(), start);
     terminal.group<SimIdentity>().generateLogs(cli.value(logsOpt).toInt(), start);
 
