@@ -1,8 +1,7 @@
 #include "terminal_config/network_settings.h"
 
-#include "link/network_address.h"
-
 #include "link/command_codes.h"
+#include "link/network_address.h"
 #include "session/operator_surface.h"
 #include "session/terminal_session.h"
 #include "store/db/tdm.h"
