@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 namespace velora {
 
 namespace {
@@ -37,6 +41,7 @@ public:
         m_height = area.height();
         m_body = font(9, false);
         m_rowHeight = QFontMetrics(m_body, &m_writer).height() * 3 / 2;
+        fitColumns();
         if (m_summary.rows.empty()) {
             startPage(m_options.departmentTitle);
             m_painter.setFont(m_body);
@@ -65,10 +70,42 @@ public:
     }
 
 private:
-    // The columns of a page (the department is its header): their share of the width.
+    // The columns of a page (the department is its header), the marks last.
     static constexpr int Columns[] = {SummaryUserid,  SummaryName,    SummaryDay,     SummaryWeekday, SummaryFirstIn,
                                       SummaryLastOut, SummaryPresent, SummaryPunches, SummaryMarks};
-    static constexpr int Shares[] = {10, 12, 11, 6, 13, 13, 9, 8, 28};
+    static constexpr int ColumnCount = static_cast<int>(std::size(Columns));
+
+    // Each column as wide as its widest text (caption or cell) in the words
+    // of the language; the marks take the room left. Only when the page is too
+    // narrow for that are the widest columns narrowed, and their texts elided.
+    void fitColumns()
+    {
+        const QFontMetrics body(m_body, &m_writer);
+        const QFontMetrics bold(font(9, true), &m_writer);
+        // Padding on both sides, and a character to spare: the painter's
+        // advance may round up where the metrics' did not.
+        const int pad = m_rowHeight / 4 * 2 + body.averageCharWidth();
+        std::array<int, ColumnCount> need{};
+        const QStringList captions = SummaryColumnCaptions();
+        for (int i = 0; i < ColumnCount; ++i)
+            need[i] = bold.horizontalAdvance(captions[Columns[i]]) + pad;
+        for (const DailySummaryRow &row : m_summary.rows) {
+            const QStringList cells = SummaryCells(row, m_words);
+            for (int i = 0; i < ColumnCount; ++i)
+                need[i] = std::max(need[i], body.horizontalAdvance(cells[Columns[i]]) + pad);
+        }
+        int total = 0;
+        for (int w : need)
+            total += w;
+        if (total <= m_width) {
+            need[ColumnCount - 1] += m_width - total;
+        } else {
+            // Too wide: every column gives up the same share of what it asked.
+            for (int &w : need)
+                w = static_cast<int>(qint64(w) * m_width / total);
+        }
+        m_columnWidths = need;
+    }
 
     QFont font(qreal points, bool bold) const
     {
@@ -140,13 +177,10 @@ private:
     {
         m_painter.setFont(f);
         const QFontMetrics metrics(f, &m_writer);
-        int total = 0;
-        for (int s : Shares)
-            total += s;
         const int pad = m_rowHeight / 4;
         int x = 0;
-        for (int i = 0; i < cells.size(); ++i) {
-            const int w = m_width * Shares[i] / total;
+        for (int i = 0; i < cells.size() && i < ColumnCount; ++i) {
+            const int w = m_columnWidths[i];
             const bool marksColumn = Columns[i] == SummaryMarks;
             m_painter.setPen(marksColumn && warn ? QColor(0xB0, 0x20, 0x20) : QColor(Qt::black));
             const QRect cell(x + pad, m_y, w - 2 * pad, m_rowHeight);
@@ -172,6 +206,7 @@ private:
     QPainter m_painter;
     QFont m_body;
     int m_width = 0;
+    std::array<int, ColumnCount> m_columnWidths{};
     int m_height = 0;
     int m_rowHeight = 0;
     int m_y = 0;
