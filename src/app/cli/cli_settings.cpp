@@ -31,10 +31,14 @@ QString passwordFromStdin(const Context &c)
 
 QString describe(const DbConnection &db)
 {
-    if (db.driver == QLatin1String("QPSQL"))
-        return QStringLiteral("PostgreSQL database %1 on %2:%3 as %4")
+    if (db.driver == QLatin1String("QPSQL")) {
+        const QString user = EffectiveDbUser(db);
+        return QStringLiteral("PostgreSQL database %1 on %2:%3 %4")
             .arg(db.database, db.host.isEmpty() ? QStringLiteral("localhost") : db.host,
-                 QString::number(db.port > 0 ? db.port : 5432), EffectiveDbUser(db));
+                 QString::number(db.port > 0 ? db.port : 5432),
+                 user.isEmpty() ? QStringLiteral("without a user name (give one with --user)")
+                                : QStringLiteral("as %1").arg(user));
+    }
     return QStringLiteral("SQLite file %1").arg(db.database);
 }
 
