@@ -20,6 +20,7 @@
 #include "app/window/about_dialog.h"
 #include "app/window/colour_scheme.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,18 +72,7 @@ bool runsSomething(const QAction *action)
 }
 
 // Answers message boxes and remembers what they said.
-struct Boxes {
-    QStringList texts;
-    bool answer = true;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
-};
+using Boxes = velora::test::MessageBoxRecorder;
 
 // Does the work of an operator in the next modal dialog, once it is open.
 void inNextDialog(const std::function<void(QDialog *)> &work)

@@ -8,6 +8,7 @@
 #include "common/ini_file.h"
 #include "store/db/tdm.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,17 +28,7 @@ using namespace velora;
 
 namespace {
 
-struct Boxes {
-    QStringList texts;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            return true;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
-};
+using Boxes = velora::test::MessageBoxRecorder;
 
 void saveShot(QWidget &w, const QString &name)
 {

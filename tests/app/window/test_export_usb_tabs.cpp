@@ -9,6 +9,7 @@
 #include "common/ini_file.h"
 #include "store/db/tdm.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,18 +30,7 @@ using namespace velora;
 
 namespace {
 
-struct Boxes {
-    QStringList texts;
-    bool answer = true;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
-};
+using Boxes = velora::test::MessageBoxRecorder;
 
 void saveShot(QWidget &w, const QString &name)
 {

@@ -24,6 +24,7 @@
 #include "records/record_query.h"
 #include "store/db/mem_table.h"
 #include "sim_transports.h"
+#include "message_box_recorder.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -51,18 +52,7 @@ using namespace velora;
 namespace {
 
 // Answers message boxes and remembers what they said.
-struct Boxes {
-    QStringList texts;
-    bool answer = true;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
-};
+using Boxes = velora::test::MessageBoxRecorder;
 
 // Screenshots go next to the test program, for a person to look at (and into
 // the folder VELORA_SHOTS names, when it is set).

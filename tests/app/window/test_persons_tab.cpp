@@ -19,6 +19,7 @@
 #include "platform/fingerprint_scanner.h"
 #include "store/terminal_registry.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,18 +45,7 @@ using namespace velora;
 
 namespace {
 
-struct Boxes {
-    QStringList texts;
-    bool answer = true;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
-};
+using Boxes = velora::test::MessageBoxRecorder;
 
 QString shotPath(const QString &name)
 {

@@ -21,6 +21,7 @@
 #include "store/terminal_registry.h"
 #include "store/widgets/terminal_dialog.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,18 +53,8 @@ using sim::SimPersons;
 
 namespace {
 
-struct Boxes {
-    QStringList texts;
-    bool answer = true;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            qInfo().noquote() << "message box:" << text;
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
+struct Boxes : velora::test::MessageBoxRecorder {
+    Boxes() { logged = true; }
 };
 
 void saveShot(QWidget &w, const QString &name)

@@ -17,6 +17,7 @@
 #include "store/db/schema_upgrade.h"
 #include "store/db/tdm.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,17 +51,8 @@ QString shotPath(const QString &name)
     return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
-struct Boxes {
-    QStringList texts;
-    bool answer = false;
-    Boxes()
-    {
-        SetMessageBoxHook([this](MessageKind, const QString &, const QString &text) {
-            texts << text;
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHook({}); }
+struct Boxes : velora::test::MessageBoxRecorder {
+    Boxes() { answer = false; }
 };
 
 // The editor's hold on a simulated scanner that the bench keeps: the editor
