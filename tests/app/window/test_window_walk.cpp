@@ -113,6 +113,18 @@ QString lastLine(const MainWindow &window)
 
 } // namespace
 
+namespace {
+
+// A station folder whose window opens in Chinese, its server on a free port.
+bool prepareStationFolder(const QTemporaryDir &dir)
+{
+    IniFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
+    return settings.setValue("SYSCONTROL", "NETPort", QString::number(freePort())) &&
+           settings.setValue("SYSCONTROL", "Language", "Chinese");
+}
+
+} // namespace
+
 class TestWindowWalk : public QObject {
     Q_OBJECT
 private slots:
@@ -122,9 +134,7 @@ private slots:
     {
         Boxes boxes;
         QTemporaryDir dir;
-        IniFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        QVERIFY(settings.setValue("SYSCONTROL", "NETPort", QString::number(freePort())));
-        QVERIFY(settings.setValue("SYSCONTROL", "Language", "Chinese"));
+        QVERIFY(prepareStationFolder(dir));
         sim::SimTerminal device;
         device.config().firmware = "V1.53.80";
         device.generateRecords(200, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 5);
@@ -319,9 +329,7 @@ private slots:
     {
         Boxes boxes;
         QTemporaryDir dir;
-        IniFile settings(dir.filePath(QStringLiteral("ZADeriz.dat")));
-        QVERIFY(settings.setValue("SYSCONTROL", "NETPort", QString::number(freePort())));
-        QVERIFY(settings.setValue("SYSCONTROL", "Language", "Chinese"));
+        QVERIFY(prepareStationFolder(dir));
         sim::SimTerminal device;
         device.generateRecords(20, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 5);
         sim::SimTcpServer simServer{device};
