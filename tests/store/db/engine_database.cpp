@@ -1,5 +1,9 @@
 #include "engine_database.h"
 
+#include "store/db/schema_upgrade.h"
+#include "store/db/status_cache.h"
+#include "store/db/tdm.h"
+
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -107,6 +111,20 @@ bool EngineDatabase::execJetDirectly(const QStringList &jetStatements, QString *
     }
     QSqlDatabase::removeDatabase(QStringLiteral("velora_test_direct"));
     return ok;
+}
+
+std::unique_ptr<TDM> OpenStationDatabase(const EngineDatabase &db, bool seedStatus, QString *error)
+{
+    auto dm = std::make_unique<TDM>();
+    if (!dm->open(db.connection(), error))
+        return nullptr;
+    UpgradeSchema(*dm);
+    StatusCache cache;
+    if (seedStatus && !SeedStatus(*dm, cache)) {
+        *error = QStringLiteral("the status list could not be seeded");
+        return nullptr;
+    }
+    return dm;
 }
 
 } // namespace velora::test

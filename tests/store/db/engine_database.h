@@ -8,6 +8,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+namespace velora {
+class TDM;
+}
+
 namespace velora::test {
 
 // Test functions of a class whose initTestCase_data() calls addEngineRows() run
@@ -50,5 +56,10 @@ private:
     QString m_skipReason;
     QString m_error;
 };
+
+// The station's data module on the database, brought up to date as at a
+// station's first start, with the status list seeded when asked. Null, with
+// why, when the database does not open or the status list cannot be seeded.
+std::unique_ptr<TDM> OpenStationDatabase(const EngineDatabase &db, bool seedStatus, QString *error);
 
 } // namespace velora::test

@@ -56,12 +56,9 @@ private slots:
         if (!m_db->skipReason().isEmpty())
             QSKIP(qPrintable(m_db->skipReason()));
         QVERIFY2(m_db->error().isEmpty(), qPrintable(m_db->error()));
-        m_dm = std::make_unique<TDM>();
         QString error;
-        QVERIFY2(m_dm->open(m_db->connection(), &error), qPrintable(error));
-        UpgradeSchema(*m_dm);
-        StatusCache cache;
-        QVERIFY(SeedStatus(*m_dm, cache));
+        m_dm = OpenStationDatabase(*m_db, true, &error);
+        QVERIFY2(m_dm, qPrintable(error));
     }
 
     void cleanup()
