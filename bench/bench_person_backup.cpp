@@ -71,7 +71,7 @@ Run protocolOnly(TerminalSession &session)
     const PersonLayout layout = ChoosePersonLayout(session.current.model, session.current.firmware);
     const PersonLayoutInfo &info = LayoutInfo(layout);
     const int total = static_cast<int>(counts->persons);
-    QList<PersonRecord> persons;
+    QList<TerminalPersonRecord> persons;
     QElapsedTimer timer;
     timer.start();
     ResponseBuffer reply;
@@ -86,7 +86,7 @@ Run protocolOnly(TerminalSession &session)
         persons += page.records;
     }
     run.pageSeconds = timer.nsecsElapsed() / 1e9;
-    for (const PersonRecord &p : std::as_const(persons))
+    for (const TerminalPersonRecord &p : std::as_const(persons))
         for (int slot = 1; slot <= 10; ++slot)
             if (SlotEnrolled(p.fingerMask(), slot)) {
                 if (ReadTemplate(session, p.personNumber, slot).state != TemplateRead::State::Template)

@@ -53,7 +53,7 @@ PersonPage DecodePersonPage(PersonLayout layout, const ResponseBuffer &reply, in
     if (count > asked || reply.dataLength() < 1 + count * size)
         return page;
     for (int i = 0; i < count; ++i)
-        page.records << PersonRecord::decode(layout, reply.data() + 1 + i * size);
+        page.records << TerminalPersonRecord::decode(layout, reply.data() + 1 + i * size);
     page.whole = true;
     return page;
 }

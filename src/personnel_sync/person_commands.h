@@ -28,7 +28,7 @@ bool ReadPersons(TerminalSession &session, PersonLayout layout, std::uint8_t mod
 // more records than it carries or more than were asked.
 struct PersonPage {
     bool whole = false;
-    QList<PersonRecord> records;
+    QList<TerminalPersonRecord> records;
 };
 PersonPage DecodePersonPage(PersonLayout layout, const ResponseBuffer &reply, int asked);
 

@@ -120,10 +120,10 @@ QString DecodeName(const QByteArray &field, NameEncoding encoding, int codePage)
 EncodedPerson EncodePerson(const StationPerson &person, PersonLayout layout, const QString &model, int codePage)
 {
     const QString userid = person.userid.trimmed();
-    const std::optional<std::uint64_t> number = numberWithin(userid, PersonRecord::MaxPersonNumber);
+    const std::optional<std::uint64_t> number = numberWithin(userid, TerminalPersonRecord::MaxPersonNumber);
     if (!number)
         return {std::nullopt, fill(Msg::PersonNumberUnfit, {userid})};
-    PersonRecord r;
+    TerminalPersonRecord r;
     r.personNumber = *number;
     const QString password = person.password.trimmed();
     if (!PasswordCodeCarries(password))
@@ -153,7 +153,7 @@ EncodedPerson EncodePerson(const StationPerson &person, PersonLayout layout, con
     return {r, {}};
 }
 
-QVariantMap MemUserRow(const PersonRecord &record, PersonLayout layout, const QString &model, int codePage)
+QVariantMap MemUserRow(const TerminalPersonRecord &record, PersonLayout layout, const QString &model, int codePage)
 {
     QVariantMap row;
     row.insert(QStringLiteral("Ucode"), QString::number(record.personNumber));

@@ -41,13 +41,13 @@ struct StationPerson {
 // a person number, card number or password the wire cannot carry is refused,
 // never sent cut short.
 struct EncodedPerson {
-    std::optional<PersonRecord> record;
+    std::optional<TerminalPersonRecord> record;
     QString refusal;
 };
 EncodedPerson EncodePerson(const StationPerson &person, PersonLayout layout, const QString &model, int codePage);
 
 // A MemUser row (Ucode, Uname, Upwd, UCardNo, UAuth, Udept, Ugroup, Uattmode,
 // UFP1, UFP2) for a record read from the terminal.
-QVariantMap MemUserRow(const PersonRecord &record, PersonLayout layout, const QString &model, int codePage);
+QVariantMap MemUserRow(const TerminalPersonRecord &record, PersonLayout layout, const QString &model, int codePage);
 
 } // namespace velora

@@ -59,7 +59,7 @@ PersonLayout ChoosePersonLayout(const QString &model, const QString &firmware)
     return firmware.mid(1, 1) == QLatin1String("2") ? PersonLayout::Record40 : PersonLayout::Record30;
 }
 
-int PersonRecord::privilege(PersonLayout layout) const
+int TerminalPersonRecord::privilege(PersonLayout layout) const
 {
     if (layout == PersonLayout::Record27)
         return flag >> 6;
@@ -74,7 +74,7 @@ std::uint8_t WrittenFlag(PersonLayout layout, bool administrator, std::uint8_t f
     return flag;
 }
 
-QByteArray PersonRecord::encode(PersonLayout layout) const
+QByteArray TerminalPersonRecord::encode(PersonLayout layout) const
 {
     const PersonLayoutInfo &info = LayoutInfo(layout);
     QByteArray out;
@@ -100,10 +100,10 @@ QByteArray PersonRecord::encode(PersonLayout layout) const
     return out;
 }
 
-PersonRecord PersonRecord::decode(PersonLayout layout, const std::uint8_t *p)
+TerminalPersonRecord TerminalPersonRecord::decode(PersonLayout layout, const std::uint8_t *p)
 {
     const PersonLayoutInfo &info = LayoutInfo(layout);
-    PersonRecord r;
+    TerminalPersonRecord r;
     r.personNumber = readPersonNumber(p);
     r.passwordCode = QByteArray(reinterpret_cast<const char *>(p + 5), 3);
     if (info.cardSize == 3) {

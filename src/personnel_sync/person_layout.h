@@ -31,7 +31,7 @@ PersonLayout ChoosePersonLayout(const QString &model, const QString &firmware);
 // One person record as the bytes of a layout carry it; the name stays in its
 // wire form (bytes, or big-endian UTF-16 for Record40) and is turned into text
 // by the name encoding below.
-struct PersonRecord {
+struct TerminalPersonRecord {
     static constexpr std::uint64_t MaxPersonNumber = (std::uint64_t(1) << 40) - 1;
 
     std::uint64_t personNumber = 0;
@@ -54,7 +54,7 @@ struct PersonRecord {
     // within the layout's ranges (EncodePerson refuses those that are not).
     QByteArray encode(PersonLayout layout) const;
     // From recordSize bytes at data.
-    static PersonRecord decode(PersonLayout layout, const std::uint8_t *data);
+    static TerminalPersonRecord decode(PersonLayout layout, const std::uint8_t *data);
 };
 
 // The flag byte written for a person: 0xC0 for an administrator, else 0x40;

@@ -108,7 +108,7 @@ protected:
     {
         bool ok = false;
         const std::uint64_t number = person.userid.trimmed().toULongLong(&ok);
-        if (ok && number <= PersonRecord::MaxPersonNumber)
+        if (ok && number <= TerminalPersonRecord::MaxPersonNumber)
             return number;
         m_session.log(withTexts(Msg::PersonNumberUnfit, {person.userid}));
         ++m_context.personsRefused;
@@ -170,14 +170,14 @@ private:
             }
             // A late copy of an earlier answer can pass for the next page; taken,
             // it would store some persons twice and leave others out unnoticed.
-            for (const PersonRecord &record : page.records) {
+            for (const TerminalPersonRecord &record : page.records) {
                 if (!seen.contains(record.personNumber))
                     continue;
                 m_session.log(MessageText(Msg::ReadPersonsFailed));
                 m_session.log(MessageText(Msg::PersonPageRepeated));
                 return false;
             }
-            for (const PersonRecord &record : page.records) {
+            for (const TerminalPersonRecord &record : page.records) {
                 seen.insert(record.personNumber);
                 memUser.append(MemUserRow(record, m_layout, m_session.current.model, m_codePage));
             }

@@ -96,7 +96,7 @@ private slots:
         // Record30 with FingerMask 0x0203, a ten-byte name without a zero, flag 0x80.
         const QByteArray r30 = bytes("00 00 00 30 39  40 00 0C  00 01 E2 40") + QByteArray("0123456789") +
                                bytes("05 03 02 02 03 00 00 80");
-        const PersonRecord record = PersonRecord::decode(PersonLayout::Record30,
+        const TerminalPersonRecord record = TerminalPersonRecord::decode(PersonLayout::Record30,
                                                          reinterpret_cast<const std::uint8_t *>(r30.constData()));
         QCOMPARE(record.fingerMask(), std::uint16_t(0x0203));
         QList<int> enrolled;
@@ -118,14 +118,14 @@ private slots:
         // The same flag byte in Record27 is privilege 2; a first card byte 0xFF alone is no card.
         const QByteArray r27 = bytes("00 00 00 00 01  FF FF FF  FF 00 01") + QByteArray("AB") + zeros(8) +
                                bytes("00 00 00 00 00 80");
-        const PersonRecord old = PersonRecord::decode(PersonLayout::Record27,
+        const TerminalPersonRecord old = TerminalPersonRecord::decode(PersonLayout::Record27,
                                                       reinterpret_cast<const std::uint8_t *>(r27.constData()));
         const QVariantMap oldRow = MemUserRow(old, PersonLayout::Record27, QStringLiteral("R16+"), 936);
         QCOMPARE(oldRow.value("UAuth").toInt(), 2);
         QCOMPARE(oldRow.value("UCardNo").toString(), QString());
         QCOMPARE(oldRow.value("Upwd").toString(), QString());
         QCOMPARE(oldRow.value("Uname").toString(), QStringLiteral("AB"));
-        QCOMPARE(PersonRecord::decode(PersonLayout::Record30,
+        QCOMPARE(TerminalPersonRecord::decode(PersonLayout::Record30,
                                       reinterpret_cast<const std::uint8_t *>(bytes("00 00 00 00 01 FF FF FF "
                                                                                    "FF FF FF FF")
                                                                                  .append(zeros(17))
