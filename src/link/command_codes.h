@@ -5,7 +5,7 @@
 namespace velora {
 
 // Every command the station sends. A terminal answers command c with response
-// code c + 0x80.
+// code c + 0x80, with one exception (replyCodeOf).
 namespace Cmd {
 constexpr std::uint8_t ReadOperationLogs = 0x13;
 constexpr std::uint8_t ReadRestartTimes = 0x14;
@@ -60,7 +60,13 @@ constexpr std::uint8_t WritePersonsLayout72 = 0x73;
 constexpr std::uint8_t ReadMachineNumber = 0x74;
 constexpr std::uint8_t WriteMachineNumber = 0x75;
 
-constexpr std::uint8_t responseTo(std::uint8_t command) { return static_cast<std::uint8_t>(command + 0x80); }
+// The response code that answers a command: the command + 0x80, except for a
+// page of operation logs, which comes back under 0xC0 like a page of records.
+// Every link and every command routine pairs a reply with its request by this.
+constexpr std::uint8_t replyCodeOf(std::uint8_t command)
+{
+    return command == ReadOperationLogs ? std::uint8_t(0xC0) : static_cast<std::uint8_t>(command + 0x80);
+}
 
 // Response codes that never answer a request of the station.
 constexpr std::uint8_t UnsolicitedEvent = 0xDF;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/surplus_watch.h"
 #include "link/terminal_frame.h"
 
 #include <QByteArray>
@@ -53,7 +54,7 @@ struct LinkTimeouts {
 
 // The common face of every link: open, exchange one request for one response,
 // close. An exchange succeeds only with a complete, valid response frame that
-// answers the request (its code is the request's command + 0x80) in the buffer;
+// answers the request (its code is Cmd::replyCodeOf the request's command) in the buffer;
 // whatever arrived stays in the buffer when it fails. Every exchange starts from
 // a clean line: input left over from an earlier answer is let go before the
 // request goes out, so no answer is ever taken for the next request's.
@@ -62,6 +63,8 @@ public:
     // How long a line must stay quiet before a resend.
     static constexpr int SettleQuietMs = 50;
     static constexpr int SettleLimitMs = 1000;
+    // How long the line must stay quiet after the last exchange of a transfer.
+    static constexpr int QuietCheckMs = 100;
 
     virtual ~LinkTransport() = default;
     virtual bool open(TerminalEndpoint &terminal) = 0;
@@ -99,15 +102,25 @@ public:
     // its wait; the others keep theirs.
     virtual void setReadTimeoutMs(int ms) { (void)ms; }
 
+    // Answers the terminal sent beyond one per request (SurplusWatch), counted
+    // over the life of the link: a transfer compares the count before and after.
+    virtual std::uint32_t surplusAnswers() const { return m_surplus.count(); }
+    // After the last exchange of a transfer, before anything is marked done on
+    // the terminal: waits until the line has been quiet for QuietCheckMs (at
+    // most SettleLimitMs), counting every surplus answer that arrives. Links
+    // whose answers cannot come twice (USB) return at once.
+    virtual void awaitQuiet() {}
+
 protected:
     QByteArray m_inFlight;  // the request sent last, which receive waits to see answered
+    SurplusWatch m_surplus;
 };
 
-// True when a reply's code answers the request (its command + 0x80).
+// True when a reply's code answers the request (Cmd::replyCodeOf its command).
 inline bool answersRequest(const ResponseBuffer &reply, const QByteArray &request)
 {
     return request.size() > 5 && reply.length > 5 &&
-           reply.responseCode() == static_cast<std::uint8_t>(static_cast<std::uint8_t>(request.at(5)) + 0x80);
+           reply.responseCode() == Cmd::replyCodeOf(static_cast<std::uint8_t>(request.at(5)));
 }
 
 } // namespace velora

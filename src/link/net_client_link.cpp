@@ -56,6 +56,34 @@ bool NetClientLink::exchange(const QByteArray &request, ResponseBuffer &response
     return !connection->responseDamaged;
 }
 
+std::uint32_t NetClientLink::surplusAnswers() const
+{
+    return m_connection ? m_connection->surplus.count() : 0;
+}
+
+void NetClientLink::awaitQuiet()
+{
+    // The server thread counts what arrives meanwhile; an answer on its way
+    // shows within the quiet time as on the other links.
+    waitQuietly(QuietCheckMs);
+}
+
+void NetClientLink::settle()
+{
+    // The rest of a damaged answer arrives meanwhile; the server drops it
+    // uncounted (ClientConnection::damagedAnswerTaken).
+    waitQuietly(SettleQuietMs);
+}
+
+void NetClientLink::waitQuietly(int ms)
+{
+    const auto connection = m_connection;
+    if (!connection)
+        return;
+    const auto closed = [&] { return connection->closed.load(std::memory_order_acquire); };
+    waitUntil(closed, ms, m_clock, [&] { connection->handedOver.tryAcquire(1, kPollMs); });
+}
+
 void NetClientLink::close()
 {
     m_connection.reset();

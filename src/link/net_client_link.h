@@ -15,8 +15,9 @@ struct ClientConnection;
 // its identified connection; an exchange sends over it and waits (pumping the
 // window) for the server thread to hand the response over, at most
 // NET_RespTimeout seconds on the link's clock. The server hands over only a frame with a good
-// checksum whose code answers this request (command + 0x80), once; a frame that
-// comes unasked, twice, or after the time-out is dropped. Only request lines
+// checksum whose code answers this request (Cmd::replyCodeOf), once; a frame that
+// comes unasked, twice, or after the time-out is dropped, and counted as a
+// surplus answer when it carries the code of a command sent. Only request lines
 // are logged on this link.
 class NetClientLink final : public LinkTransport {
 public:
@@ -26,8 +27,14 @@ public:
     bool open(TerminalEndpoint &terminal) override;
     bool exchange(const QByteArray &request, ResponseBuffer &response) override;
     void close() override;
+    std::uint32_t surplusAnswers() const override;
+    void settle() override;
+    void awaitQuiet() override;
 
 private:
+    // Waits ms (or until the connection closes) while the server thread routes what arrives.
+    void waitQuietly(int ms);
+
     CommLog *m_log;
     const LinkTimeouts &m_timeouts;
     TerminalServer &m_server;

@@ -54,7 +54,7 @@ bool SerialLink::probePort(const QString &path, std::uint32_t terminalId)
         received += n;
         if (received >= kProbeAnswerLength) {
             // Only the answer code counts; more bytes than an identity answer is not a terminal.
-            found = received == kProbeAnswerLength && answer[5] == Cmd::responseTo(Cmd::Identify);
+            found = received == kProbeAnswerLength && answer[5] == Cmd::replyCodeOf(Cmd::Identify);
             break;
         }
     }
@@ -88,6 +88,7 @@ bool SerialLink::open(TerminalEndpoint &terminal)
     const QString path = numeric ? m_ports.pathFor(number, m_provider.systemPorts()) : QString();
     if (path.isEmpty())
         return false;
+    m_surplus.reset();
     m_device = m_provider.create();
     if (!m_device->open(path, baud)) {
         m_device->close();
@@ -100,8 +101,9 @@ bool SerialLink::open(TerminalEndpoint &terminal)
 void SerialLink::discardInput()
 {
     std::uint8_t chunk[kReadChunk];
-    while (m_device && m_device->readAvailable(chunk, kReadChunk) > 0) {
-    }
+    int n = 0;
+    while (m_device && (n = m_device->readAvailable(chunk, kReadChunk)) > 0)
+        m_surplus.strayBytes(chunk, n);
 }
 
 bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
@@ -113,6 +115,8 @@ bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
         return false;
     // Bytes still waiting belong to an earlier answer, never to this request.
     discardInput();
+    if (request.size() > 5)
+        m_surplus.sent(static_cast<std::uint8_t>(request.at(5)));
     m_device->write(request);
 
     const qint64 limitMs = qint64(clampComRespTimeout(m_timeouts.comRespTimeoutSec)) * 1000;
@@ -138,10 +142,12 @@ bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
         case FrameAssembler::Result::Accepted:
             if (!answersRequest(response, request)) {
                 // A frame that answers some other request: not ours, wait on.
+                m_surplus.strayFrame(response);
                 response.clear();
                 assembler.emplace(response, FrameAssembler::Discard::WholeChunk);
                 continue;
             }
+            m_surplus.accepted(response);
             if (m_log)
                 m_log->writeResponse(response.bytes.data(), response.length);
             return true;
@@ -151,14 +157,28 @@ bool SerialLink::exchange(const QByteArray &request, ResponseBuffer &response)
 
 void SerialLink::settle()
 {
+    waitForQuiet(SettleQuietMs, false);
+}
+
+void SerialLink::awaitQuiet()
+{
+    waitForQuiet(QuietCheckMs, true);
+}
+
+void SerialLink::waitForQuiet(int quietMs, bool countSurplus)
+{
     std::uint8_t chunk[kReadChunk];
     Stopwatch quiet(m_clock);
     const auto lineQuiet = [&] {
         if (!m_device)
             return true;
-        if (m_device->readAvailable(chunk, kReadChunk) > 0)
+        const int n = m_device->readAvailable(chunk, kReadChunk);
+        if (n > 0) {
             quiet.restart();
-        return quiet.elapsedMs() >= SettleQuietMs;
+            if (countSurplus)
+                m_surplus.strayBytes(chunk, n);
+        }
+        return quiet.elapsedMs() >= quietMs;
     };
     waitUntil(lineQuiet, SettleLimitMs, m_clock);
 }

@@ -25,6 +25,7 @@ public:
     bool exchange(const QByteArray &request, ResponseBuffer &response) override;
     void close() override;
     void settle() override;
+    void awaitQuiet() override;
 
     // Sends the identity request for this terminal id to every serial port in
     // turn; the first port answering 0xB8 within a second of silence is the
@@ -35,7 +36,10 @@ public:
     static constexpr int Rs485Baud = 9600;
 
 private:
+    // Lets go of input left over from earlier answers, counting surplus answers among it.
     void discardInput();
+    // Waits until nothing arrived for quietMs; what arrives meanwhile is let go of.
+    void waitForQuiet(int quietMs, bool countSurplus);
     bool probePort(const QString &path, std::uint32_t terminalId);
 
     CommLog *m_log;

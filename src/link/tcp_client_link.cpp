@@ -36,6 +36,7 @@ bool TcpClientLink::open(TerminalEndpoint &terminal)
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         return true;
     m_socket->abort();
+    m_surplus.reset();
     const NetworkEndpointAddress to = SplitNetworkAddress(terminal.address, static_cast<quint16>(m_timeouts.netPort));
     m_socket->connectToHost(to.host, to.port);
     const auto decided = [this] {
@@ -70,7 +71,9 @@ bool TcpClientLink::send(const QByteArray &request)
         return false;
     // Whatever is still buffered belongs to an earlier answer (a surplus frame,
     // the rest of a damaged one): it must not be read as the answer to this request.
-    m_socket->readAll();
+    m_surplus.strayBytes(m_socket->readAll());
+    if (request.size() > 5)
+        m_surplus.sent(static_cast<std::uint8_t>(request.at(5)));
     m_socket->write(request);
     m_socket->flush();
     return true;
@@ -101,12 +104,14 @@ bool TcpClientLink::receive(ResponseBuffer &response)
                 return false;
             if (!answersRequest(response, request)) {
                 // A frame that answers some other request: not ours, wait on.
+                m_surplus.strayFrame(response);
                 response.clear();
                 assembler.emplace(response, FrameAssembler::Discard::SingleBytes);
                 if (!m_socket)
                     return false;
                 continue;
             }
+            m_surplus.accepted(response);
             if (m_log)
                 m_log->writeResponse(response.bytes.data(), response.length);
             return true;
@@ -128,23 +133,40 @@ bool TcpClientLink::receive(ResponseBuffer &response)
 
 void TcpClientLink::settle()
 {
+    waitForQuiet(SettleQuietMs, false);
+}
+
+void TcpClientLink::awaitQuiet()
+{
+    waitForQuiet(QuietCheckMs, true);
+}
+
+void TcpClientLink::waitForQuiet(int quietMs, bool countSurplus)
+{
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     const auto connected = [this] { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; };
     Stopwatch quiet(m_clock);
+    const auto letGo = [&] {
+        const QByteArray arrived = m_socket->readAll();
+        if (arrived.isEmpty())
+            return;
+        quiet.restart();
+        if (countSurplus)
+            m_surplus.strayBytes(arrived);
+    };
     const auto lineQuiet = [&] {
         if (!connected())
             return true;
-        if (!m_socket->readAll().isEmpty())
-            quiet.restart();
-        return quiet.elapsedMs() >= SettleQuietMs;
+        letGo();
+        return quiet.elapsedMs() >= quietMs;
     };
     waitUntil(lineQuiet, SettleLimitMs, m_clock, [&] {
         if (connected())
             m_socket->waitForReadyRead(5);
     });
     if (connected())
-        m_socket->readAll();
+        letGo();
 }
 
 void TcpClientLink::close()

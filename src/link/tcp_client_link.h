@@ -31,12 +31,16 @@ public:
     bool keepsRequestInFlight() const override { return true; }
     void close() override;
     void settle() override;
+    void awaitQuiet() override;
 
     // The read time-out; 0 returns to NET_RespTimeout × 1000 ms.
     void setReadTimeoutMs(int ms) override { m_readTimeoutOverrideMs = ms; }
     int readTimeoutMs() const;
 
 private:
+    // Waits until nothing arrived for quietMs; what arrives meanwhile is let go of.
+    void waitForQuiet(int quietMs, bool countSurplus);
+
     CommLog *m_log;
     const LinkTimeouts &m_timeouts;
     const Clock &m_clock;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/command_codes.h"
+
 #include <QByteArray>
 #include <array>
 #include <cstdint>
@@ -50,11 +52,12 @@ struct ResponseBuffer {
     int dataLength() const { return bytes[7] * 256 + bytes[8]; }
     const std::uint8_t *data() const { return bytes.data() + TerminalFrame::ResponseHeaderSize; }
     std::uint32_t terminalId() const { return TerminalFrame::readU32(bytes.data() + 1); }
-    // The acceptance rule of every command: response code command+0x80 and return code 0.
+    // The acceptance rule of every command: the response code that answers it
+    // (Cmd::replyCodeOf) and return code 0.
     bool isSuccessfulReplyTo(std::uint8_t command) const
     {
         return length >= TerminalFrame::ResponseHeaderSize + TerminalFrame::ChecksumSize &&
-               responseCode() == static_cast<std::uint8_t>(command + 0x80) && returnCode() == 0;
+               responseCode() == Cmd::replyCodeOf(command) && returnCode() == 0;
     }
     QByteArray frame() const { return QByteArray(reinterpret_cast<const char *>(bytes.data()), length); }
 };

@@ -43,6 +43,9 @@ bool handOverInto(ClientConnection &connection, const ResponseBuffer &frame, boo
     std::copy_n(frame.bytes.begin(), count, connection.response.begin());
     connection.responseCount = count;
     connection.responseDamaged = damaged;
+    connection.damagedAnswerTaken = damaged;
+    if (!damaged)
+        connection.surplus.accepted(frame);
     connection.readyExchange.store(exchange, std::memory_order_release);
     connection.handedOver.release();
     return true;
@@ -67,10 +70,14 @@ FrameRoute routeFrame(ClientConnection &connection, const ResponseBuffer &frame)
         return FrameRoute::Dropped;
     if (connection.handOver(frame))
         return FrameRoute::HandedOver;
-    if (code == Cmd::responseTo(Cmd::Identify) && connection.greeted && !connection.identityAnswered) {
+    if (code == Cmd::replyCodeOf(Cmd::Identify) && connection.greeted && !connection.identityAnswered) {
         connection.identityAnswered = true;
         return FrameRoute::Identification;
     }
+    // Nobody waits for it: a second answer to a request already answered, or
+    // the answer a copy took the place of.
+    if (!connection.damagedAnswerTaken)
+        connection.surplus.strayFrame(frame);
     return FrameRoute::Dropped;
 }
 
@@ -126,7 +133,10 @@ public:
         if (!record)
             return;
         discardInput(socket, *record);
+        record->damagedAnswerTaken = false;
         if (exchange != 0) {
+            if (bytes.size() > 5)
+                record->surplus.sent(static_cast<std::uint8_t>(bytes.at(5)));
             record->expectedResponseCode.store(expectedCode, std::memory_order_relaxed);
             record->awaitingExchange.store(exchange, std::memory_order_release);
         }
@@ -138,7 +148,8 @@ private:
     // duplicate) must not be read as the answer to the next request.
     void discardInput(QTcpSocket *socket, ClientConnection &record)
     {
-        socket->readAll();
+        // Surplus answers among it are counted, a frame begun before included.
+        QByteArray leftOver = record.receiver.partial() + socket->readAll();
         const qintptr fd = socket->socketDescriptor();
         if (fd >= 0) {
             char scratch[4096];
@@ -146,9 +157,11 @@ private:
                 const auto n = ::recv(static_cast<int>(fd), scratch, sizeof scratch, MSG_DONTWAIT);
                 if (n <= 0)
                     break;
+                leftOver.append(scratch, static_cast<int>(n));
                 drained += static_cast<int>(n);
             }
         }
+        record.surplus.strayBytes(leftOver);
         record.receiver.reset();
     }
 
@@ -505,10 +518,10 @@ std::uint32_t TerminalServer::request(const std::shared_ptr<ClientConnection> &c
     // Wake-ups of earlier exchanges are spent.
     while (connection->handedOver.tryAcquire()) {
     }
-    // The answer's code is the request's command (byte 5) + 0x80; a request too
+    // The answer's code is the one that answers the request's command (byte 5); a request too
     // short to carry one awaits nothing.
     const bool answerable = bytes.size() > 5;
-    const std::uint8_t code = answerable ? Cmd::responseTo(static_cast<std::uint8_t>(bytes.at(5))) : 0;
+    const std::uint8_t code = answerable ? Cmd::replyCodeOf(static_cast<std::uint8_t>(bytes.at(5))) : 0;
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, id = connection->connectionId, bytes, mark = answerable ? exchange : 0u, code] {

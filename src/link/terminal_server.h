@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "link/frame_assembler.h"
+#include "link/surplus_watch.h"
 #include "link/terminal_frame.h"
 
 #include <QList>
@@ -63,6 +64,7 @@ public:
     void reset() { m_assembler.restart(); }
     // Bytes of a frame begun but not complete.
     int pending() const { return m_frame.length; }
+    QByteArray partial() const { return m_frame.frame(); }
 
 private:
     ResponseBuffer m_frame;
@@ -110,6 +112,13 @@ struct ClientConnection {
     // wait at once, marked damaged, so that the station can ask again instead
     // of waiting out its time-out. False when nobody waits for that code.
     bool handOverDamaged(const ResponseBuffer &frame);
+
+    // Answers beyond one per request (server thread; the count is read by the main thread).
+    SurplusWatch surplus;
+    // A damaged answer was handed over (server thread): until the next request
+    // goes out, what follows it is its rest or the answer behind a damaged
+    // burst, dropped without being counted, since the request is asked again.
+    bool damagedAnswerTaken = false;
 
     // Receive state, touched by the server thread only.
     ConnectionReceiver receiver;

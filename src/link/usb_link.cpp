@@ -204,7 +204,7 @@ bool UsbLink::exchange(const QByteArray &request, ResponseBuffer &response)
     if (!TerminalFrame::checksumOk(response.bytes.data(), length) || response.responseCode() == Cmd::UnsolicitedEvent)
         return false;
     // A frame that answers another request is not this exchange's answer.
-    if (request.size() <= 5 || response.responseCode() != Cmd::responseTo(static_cast<std::uint8_t>(request.at(5))))
+    if (request.size() <= 5 || response.responseCode() != Cmd::replyCodeOf(static_cast<std::uint8_t>(request.at(5))))
         return false;
     response.length = length;
     if (m_log)

@@ -69,7 +69,7 @@ WritePersonsResult WritePersons(TerminalSession &session, PersonLayout layout, c
     for (const QByteArray &record : records)
         data.append(record);
     ResponseBuffer reply;
-    if (!session.request(info.writeCommand, data, reply) || reply.responseCode() != Cmd::responseTo(info.writeCommand))
+    if (!session.request(info.writeCommand, data, reply) || reply.responseCode() != Cmd::replyCodeOf(info.writeCommand))
         return result;
     switch (reply.returnCode()) {
     case 1:
@@ -90,7 +90,7 @@ bool DeletePerson(TerminalSession &session, std::uint64_t personNumber)
     QByteArray data = PersonNumberBytes(personNumber);
     data.append(char(0xFF));
     ResponseBuffer reply;
-    return session.request(Cmd::DeletePerson, data, reply) && reply.responseCode() == Cmd::responseTo(Cmd::DeletePerson);
+    return session.request(Cmd::DeletePerson, data, reply) && reply.responseCode() == Cmd::replyCodeOf(Cmd::DeletePerson);
 }
 
 bool StartEnrollment(TerminalSession &session)

@@ -130,6 +130,7 @@ public:
     {
         MemTable &memUser = m_context.dm.MemUser();
         memUser.clear();
+        const std::uint32_t surplusMark = m_session.quietSurplusMark();
         const std::optional<RecordCounts> counts = ReadCounts(m_session);
         if (!counts)
             return false;
@@ -143,6 +144,13 @@ public:
         m_codePage = CurrentLanguage().codePage;
         if (!readPages(total, memUser))
             return false;
+        // A page taken for the answer to another request would pass every
+        // check above; the answer it displaced shows as a surplus answer.
+        if (!m_session.noSurplusSince(surplusMark)) {
+            m_session.log(MessageText(Msg::ReadPersonsFailed));
+            m_session.log(MessageText(Msg::PersonPagesOutOfStep));
+            return false;
+        }
         // The second number is what arrived: a terminal may hold fewer persons than it counts.
         m_session.log(withNumbers(MessageText(Msg::ReadPersonsCompleted), {total, memUser.rowCount()}));
         return storePersons(memUser);
@@ -166,6 +174,13 @@ private:
             if (!page.whole) {
                 // Nothing is stored: the database changes only after the last page.
                 m_session.log(MessageText(Msg::ReadPersonsFailed));
+                return false;
+            }
+            // Persons left out of a page before the last would leave the backup
+            // short of them, unnoticed.
+            if (page.records.size() < asked && read + asked < total) {
+                m_session.log(MessageText(Msg::ReadPersonsFailed));
+                m_session.log(MessageText(Msg::PersonPageShort));
                 return false;
             }
             // A late copy of an earlier answer can pass for the next page; taken,
@@ -218,8 +233,9 @@ private:
             }
             const QStringList errors =
                 PersonTransferStore::StoreBackedUpPersons(m_context.dm, group, m_session.current.numberText);
-            QList<TemplateFileWrite> files;
-            bool goingOn = true;
+            QList<TemplateSlot> wanted;
+            QStringList owners;  // the userid of each slot
+            int stored = 0;
             for (int i = 0; i < group.size(); ++i) {
                 const QString userid = group[i].value(QStringLiteral("Ucode")).toString();
                 if (!errors.value(i).isEmpty()) {
@@ -229,11 +245,14 @@ private:
                     continue;
                 }
                 m_context.backedUp.append({userid, group[i].value(QStringLiteral("UAuth")).toInt()});
-                if (goingOn && fingerprints)
-                    goingOn = (i == 0 || goOn()) && downloadFingers(userid, group[i], files);
-                if (goingOn)
-                    advance();
+                ++stored;
+                if (fingerprints)
+                    enrolledSlots(userid, group[i], wanted, owners);
             }
+            QList<TemplateFileWrite> files;
+            const bool goingOn = wanted.isEmpty() || downloadFingers(wanted, owners, files);
+            for (int i = 0; goingOn && i < stored; ++i)
+                advance();
             saveFiles(files);
             if (!goingOn)
                 return false;
@@ -242,21 +261,39 @@ private:
         return true;
     }
 
-    // The enrolled slots' templates of one person, collected for saving.
-    bool downloadFingers(const QString &userid, const QVariantMap &person, QList<TemplateFileWrite> &files)
+    // The slots a person's finger mask says are enrolled.
+    static void enrolledSlots(const QString &userid, const QVariantMap &person, QList<TemplateSlot> &wanted,
+                              QStringList &owners)
     {
         const std::uint16_t mask = static_cast<std::uint16_t>(person.value(QStringLiteral("UFP1")).toInt() << 8 |
                                                               person.value(QStringLiteral("UFP2")).toInt());
-        const std::uint64_t number = userid.toULongLong();
         for (int slot = 1; slot <= 10; ++slot) {
             if (!SlotEnrolled(mask, slot))
                 continue;
-            const TemplateRead read = ReadTemplate(m_session, number, slot);
+            wanted.append({userid.toULongLong(), slot});
+            owners.append(userid);
+        }
+    }
+
+    // The templates of a group's enrolled slots, collected for saving.
+    bool downloadFingers(const QList<TemplateSlot> &wanted, const QStringList &owners, QList<TemplateFileWrite> &files)
+    {
+        bool first = true;
+        const std::optional<TemplateRun> run =
+            ReadTemplateRun(m_session, wanted, [&] { return std::exchange(first, false) || goOn(); });
+        if (!run)
+            return false;
+        if (run->outOfStep)
+            m_session.log(MessageText(Msg::TemplatesOutOfStep));
+        for (int k = 0; k < wanted.size(); ++k) {
+            const TemplateRead &read = run->reads[k];
+            const TemplateSlot &s = wanted[k];
             if (read.state == TemplateRead::State::Template)
-                files.append({TemplatePath(m_context.appDir, static_cast<qint64>(number), slot), read.templateBytes});
+                files.append({TemplatePath(m_context.appDir, static_cast<qint64>(s.personNumber), s.slot),
+                              read.templateBytes});
             if (read.state != TemplateRead::State::Failed)
                 continue;
-            m_surface.infoLogPlain(userid + withNumbers(MessageText(Msg::DownloadTemplateFailed), {slot}));
+            m_surface.infoLogPlain(owners[k] + withNumbers(MessageText(Msg::DownloadTemplateFailed), {s.slot}));
             if (!afterFailure())
                 return false;
         }
@@ -311,6 +348,21 @@ protected:
 
     // The partly filled batch after the last person.
     bool flush() { return m_batch.isEmpty() || send(); }
+
+    // Before the first request: what the terminal answers from here on is
+    // checked for answers too many (a refusal displaced by a copy of an
+    // acceptance would pass for a person or template taken).
+    void markSurplus() { m_surplusMark = m_session.quietSurplusMark(); }
+    // After the last request: false, with a line, when an answer came too many.
+    bool inStep()
+    {
+        if (m_session.noSurplusSince(m_surplusMark))
+            return true;
+        m_surface.infoLogPlain(m_failureText);
+        m_session.log(MessageText(Msg::AnswersOutOfStep));
+        afterFailure();
+        return false;
+    }
 
 private:
     struct Pending {
@@ -367,6 +419,7 @@ private:
     const int m_slots;
     const int m_codePage;
     QList<Pending> m_batch;
+    std::uint32_t m_surplusMark = 0;
 };
 
 class Restore : PersonSender {
@@ -390,12 +443,13 @@ public:
             return true;
         }
         progress(static_cast<int>(persons.size()) + 6, 0);
+        markSurplus();
         m_surface.setStatusText(MessageText(Msg::RestoringPersonData));
         for (const StationPerson &person : persons) {
             if (!goOn() || !add(person))
                 return false;
         }
-        return flush() && finished(Msg::RestorePersonsDone);
+        return flush() && inStep() && finished(Msg::RestorePersonsDone);
     }
 };
 
@@ -409,6 +463,7 @@ public:
     bool run()
     {
         progress(static_cast<int>(m_context.selected.size()) + 6, 0);
+        markSurplus();
         for (const StationPerson &person : m_context.selected) {
             if (!goOn())
                 return false;
@@ -419,7 +474,7 @@ public:
             if (!add(person))
                 return false;
         }
-        return flush() && finished(Msg::UploadPersonsDone);
+        return flush() && inStep() && finished(Msg::UploadPersonsDone);
     }
 };
 
@@ -427,10 +482,17 @@ class Download : TransferStep {
 public:
     using TransferStep::TransferStep;
 
+    // Persons are read a run at a time (ReadTemplateRun): each run's templates
+    // are trusted, and written to their files, only as a whole.
+    static constexpr int PersonsPerRun = 48;
+
     bool run()
     {
         progress(static_cast<int>(m_context.selected.size()), 0);
         const int fingerSlots = slotsOf(m_session.current.model);
+        QList<TemplateSlot> wanted;
+        QStringList owners;
+        int persons = 0;
         for (const StationPerson &person : m_context.selected) {
             if (!goOn())
                 return false;
@@ -438,23 +500,57 @@ public:
             if (PersonTransferStore::MayTransfer(m_context.dm, userid, m_session.current.numberText)) {
                 if (const std::optional<std::uint64_t> number = personNumber(person)) {
                     for (int slot = 1; slot <= fingerSlots; ++slot) {
-                        QString fileError;
-                        if (DownloadTemplateToFile(m_session, m_context.appDir, slot, *number, &fileError))
-                            continue;
-                        if (!fileError.isEmpty()) {
-                            m_session.log(withTexts(Msg::TemplateFileNotSaved, {userid, QString::number(slot), fileError}));
-                            ++m_context.templateFilesNotSaved;
-                            continue;
-                        }
-                        m_surface.infoLogPlain(userid + withNumbers(MessageText(Msg::DownloadTemplateFailed), {slot}));
-                        if (!afterFailure())
-                            return false;
+                        wanted.append({*number, slot});
+                        owners.append(userid);
                     }
                 }
             }
-            advance();
+            if (++persons < PersonsPerRun)
+                continue;
+            if (!downloadRun(wanted, owners, persons))
+                return false;
+            persons = 0;
         }
+        if (!downloadRun(wanted, owners, persons))
+            return false;
         return finished(Msg::DownloadTemplatesDone);
+    }
+
+private:
+    // Reads the slots gathered and writes the templates that came to their
+    // files; the persons' progress moves on after it.
+    bool downloadRun(QList<TemplateSlot> &wanted, QStringList &owners, int persons)
+    {
+        const QList<TemplateSlot> asked = std::exchange(wanted, {});
+        const QStringList whose = std::exchange(owners, {});
+        if (!asked.isEmpty()) {
+            const std::optional<TemplateRun> run = ReadTemplateRun(m_session, asked, [this] { return goOn(); });
+            if (!run)
+                return false;
+            if (run->outOfStep)
+                m_session.log(MessageText(Msg::TemplatesOutOfStep));
+            for (int k = 0; k < asked.size(); ++k) {
+                const TemplateRead &read = run->reads[k];
+                const TemplateSlot &s = asked[k];
+                const QString slotText = QString::number(s.slot);
+                if (read.state == TemplateRead::State::Failed) {
+                    m_surface.infoLogPlain(whose[k] + withNumbers(MessageText(Msg::DownloadTemplateFailed), {s.slot}));
+                    if (!afterFailure())
+                        return false;
+                    continue;
+                }
+                QString fileError;
+                if (read.state == TemplateRead::State::Template &&
+                    !WriteTemplateFile(TemplatePath(m_context.appDir, static_cast<qint64>(s.personNumber), s.slot),
+                                       read.templateBytes, &fileError)) {
+                    m_session.log(withTexts(Msg::TemplateFileNotSaved, {whose[k], slotText, fileError}));
+                    ++m_context.templateFilesNotSaved;
+                }
+            }
+        }
+        for (int i = 0; i < persons; ++i)
+            advance();
+        return true;
     }
 };
 

@@ -14,7 +14,7 @@ TemplateRead ReadTemplate(TerminalSession &session, std::uint64_t personNumber, 
     data.append(char(slot));
     ResponseBuffer reply;
     TemplateRead result;
-    if (!session.request(Cmd::ReadTemplate, data, reply) || reply.responseCode() != Cmd::responseTo(Cmd::ReadTemplate))
+    if (!session.request(Cmd::ReadTemplate, data, reply) || reply.responseCode() != Cmd::replyCodeOf(Cmd::ReadTemplate))
         return result;
     switch (reply.returnCode()) {
     case 0:
@@ -32,6 +32,27 @@ TemplateRead ReadTemplate(TerminalSession &session, std::uint64_t personNumber, 
     }
 }
 
+std::optional<TemplateRun> ReadTemplateRun(TerminalSession &session, const QList<TemplateSlot> &wanted,
+                                           const std::function<bool()> &goOn)
+{
+    TemplateRun run;
+    for (int attempt = 0; attempt <= MaxTemplateRereads; ++attempt) {
+        const std::uint32_t mark = session.surplusAnswers();
+        run.reads.clear();
+        for (const TemplateSlot &s : wanted) {
+            if (!goOn())
+                return std::nullopt;
+            run.reads.append(ReadTemplate(session, s.personNumber, s.slot));
+        }
+        if (session.noSurplusSince(mark))
+            return run;
+    }
+    run.outOfStep = true;
+    for (TemplateRead &read : run.reads)
+        read = TemplateRead{};
+    return run;
+}
+
 bool WriteTemplate(TerminalSession &session, std::uint64_t personNumber, int slot, const QByteArray &templateBytes)
 {
     if (templateBytes.size() != FingerTemplateSize)
@@ -41,7 +62,7 @@ bool WriteTemplate(TerminalSession &session, std::uint64_t personNumber, int slo
     data.append(templateBytes);
     ResponseBuffer reply;
     return session.request(Cmd::WriteTemplate, data, reply) &&
-           reply.responseCode() == Cmd::responseTo(Cmd::WriteTemplate) && reply.returnCode() != 1;
+           reply.responseCode() == Cmd::replyCodeOf(Cmd::WriteTemplate) && reply.returnCode() != 1;
 }
 
 bool DownloadTemplateToFile(TerminalSession &session, const QString &appDir, int slot, std::uint64_t personNumber,

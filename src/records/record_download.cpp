@@ -50,6 +50,7 @@ public:
 
     bool run()
     {
+        m_surplusMark = m_session.quietSurplusMark();
         const std::optional<RecordCounts> counts = ReadCounts(m_session);
         if (!counts)
             return false;
@@ -63,6 +64,15 @@ public:
         m_store.beginGroup(m_session.clock());
         const bool allPages = readPages(total);
         QString commitError;
+        if (m_outOfStep) {
+            // What the group still holds may be a page the terminal sent twice
+            // or one it never meant for this read: none of it is kept, and the
+            // terminal keeps every record new.
+            m_store.endGroupDiscarding(&commitError);
+            say(MessageText(Msg::ReadRecordsFailed));
+            m_session.log(MessageText(Msg::PagesOutOfStep));
+            return false;
+        }
         // Before anything is marked read or cleared, and before the batch goes
         // on to the next terminal, every record that arrived is committed.
         if (!m_store.endGroup(&commitError)) {
@@ -138,6 +148,15 @@ private:
             if (!lastPage && !stop) {
                 pumpEvents();
                 sent = SendRecordPageRequest(m_session, PageMode::Next, askedFor(m_read + static_cast<std::uint32_t>(asked)));
+            }
+            // An answer left over, found when the next request went out (or,
+            // after the last page, once the line has gone quiet), means this
+            // page may have been another request's answer: it is not stored.
+            const bool inStep = lastPage || stop ? m_session.noSurplusSince(m_surplusMark)
+                                                 : m_session.surplusAnswers() == m_surplusMark;
+            if (!inStep) {
+                m_outOfStep = true;
+                return false;
             }
             const PageStoreResult stored = m_store.StoreRecordPage(m_session, reply, asked);
             if (!stored.ok) {
@@ -256,6 +275,8 @@ private:
     std::uint32_t m_inserted = 0;   // of them, records the database did not hold before
     bool m_markFailed = false;
     bool m_stopped = false;
+    std::uint32_t m_surplusMark = 0;  // the link's surplus answers before the first request
+    bool m_outOfStep = false;         // a surplus answer came: no page of this read is trusted
 };
 
 } // namespace

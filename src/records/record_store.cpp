@@ -240,6 +240,13 @@ bool RecordStore::endGroup(QString *error)
     return committed;
 }
 
+bool RecordStore::endGroupDiscarding(QString *error)
+{
+    if (m_transactionOpen)
+        rollback();
+    return endGroup(error);
+}
+
 QSqlQuery *RecordStore::insertStatement(int rows, bool returning, QString *error)
 {
     std::unique_ptr<QSqlQuery> &statement = m_inserts[{rows, returning}];

@@ -115,6 +115,9 @@ public:
     // Commits (commitGroup), makes every commit of the group durable, and lets
     // go of the prepared statements. Only after true may records be marked read.
     bool endGroup(QString *error = nullptr);
+    // Ends the group without the pages stored since its last commit (they
+    // cannot be trusted); earlier commits are made durable as endGroup does.
+    bool endGroupDiscarding(QString *error = nullptr);
     bool grouping() const { return m_clock != nullptr; }
     // Records stored in the open, not yet committed transaction.
     int uncommittedRecords() const { return m_uncommitted; }

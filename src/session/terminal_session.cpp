@@ -130,6 +130,30 @@ bool TerminalSession::receive(ResponseBuffer &response)
     return link && link->receive(response);
 }
 
+std::uint32_t TerminalSession::surplusAnswers() const
+{
+    LinkTransport *link = transport();
+    return link ? link->surplusAnswers() : 0;
+}
+
+std::uint32_t TerminalSession::quietSurplusMark()
+{
+    LinkTransport *link = transport();
+    if (!link)
+        return 0;
+    link->awaitQuiet();
+    return link->surplusAnswers();
+}
+
+bool TerminalSession::noSurplusSince(std::uint32_t mark)
+{
+    LinkTransport *link = transport();
+    if (!link)
+        return true;
+    link->awaitQuiet();
+    return link->surplusAnswers() == mark;
+}
+
 bool TerminalSession::keepsRequestInFlight() const
 {
     LinkTransport *link = transport();

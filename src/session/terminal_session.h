@@ -79,6 +79,19 @@ public:
     // exchanges it in receive().
     bool send(std::uint8_t command, const QByteArray &data);
     bool receive(ResponseBuffer &response);
+    // Answers the terminal sent beyond one per request on the current link, a
+    // running count (SurplusWatch): a transfer notes it before its first
+    // request, and once it has moved nothing received since can be trusted to
+    // answer the request it was taken for.
+    std::uint32_t surplusAnswers() const;
+    // Before the first request of a transfer: waits for the line to go quiet
+    // (late answers to an earlier transfer arrive and are let go of) and
+    // returns the count the transfer compares with.
+    std::uint32_t quietSurplusMark();
+    // After the last exchange of a transfer, before it marks anything done:
+    // waits for the line to go quiet, then true when no surplus answer came
+    // since `mark`.
+    bool noSurplusSince(std::uint32_t mark);
     // Whether the current link keeps a sent request in flight (receive may then
     // wait again for a later frame without the request going out twice).
     bool keepsRequestInFlight() const;

@@ -166,6 +166,7 @@ bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const
         return true;
     }
     gauge(static_cast<int>(count), 0);
+    const std::uint32_t surplusMark = session.quietSurplusMark();
     const std::uint32_t pages = (count + AttendancePhoto::PageSize - 1) / AttendancePhoto::PageSize;
     std::uint32_t read = 0;
     for (std::uint32_t page = 0; page < pages; ++page) {
@@ -179,7 +180,8 @@ bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const
                         [asked](std::uint8_t flag) { return PhotoListRequestData(flag, asked); }, reply))
             keys = DecodePhotoListPage(QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength()),
                                        asked);
-        if (!keys) {
+        // A page shorter than asked before the last would leave photos out unnoticed.
+        if (!keys || (keys->size() < asked && page + 1 < pages)) {
             session.log(MessageText(Msg::ListPhotosFailed));
             session.surface().notice(MessageText(Msg::ListPhotosFailed));
             return false;
@@ -197,6 +199,13 @@ bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const
         read += static_cast<std::uint32_t>(keys->size());
         gauge(static_cast<int>(count), static_cast<int>(std::min(read, count)));
     }
+    if (!session.noSurplusSince(surplusMark)) {
+        photos.clear();
+        session.log(MessageText(Msg::ListPhotosFailed));
+        session.log(MessageText(Msg::AnswersOutOfStep));
+        session.surface().notice(MessageText(Msg::ListPhotosFailed));
+        return false;
+    }
     session.log(withNumbers(MessageText(Msg::ListPhotosDone), count, read));
     return true;
 }
@@ -204,6 +213,7 @@ bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const
 bool FetchPhoto(TerminalSession &session, const PhotoKey &key, const QString &photoFolder)
 {
     const QString path = PhotoFilePath(photoFolder, key);
+    const std::uint32_t surplusMark = session.quietSurplusMark();
     QByteArray image;
     for (int block = 0;; ++block) {
         if (!session.operationRunning || path.isEmpty()) {
@@ -221,6 +231,12 @@ bool FetchPhoto(TerminalSession &session, const PhotoKey &key, const QString &ph
         image.append(reinterpret_cast<const char *>(reply.data()) + 1, reply.dataLength() - 1);
         if (reply.data()[0] == 1)
             break;
+    }
+    // A block taken for another's answer would put a foreign piece into the photo.
+    if (!session.noSurplusSince(surplusMark)) {
+        session.log(MessageText(Msg::FetchPhotoFailed));
+        session.log(MessageText(Msg::AnswersOutOfStep));
+        return false;
     }
     QString error;
     if (!savePhoto(path, image, &error)) {

@@ -55,7 +55,7 @@ bool ConfigExchange(TerminalSession &session, std::uint8_t command, const QByteA
     if (!session.request(command, request, reply))
         return false;
     const bool answered = codeAlone ? reply.length >= TerminalFrame::ResponseHeaderSize + TerminalFrame::ChecksumSize &&
-                                          reply.responseCode() == Cmd::responseTo(command)
+                                          reply.responseCode() == Cmd::replyCodeOf(command)
                                     : reply.isSuccessfulReplyTo(command);
     // An answer shorter than its command's data is no answer.
     if (!answered || reply.dataLength() < dataLength)

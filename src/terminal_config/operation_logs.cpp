@@ -85,6 +85,7 @@ bool DownloadOperationLogs(TerminalSession &session, const TDM &db)
 
     const QString terminalId = QString::number(session.current.terminalId);
     const QDateTime newest = NewestStoredLogTime(db, session.current.terminalId);
+    const std::uint32_t surplusMark = session.quietSurplusMark();
     int total = 0;
     int read = 0;
     int position = 0;
@@ -121,6 +122,13 @@ bool DownloadOperationLogs(TerminalSession &session, const TDM &db)
     }
     if (!session.operationRunning)
         return false;
+    // Entries carry their own time and operator, so those stored stay; but a
+    // page taken for another's answer may have cut the log short.
+    if (!session.noSurplusSince(surplusMark)) {
+        session.log(MessageText(Msg::DownloadLogsFailed));
+        session.log(MessageText(Msg::AnswersOutOfStep));
+        return false;
+    }
     session.log(withNumbers(MessageText(Msg::DownloadLogsDone), total, read));
     surface.setProgress(kProgressSteps, kProgressSteps);
     return true;

@@ -63,6 +63,7 @@ inline constexpr MessageKey RestoreRecordsFinished{"Msg691111", u"恢复记录�
 inline constexpr MessageKey MarkReadFailed{"MsgMarkReadFailed", u"记录已保存，但未能在考勤机上标记为已读，下次下载时将再次读取"};
 inline constexpr MessageKey PageDamaged{"MsgPageDamaged", u"终端送来的记录页与其长度不符，读取已中止，记录仍为新记录，请重新下载"};
 inline constexpr MessageKey PageRepeated{"MsgPageRepeated", u"终端重复送来了同一页记录，读取已中止，记录仍为新记录，请重新下载"};
+inline constexpr MessageKey PagesOutOfStep{"MsgPagesOutOfStep", u"终端对同一请求多送了回答，无法确认各页对应所请求的记录，读取已中止，记录仍为新记录，请重新下载"};
 inline constexpr MessageKey PageShort{"MsgPageShort", u"终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载"};
 inline constexpr MessageKey SomeTerminalsFailed{"MsgSomeTerminalsFailed", u"，%d 台考勤机未能完成，详见信息栏"};
 inline constexpr MessageKey PasswordNotSaved{"MsgPasswordNotSaved", u"管理员密码未能保存（%s），原密码仍然有效。"};
@@ -109,6 +110,10 @@ inline constexpr MessageKey CardNumberUnfit{"MsgCardNumberUnfit", u"人员 %s �
 inline constexpr MessageKey PasswordUnfit{"MsgPasswordUnfit", u"人员 %s 的密码不是 1 至 6 位数字，未发送"};
 inline constexpr MessageKey TemplateFileDamaged{"MsgTemplateDamaged", u"人员 %s 指纹 %s 的模板文件已损坏（%s），未上传；请重新下载或登记该指纹"};
 inline constexpr MessageKey TemplateFileNotSaved{"MsgTemplateNotSaved", u"人员 %s 指纹 %s 的模板文件未能保存（%s），原文件未改动；请检查 Template 文件夹后重新下载"};
+inline constexpr MessageKey AnswersOutOfStep{"MsgAnswersOutOfStep", u"终端对同一请求多送了回答，读到的内容不可靠，未作为结果保留，请重试"};
+inline constexpr MessageKey TemplatesOutOfStep{"MsgTemplatesOutOfStep", u"终端对同一请求多送了回答，重新读取后仍无法确认指纹属于谁，这些指纹未保存，请重新下载"};
+inline constexpr MessageKey PersonPageShort{"MsgPersonPageShort", u"终端送来的人员少于所请求的数量，备份已中止，数据库未改动，请重新备份"};
+inline constexpr MessageKey PersonPagesOutOfStep{"MsgPersonPagesOutOfStep", u"终端对同一请求多送了回答，无法确认各页对应所请求的人员，备份已中止，数据库未改动，请重新备份"};
 inline constexpr MessageKey PersonPageRepeated{"MsgPersonPageRepeated", u"终端重复送来了已读过的人员，备份已中止，数据库未改动，请重新备份"};
 inline constexpr MessageKey PermissionNotRemoved{"MsgPermissionNotRemoved", u"人员 %s 已从考勤机删除，但数据库中的权限记录未能删除（%s）；请在“设置权限”中去掉该考勤机"};
 inline constexpr MessageKey PermissionNotGranted{"MsgPermissionNotGranted", u"人员 %s 未能得到考勤机 %s 的权限（%s），未上传；请处理后重新同步"};

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 return 0;
             const std::uint8_t command = data[i++];
             connection.receiver.reset();  // every request starts from a clean line
-            expected = Cmd::responseTo(command);
+            expected = Cmd::replyCodeOf(command);
             connection.expectedResponseCode.store(expected);
             connection.awaitingExchange.store(++exchange);
             awaited = true;

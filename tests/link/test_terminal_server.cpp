@@ -390,7 +390,7 @@ private slots:
         took.start();
         QVERIFY(!f.exchange(7, Cmd::ReadModel, r));
         QVERIFY2(took.elapsed() < 900, qPrintable(QString::number(took.elapsed())));  // not the 1 s time-out
-        QCOMPARE(r.responseCode(), Cmd::responseTo(Cmd::ReadModel));
+        QCOMPARE(r.responseCode(), Cmd::replyCodeOf(Cmd::ReadModel));
         QVERIFY(f.exchange(7, Cmd::ReadModel, r));
         QCOMPARE(r.frame(), TerminalFrame::buildResponse(7, 0xC8, 0, "ANS2"));
     }

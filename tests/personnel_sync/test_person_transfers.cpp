@@ -218,7 +218,8 @@ private slots:
         QTest::newRow("tcp: a page twice at once") << tcp << int(FaultKind::Duplicate) << 0x72 << 1 << 0 << 0;
         QTest::newRow("tcp: noise before a page") << tcp << int(FaultKind::NoiseFirst) << 0x72 << 2 << 7 << 0;
         QTest::newRow("tcp: event before a template") << tcp << int(FaultKind::UnsolicitedFirst) << 0x44 << 3 << 0 << 0;
-        QTest::newRow("tcp: extra frame after a page") << tcp << int(FaultKind::ExtraAfter) << 0x72 << 1 << 0 << 0;
+        // A second, different answer to a page: no page can be trusted to be the one asked for.
+        QTest::newRow("tcp: extra frame after a page") << tcp << int(FaultKind::ExtraAfter) << 0x72 << 1 << 0 << 1;
         QTest::newRow("tcp: silent page") << tcp << int(FaultKind::Silence) << 0x72 << 2 << 0 << 1;
         QTest::newRow("tcp: page of the wrong code") << tcp << int(FaultKind::WrongCode) << 0x72 << 2 << 0 << 1;
         QTest::newRow("pty: trickled page") << pty << int(FaultKind::Trickle) << 0x72 << 2 << 1 << 0;

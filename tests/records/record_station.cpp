@@ -163,7 +163,7 @@ ResponseBuffer pageReply(const QList<AttendanceRecord> &records)
     data.append(static_cast<char>(records.size()));
     for (const AttendanceRecord &r : records)
         data.append(r.encode());
-    const QByteArray frame = TerminalFrame::buildResponse(1, Cmd::responseTo(Cmd::ReadRecords), 0, data);
+    const QByteArray frame = TerminalFrame::buildResponse(1, Cmd::replyCodeOf(Cmd::ReadRecords), 0, data);
     ResponseBuffer reply;
     std::copy(frame.cbegin(), frame.cend(), reply.bytes.begin());
     reply.length = static_cast<int>(frame.size());

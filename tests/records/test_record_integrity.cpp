@@ -55,6 +55,19 @@ QStringList lost(const RecordStation &st, const SimTerminal &t)
     return out;
 }
 
+// Records stored that the terminal never held.
+QStringList neverHeld(const RecordStation &st, const SimTerminal &t)
+{
+    QSet<QString> held;
+    for (const SimRecord &r : t.records())
+        held.insert(key(r));
+    QStringList out;
+    for (const QString &row : st.stored())
+        if (!held.contains(row.section(QLatin1Char(' '), 0, 2)))
+            out << row;
+    return out;
+}
+
 FaultRule onPage(FaultKind kind, int page, int param = 0)
 {
     return FaultRule{kind, Cmd::ReadRecords, page, param};
@@ -75,6 +88,8 @@ private slots:
         QTest::addColumn<QList<FaultRule>>("faults");
         QTest::addColumn<QString>("why");  // the line a refused read ends with; empty: the read completes
         const QString shortPage = QStringLiteral("终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载");
+        const QString outOfStep =
+            QStringLiteral("终端对同一请求多送了回答，无法确认各页对应所请求的记录，读取已中止，记录仍为新记录，请重新下载");
         const struct {
             const char *name;
             SimLink link;
@@ -82,7 +97,12 @@ private slots:
         for (const auto &l : links) {
             auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(l.name, what))); };
             row("burst before a page") << l.link << QList<FaultRule>{onPage(FaultKind::BurstFirst, 2)} << QString();
-            row("extra frame after a page") << l.link << QList<FaultRule>{onPage(FaultKind::ExtraAfter, 2)} << QString();
+            // A second answer to a page that was answered: the read cannot tell
+            // which answer was meant for which request and marks nothing. On a
+            // serial line it comes with the answer, longer than announced, and
+            // the page is asked for again.
+            row("extra frame after a page") << l.link << QList<FaultRule>{onPage(FaultKind::ExtraAfter, 2)}
+                                            << (l.link == SimLink::Rs485Pty ? QString() : outOfStep);
             row("duplicated page") << l.link << QList<FaultRule>{onPage(FaultKind::Duplicate, 2)} << QString();
             row("duplicated page, late copy") << l.link << QList<FaultRule>{onPage(FaultKind::Duplicate, 2, 15)}
                                               << QStringLiteral("*");
@@ -109,6 +129,10 @@ private slots:
             row("identifies after every answer") << l.link
                                                  << QList<FaultRule>{FaultRule{FaultKind::IdentifyAfter, 0, 0, 0}}
                                                  << (l.link == SimLink::Rs485Pty ? QStringLiteral("*") : QString());
+            // A page the terminal never held, well formed, right before the
+            // real one: the answer it displaced shows the read was out of step.
+            row("forged page before the answer") << l.link << QList<FaultRule>{onPage(FaultKind::ForgedFirst, 2)}
+                                                 << (l.link == SimLink::Rs485Pty ? QStringLiteral("*") : outOfStep);
             row("burst before the counts") << l.link
                                            << QList<FaultRule>{FaultRule{FaultKind::BurstFirst, Cmd::ReadCounts, 1, 0}}
                                            << QStringLiteral("*");
@@ -137,6 +161,7 @@ private slots:
         plan.step = [&](TerminalSession &s) { return stepOk = step(s); };
         QVERIFY(st.run(plan));
         QCOMPARE(lost(st, *t), QStringList{});
+        QCOMPARE(neverHeld(st, *t), QStringList{});
         if (why.isEmpty()) {
             QVERIFY2(stepOk, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));
             QCOMPARE(t->newRecordCount(), 0);

@@ -16,7 +16,7 @@ constexpr KindName kKinds[] = {
     {"oversized", FaultKind::Oversized},  {"wrong-code", FaultKind::WrongCode},
     {"burst", FaultKind::BurstFirst},     {"extra", FaultKind::ExtraAfter},
     {"duplicate", FaultKind::Duplicate},  {"short-page", FaultKind::ShortPage},
-    {"identify", FaultKind::IdentifyAfter},
+    {"identify", FaultKind::IdentifyAfter}, {"forged", FaultKind::ForgedFirst},
 };
 } // namespace
 
@@ -27,7 +27,7 @@ QString faultHelp()
         names << QString::fromLatin1(k.name);
     return QStringLiteral("Misbehave: KIND[:CMD[:N[:PARAM]]] with KIND one of %1; CMD the command (0 any), "
                           "N the Nth answer to it (0 every), PARAM the trickle pause in ms, noise bytes, "
-                          "announced length, extra data bytes, delay of the duplicate in ms or records left "
+                          "announced length, extra data bytes, delay of the duplicate in ms or entries left "
                           "out of a short page. Repeatable.")
         .arg(names.join(QStringLiteral(", ")));
 }

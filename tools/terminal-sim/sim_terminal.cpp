@@ -14,6 +14,13 @@ using namespace velora::TerminalFrame;
 namespace {
 constexpr int kRecordSize = 14;
 constexpr int kMaxPage = 25;
+
+// A terminal answers a command with the command + 0x80, except a page of its
+// operation log (0x13), which goes out under 0xC0.
+std::uint8_t answerCode(std::uint8_t command)
+{
+    return command == 0x13 ? std::uint8_t(0xC0) : static_cast<std::uint8_t>(command + 0x80);
+}
 } // namespace
 
 int SimTerminal::newRecordCount() const
@@ -129,8 +136,19 @@ SimReply SimTerminal::handle(const QByteArray &request)
         if (rule.kind == FaultKind::ShortPage && applies(rule))
             m_withheld = rule.param > 0 ? rule.param : -1;
     std::uint8_t returnCode = 0;
-    const QByteArray data = answer(command, request.mid(RequestHeaderSize, dataLength), returnCode);
-    QByteArray frame = buildResponse(m_config.terminalId, Cmd::responseTo(command), returnCode, data);
+    QByteArray data = answer(command, request.mid(RequestHeaderSize, dataLength), returnCode);
+    // Record pages leave records out themselves (recordPage); any other page
+    // (a count byte, then entries of one size) loses its last entries here.
+    if (m_withheld != 0 && command != Cmd::ReadRecords && !data.isEmpty()) {
+        const int n = static_cast<std::uint8_t>(data.at(0));
+        if (n > 0 && (data.size() - 1) % n == 0) {
+            const int entry = (data.size() - 1) / n;
+            const int sent = std::max(0, n - (m_withheld < 0 ? n / 2 : m_withheld));
+            data = data.left(1 + sent * entry);
+            data[0] = static_cast<char>(sent);
+        }
+    }
+    QByteArray frame = buildResponse(m_config.terminalId, answerCode(command), returnCode, data);
     QByteArray before, after;
     int copyDelayMs = -1;
     for (const auto &punch : std::as_const(m_punches))
@@ -166,21 +184,21 @@ SimReply SimTerminal::handle(const QByteArray &request)
             return reply;
         case FaultKind::Oversized: {
             const int announced = std::max(rule.param, MaxResponseData + 1);
-            frame = buildResponse(m_config.terminalId, Cmd::responseTo(command), 0, QByteArray(announced, '\x33'));
+            frame = buildResponse(m_config.terminalId, answerCode(command), 0, QByteArray(announced, '\x33'));
             break;
         }
         case FaultKind::WrongCode:
-            frame[5] = static_cast<char>(Cmd::responseTo(command) ^ 0x01);
+            frame[5] = static_cast<char>(answerCode(command) ^ 0x01);
             restamp(frame);
             break;
         case FaultKind::BurstFirst: {
-            QByteArray burst = buildResponse(m_config.terminalId, Cmd::responseTo(command), 0);
+            QByteArray burst = buildResponse(m_config.terminalId, answerCode(command), 0);
             burst[burst.size() - 1] = static_cast<char>(burst.at(burst.size() - 1) ^ 0x5A);
             before.append(burst);
             break;
         }
         case FaultKind::ExtraAfter:
-            after.append(buildResponse(m_config.terminalId, Cmd::responseTo(command), 0,
+            after.append(buildResponse(m_config.terminalId, answerCode(command), 0,
                                        QByteArray(std::max(1, rule.param), '\0')));
             break;
         case FaultKind::Duplicate:
@@ -190,11 +208,18 @@ SimReply SimTerminal::handle(const QByteArray &request)
             QByteArray identity;
             appendU32(identity, m_config.terminalId);
             identity.append(m_config.firmware.left(2).leftJustified(2, '\0'));
-            after.append(buildResponse(m_config.terminalId, Cmd::responseTo(Cmd::Identify), 0, identity));
+            after.append(buildResponse(m_config.terminalId, answerCode(Cmd::Identify), 0, identity));
             break;
         }
         case FaultKind::ShortPage:
             break;
+        case FaultKind::ForgedFirst: {
+            QByteArray forged = data;
+            for (int i = 1; i < forged.size(); ++i)
+                forged[i] = static_cast<char>(forged.at(i) ^ 0x01);
+            before.append(buildResponse(m_config.terminalId, answerCode(command), returnCode, forged));
+            break;
+        }
         }
     }
     if (copyDelayMs == 0)

@@ -36,8 +36,11 @@ enum class FaultKind {
     BurstFirst,       // a frame-shaped burst with a wrong checksum right before the reply
     ExtraAfter,       // a well-formed frame of the same code (param data bytes, default one 0) right after the reply
     Duplicate,        // the reply goes out twice, the copy param ms after it (0: at once)
-    ShortPage,        // a record page carries param records fewer than asked (default half) yet counts them as sent
+    ShortPage,        // a page (records, persons, photo entries, logs) carries param entries fewer than it
+                      // counts as sent (default half)
     IdentifyAfter,    // an identification answer (0xB8) follows the reply
+    ForgedFirst,      // right before the reply, a well-formed answer of the same code whose data differ
+                      // (every byte after the first changed): a page the terminal never held
 };
 
 struct FaultRule {
