@@ -10,6 +10,8 @@
 #include "terminal_config/model_firmware.h"
 #include "terminal_config/password_code.h"
 
+#include <algorithm>
+
 namespace velora {
 
 using namespace TerminalFrame;
@@ -220,8 +222,11 @@ QByteArray R8MSettingsData(std::optional<std::uint32_t> cardToAdd, std::optional
     card(cardToAdd);
     card(cardToDelete);
     out.append(QByteArray(4, char(kNone)));
-    // The flag tells the terminal which of the two cards the request carries.
-    out.append(static_cast<char>((cardToAdd ? 1 : 0) | (cardToDelete ? 2 : 0)));
+    // Bit 0 when the first byte of the card to add is not 0, bit 1 the same for
+    // the card to delete: set for an empty field (0xFF), clear for a card
+    // number below 16777216. The terminal reads a set bit as "no card here",
+    // which is why larger numbers are refused before anything is built.
+    out.append(static_cast<char>((out.at(0) != 0 ? 1 : 0) | (out.at(4) != 0 ? 2 : 0)));
     return out;
 }
 
@@ -434,6 +439,13 @@ ParameterBlocks BuildParameterBlocks(const ParameterValues &v, int family)
     blocks.r86Settings = R86SettingsData(v.password);
     const auto add = b.number("AddCard", v.cardToAdd);
     const auto remove = b.number("DeleteCard", v.cardToDelete);
+    // A card number whose first byte is not 0 travels with the flag bit of an
+    // empty field: the terminal would take it for no card at all.
+    const bool cardsTravel = family == 9;  // R8M terminals are of family 9
+    if (cardsTravel && add && *add > MaxManagementCard)
+        blocks.refused.append({QStringLiteral("AddCard"), v.cardToAdd, {}});
+    if (cardsTravel && remove && *remove > MaxManagementCard)
+        blocks.refused.append({QStringLiteral("DeleteCard"), v.cardToDelete, {}});
     blocks.r8mSettings = R8MSettingsData(add, remove);
     return blocks;
 }
@@ -443,8 +455,17 @@ QString DescribeNotes(const QList<ValueNote> &notes, bool byCaption)
     QStringList lines;
     for (const ValueNote &n : notes) {
         const QString field = byCaption ? captionOf(n.key) : n.key;
-        lines << (n.sent.isEmpty() ? QStringLiteral("%1 %2").arg(field, n.typed)
-                                   : QStringLiteral("%1 %2 → %3").arg(field, n.typed, n.sent));
+        // A card number that fits its four bytes is refused only for its first byte.
+        const bool card = (n.key == QLatin1String("AddCard") || n.key == QLatin1String("DeleteCard")) &&
+                          n.typed.toULongLong() <= 0xFFFFFFFFull;
+        if (!n.sent.isEmpty())
+            lines << QStringLiteral("%1 %2 → %3").arg(field, n.typed, n.sent);
+        else if (card)
+            lines << QStringLiteral("%1 %2 (at most %3: the terminal takes a larger card number for no card)")
+                         .arg(field, n.typed)
+                         .arg(MaxManagementCard);
+        else
+            lines << QStringLiteral("%1 %2").arg(field, n.typed);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -609,13 +630,65 @@ bool WriteParameters(TerminalSession &session, const ParameterBlocks &blocks, co
 }
 
 BatchPlan WriteParametersBatch(const ParameterBlocks &blocks, const ParameterValues &values, int family,
-                               MachineInfoFile *file)
+                               MachineInfoFile *file, bool keepOwnRestart)
 {
     BatchPlan plan;
     plan.startText = MessageText(Msg::SettingParameters);
     plan.endText = MessageText(Msg::ParametersFinished);
     plan.prepare = [](TerminalSession &s) { return GetTerminalModel(s); };
-    plan.step = [blocks, values, family, file](TerminalSession &s) {
+    plan.step = [blocks, values, family, file, keepOwnRestart](TerminalSession &s) {
+        if (!keepOwnRestart || !FamilyHasRestartTimes(family))
+            return WriteParameters(s, blocks, values, family, file);
+        ParameterBlocks own = blocks;
+        if (!ReadRestartTimes(s, &own.restart) || !own.restart.first().isValid()) {
+            s.log(MessageText(Msg::RestartTimeUnread));
+            return false;
+        }
+        return WriteParameters(s, own, values, family, file);
+    };
+    return plan;
+}
+
+bool ApplyParameterChanges(ParameterValues &values, const ParameterChanges &changes, QString *why)
+{
+    for (const auto &[key, value] : changes)
+        if (!SetParameterValue(values, key, value, why))
+            return false;
+    return true;
+}
+
+BatchPlan ChangeParametersBatch(const ParameterChanges &changes, int family, MachineInfoFile *file)
+{
+    BatchPlan plan;
+    plan.startText = MessageText(Msg::SettingParameters);
+    plan.endText = MessageText(Msg::ParametersFinished);
+    plan.prepare = [](TerminalSession &s) { return GetTerminalModel(s); };
+    plan.step = [changes, family, file](TerminalSession &s) {
+        ParameterValues values;
+        if (!ReadParameters(s, family, values)) {
+            s.log(MessageText(Msg::ParametersNotRead));
+            return false;
+        }
+        QString why;
+        ApplyParameterChanges(values, changes, &why);
+        ParameterBlocks blocks = BuildParameterBlocks(values, family);
+        // A field not given that the terminal holds beyond what the station
+        // sends (0xFF for none among them) goes as 0xFF: the terminal keeps it.
+        const auto given = [&changes](const QString &key) {
+            return std::any_of(changes.cbegin(), changes.cend(),
+                               [&key](const auto &c) { return c.first.compare(key, Qt::CaseInsensitive) == 0; });
+        };
+        bool unset = false;
+        for (const ValueNote &note : blocks.refused + blocks.adjusted)
+            if (!given(note.key))
+                unset = SetParameterValue(values, note.key, QString(), &why) || unset;
+        if (unset)
+            blocks = BuildParameterBlocks(values, family);
+        if (!blocks.refused.isEmpty()) {
+            s.log(DescribeNotes(blocks.refused, false));
+            return false;
+        }
+        s.log(MessageText(Msg::ParametersFromTerminal));
         return WriteParameters(s, blocks, values, family, file);
     };
     return plan;

@@ -81,8 +81,11 @@ struct RestartTimes {
 // 0x1D data of an R86 terminal: the password, then ten FF.
 QByteArray R86SettingsData(const QString &password);
 // 0x1D data of an R8M terminal: the cards to add and delete (FF FF FF FF for
-// none), four FF, and the flag byte telling which of the two is given.
+// none), four FF, and the flag byte with a bit set for each field whose first
+// byte is not 0 (an empty one included).
 QByteArray R8MSettingsData(std::optional<std::uint32_t> cardToAdd, std::optional<std::uint32_t> cardToDelete);
+// The largest management card number an R8M terminal can be sent (its first byte 0).
+constexpr std::uint32_t MaxManagementCard = 0xFFFFFF;
 // A card number as the 0x1C answer carries it: empty for FF FF FF FF.
 QString CardNumberText(const std::uint8_t *bytes4);
 
@@ -185,7 +188,19 @@ bool ReadParameters(TerminalSession &session, int family, ParameterValues &value
 bool WriteParameters(TerminalSession &session, const ParameterBlocks &blocks, const ParameterValues &values,
                      int family, MachineInfoFile *file);
 // S_OK of the dialog over every ticked terminal. blocks must have nothing refused.
+// With keepOwnRestart (values taken from the file, which keeps no restart
+// time), families with restart times first read each terminal's own and send
+// it back unchanged; a terminal that does not tell it is left alone with a line.
 BatchPlan WriteParametersBatch(const ParameterBlocks &blocks, const ParameterValues &values, int family,
-                               MachineInfoFile *file);
+                               MachineInfoFile *file, bool keepOwnRestart = false);
+
+// KEY=VALUE changes as the command line gives them, each known to SetParameterValue.
+using ParameterChanges = QList<QPair<QString, QString>>;
+// Applies the changes; false (why) at the first that SetParameterValue refuses.
+bool ApplyParameterChanges(ParameterValues &values, const ParameterChanges &changes, QString *why);
+// Only the keys given change: every ticked terminal's parameters are read
+// first (ReadParameters), the changes applied, and the blocks written in their
+// order (WriteParameters). A terminal that cannot be read is not written.
+BatchPlan ChangeParametersBatch(const ParameterChanges &changes, int family, MachineInfoFile *file);
 
 } // namespace velora

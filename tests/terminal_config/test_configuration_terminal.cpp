@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("family 8, R86: the password") << 8 << QByteArray("R86") << 0 << bytes("1E")
                                                      << bytes("40 00 0C FF FF FF FF FF FF FF FF FF FF");
         QTest::newRow("family 9, R8M: the cards") << 9 << QByteArray("R8M") << 0 << bytes("1E")
-                                                  << bytes("00 00 30 39 FF FF FF FF FF FF FF FF 01");
+                                                  << bytes("00 00 30 39 FF FF FF FF FF FF FF FF 02");
     }
 
     void writeByFamily()

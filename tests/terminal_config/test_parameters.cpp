@@ -139,9 +139,12 @@ private slots:
     {
         QCOMPARE(R86SettingsData(QStringLiteral("0012")), bytes("40 00 0C FF FF FF FF FF FF FF FF FF FF"));
         QCOMPARE(R86SettingsData(QString()), bytes("FF FF FF FF FF FF FF FF FF FF FF FF FF"));
-        QCOMPARE(R8MSettingsData(12345u, std::nullopt), bytes("00 00 30 39 FF FF FF FF FF FF FF FF 01"));
-        QCOMPARE(R8MSettingsData(std::nullopt, 0x01020304u), bytes("FF FF FF FF 01 02 03 04 FF FF FF FF 02"));
-        QCOMPARE(R8MSettingsData(std::nullopt, std::nullopt), bytes("FF FF FF FF FF FF FF FF FF FF FF FF 00"));
+        // The flag byte: bit 0 when byte 0 is not 0, bit 1 when byte 4 is not 0.
+        QCOMPARE(R8MSettingsData(123u, std::nullopt), bytes("00 00 00 7B FF FF FF FF FF FF FF FF 02"));
+        QCOMPARE(R8MSettingsData(12345u, 5u), bytes("00 00 30 39 00 00 00 05 FF FF FF FF 00"));
+        QCOMPARE(R8MSettingsData(std::nullopt, 0x010203u), bytes("FF FF FF FF 00 01 02 03 FF FF FF FF 01"));
+        QCOMPARE(R8MSettingsData(std::nullopt, std::nullopt), bytes("FF FF FF FF FF FF FF FF FF FF FF FF 03"));
+        QCOMPARE(R8MSettingsData(16777216u, 5u), bytes("01 00 00 00 00 00 00 05 FF FF FF FF 01"));
         QVERIFY(IsR86Terminal(8, QStringLiteral("R86-A")));
         QVERIFY(!IsR86Terminal(8, QStringLiteral("R16+")));
         QVERIFY(!IsR86Terminal(9, QStringLiteral("R86")));

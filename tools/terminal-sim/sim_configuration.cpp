@@ -66,7 +66,15 @@ bool SimConfiguration::answer(SimTerminal &terminal, std::uint8_t command, const
     case Cmd::WriteModelSettings:
         if (expect(13)) {
             lastModelWrite = data;
-            merge(modelSettings, data.left(8));
+            if (terminal.config().model.contains("R8M")) {
+                // Byte 12 tells which card fields are empty: bit 0 set, no card
+                // to add (bytes 0-3); bit 1 set, none to delete (bytes 4-7).
+                const auto flag = static_cast<std::uint8_t>(data.at(12));
+                modelSettings.replace(0, 4, flag & 1 ? QByteArray(4, char(0xFF)) : data.left(4));
+                modelSettings.replace(4, 4, flag & 2 ? QByteArray(4, char(0xFF)) : data.mid(4, 4));
+            } else {
+                merge(modelSettings, data.left(8));
+            }
             returnCode = modelSettingsReturnCode;
         }
         return true;

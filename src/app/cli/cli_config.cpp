@@ -60,25 +60,18 @@ int runBatch(const Context &c, const BatchPlan &plan)
     return c.stepsResult();
 }
 
-} // namespace
-
-int paramsGet(const Context &c)
+// The parameters of one terminal, read over its link; nothing when it cannot be read.
+std::optional<ParameterValues> readTerminalParameters(const Context &c, const QString &number, int family)
 {
-    if (!c.isSet("terminal"))
-        return c.usage(QStringLiteral("params get: --terminal N is required"));
-    if (!c.openDatabase())
-        return ExitFailed;
-    const QString number = c.value("terminal").trimmed();
     if (!c.station.tickOnly({number})) {
         c.err << "not registered: " << number << Qt::endl;
-        return ExitFailed;
+        return std::nullopt;
     }
     const int row = c.station.rowOfNumber(number);
     if (c.station.list.row(row).linkMode == QLatin1String("4")) {
         c.station.startServer();
         c.station.waitForDialIns(c.value("dial-in-wait").toInt());
     }
-    const int family = c.station.settings.DeviceType;
     ParameterValues values;
     const bool read = RunSingleTerminal(c.station.session, row, [&](TerminalSession &s) {
         const bool ok = GetTerminalModel(s) && ReadParameters(s, family, values);
@@ -88,8 +81,25 @@ int paramsGet(const Context &c)
     if (!read) {
         c.err << "the parameters of terminal " << number << " could not be read; check that it is reachable (velora-cli probe)"
               << Qt::endl;
-        return ExitFailed;
+        return std::nullopt;
     }
+    return values;
+}
+
+} // namespace
+
+int paramsGet(const Context &c)
+{
+    if (!c.isSet("terminal"))
+        return c.usage(QStringLiteral("params get: --terminal N is required"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    const QString number = c.value("terminal").trimmed();
+    const int family = c.station.settings.DeviceType;
+    const std::optional<ParameterValues> read = readTerminalParameters(c, number, family);
+    if (!read)
+        return ExitFailed;
+    const ParameterValues &values = *read;
     const auto pairs = ParameterPairs(values);
     if (c.isSet("json")) {
         QJsonObject parameters;
@@ -109,37 +119,60 @@ int paramsSet(const Context &c)
     const QStringList given = arguments(c);
     if (given.isEmpty())
         return c.usage(QStringLiteral("params set: give KEY=VALUE pairs; the keys are ") + ParameterKeys().join(QLatin1Char(' ')));
-    MachineInfoFile file = machineInfo(c);
-    const int family = c.station.settings.DeviceType;
-    // Keys not given keep the values last written, as the dialog does without a terminal to read.
-    ParameterValues values;
-    file.readParameters(values);
+    if (c.isSet("from-stored") && c.isSet("like"))
+        return c.usage(QStringLiteral("params set: --from-stored and --like take the other values from two places; give one"));
+    ParameterChanges changes;
     bool restartGiven = false;
     for (const QString &pair : given) {
         const int eq = static_cast<int>(pair.indexOf(QLatin1Char('=')));
-        QString why;
         if (eq <= 0)
             return c.usage(QStringLiteral("params set: \"%1\" is not KEY=VALUE").arg(pair));
-        if (!SetParameterValue(values, pair.left(eq), pair.mid(eq + 1), &why))
-            return c.usage(QStringLiteral("params set: ") + why);
+        changes.append({pair.left(eq), pair.mid(eq + 1)});
         restartGiven = restartGiven || pair.left(eq).compare(QLatin1String("RestartTime"), Qt::CaseInsensitive) == 0;
     }
+    MachineInfoFile file = machineInfo(c);
+    const int family = c.station.settings.DeviceType;
+    // The values given are checked against the stored ones before any terminal is asked.
+    ParameterValues values;
+    file.readParameters(values);
+    QString why;
+    if (!ApplyParameterChanges(values, changes, &why))
+        return c.usage(QStringLiteral("params set: ") + why);
     ParameterBlocks blocks = BuildParameterBlocks(values, family);
     if (!blocks.refused.isEmpty())
         return c.usage(QStringLiteral("params set: these values cannot be sent, nothing was sent:\n") +
                        DescribeNotes(blocks.refused, false));
     if (!blocks.adjusted.isEmpty()) {
         c.err << "out of range, sent as the nearest allowed value:\n" << DescribeNotes(blocks.adjusted, false) << Qt::endl;
-        QString why;
         for (const ValueNote &note : blocks.adjusted)
-            SetParameterValue(values, note.key, note.sent, &why);
+            for (auto &change : changes)
+                if (change.first.compare(note.key, Qt::CaseInsensitive) == 0)
+                    change.second = note.sent;
     }
-    // Without RestartTime the terminals keep their own restart time.
-    if (!restartGiven)
-        blocks.restart = RestartTimes{};
     if (!c.openDatabase())
         return ExitFailed;
-    return runBatch(c, WriteParametersBatch(blocks, values, family, &file));
+    if (c.isSet("like")) {
+        const QString source = c.value("like").trimmed();
+        std::optional<ParameterValues> like = readTerminalParameters(c, source, family);
+        if (!like)
+            return ExitFailed;
+        ApplyParameterChanges(*like, changes, &why);
+        blocks = BuildParameterBlocks(*like, family);
+        if (!blocks.refused.isEmpty()) {
+            c.err << "terminal " << source << " holds values that cannot be sent, nothing was sent:\n"
+                  << DescribeNotes(blocks.refused, false) << Qt::endl;
+            return ExitFailed;
+        }
+        c.out << "parameters not given: as terminal " << source << " holds them" << Qt::endl;
+        return runBatch(c, WriteParametersBatch(blocks, *like, family, &file));
+    }
+    if (c.isSet("from-stored")) {
+        c.out << "parameters not given: as last written from this station (MachineInfo.dat)" << Qt::endl;
+        // The file keeps no restart time: each terminal keeps its own.
+        return runBatch(c, WriteParametersBatch(blocks, values, family, &file, !restartGiven));
+    }
+    c.out << "parameters not given: as each terminal holds them (read first)" << Qt::endl;
+    return runBatch(c, ChangeParametersBatch(changes, family, &file));
 }
 
 int bellsGet(const Context &c)

@@ -25,12 +25,12 @@ struct CliStation : test::CliStationFolder {
     sim::SimTcpServer thirdServer{third};
     bool ready = false;
 
-    CliStation()
+    explicit CliStation(int family = 5)
     {
         const quint16 port = test::freeLocalPort();
         first.config().terminalId = 1;
         third.config().terminalId = 3;
-        ready = writeNetworkSettings(port, QStringLiteral("DelayTime=0\n[System]\nDeviceType=5\n")) &&
+        ready = writeNetworkSettings(port, QStringLiteral("DelayTime=0\n[System]\nDeviceType=%1\n").arg(family)) &&
                 firstServer.listen(port, QStringLiteral("127.0.0.2")) && thirdServer.listen(port, QStringLiteral("127.0.0.4"));
         for (const auto &[number, address] : {std::pair{"1", "127.0.0.2"}, {"2", "127.0.0.3"}, {"3", "127.0.0.4"}})
             ready = ready && addTerminal(number, QStringLiteral("T%1").arg(number), address) == 0;
@@ -38,6 +38,16 @@ struct CliStation : test::CliStationFolder {
 
     sim::SimConfiguration &config(sim::SimTerminal &t) { return t.group<sim::SimConfiguration>(); }
 };
+
+// The data of every request of a command a terminal received, as hex.
+QStringList sent(const sim::SimTerminal &t, std::uint8_t command)
+{
+    QStringList out;
+    for (const QByteArray &frame : t.requestLog())
+        if (static_cast<std::uint8_t>(frame.at(5)) == command)
+            out << QString::fromLatin1(frame.mid(8, frame.size() - 10).toHex(' ').toUpper());
+    return out;
+}
 
 } // namespace
 
@@ -96,6 +106,86 @@ private slots:
         QCOMPARE(unreachable.exitCode, 1);
         QCOMPARE(station->run({"params", "get", "--terminal", "2"}).exitCode, 1);
         QCOMPARE(station->run({"params", "get"}).exitCode, 2);
+    }
+
+    // One key changes; every other field of 0x31, 0x33 and 0x15 goes back as
+    // each of two terminals holds it, though they hold different values.
+    void paramsSetChangesOnlyTheKeysGiven()
+    {
+        sim::SimTerminal &first = station->first;
+        sim::SimTerminal &third = station->third;
+        first.config().basicParameters = bytes("40 00 0C 0A 03 FF 21 FF");
+        // Precision 2, area 44, mode 2, work code on, update and bell on, lock 9 s, alarm 200, repeat 7, verify F0.
+        station->config(first).advanced = bytes("02 2C 02 01 00 01 01 09 00 00 C8 07 F0");
+        station->config(first).restartTimes = bytes("04 1E 00 04 1E 00 04 1E 00");
+        third.config().basicParameters = bytes("FF FF FF 05 01 FF 00 FF");
+        station->config(third).advanced = bytes("00 00 00 00 00 00 00 03 00 01 F4 02 06");
+        station->config(third).restartTimes = bytes("02 00 00 02 00 00 02 00 00");
+
+        const CliOutcome set = station->run({"params", "set", "SleepTime=11", "--terminals", "1,3"});
+        QCOMPARE(set.exitCode, 0);
+        QVERIFY(set.out.contains(QStringLiteral("parameters not given: as each terminal holds them (read first)")));
+        // 0x31: the basic block, then FF FF; 0x33 in family 5: bytes 0-11, the
+        // verify mask as the family byte, FF FF; 0x15: three restart triples.
+        QCOMPARE(sent(first, 0x31), QStringList{"40 00 0C 0B 03 FF 21 FF FF FF"});
+        QCOMPARE(sent(first, 0x33), QStringList{"02 2C 02 01 00 01 01 09 00 00 C8 07 F0 FF FF"});
+        QCOMPARE(sent(first, 0x15), QStringList{"04 1E 00 04 1E 00 04 1E 00"});
+        QCOMPARE(sent(third, 0x31), QStringList{"FF FF FF 0B 01 FF 00 FF FF FF"});
+        QCOMPARE(sent(third, 0x33), QStringList{"00 00 00 00 00 00 00 03 00 01 F4 02 06 FF FF"});
+        QCOMPARE(sent(third, 0x15), QStringList{"02 00 00 02 00 00 02 00 00"});
+
+        // One terminal's whole configuration to another, with a change.
+        const CliOutcome like = station->run({"params", "set", "Volume=4", "--like", "1", "--terminals", "3"});
+        QCOMPARE(like.exitCode, 0);
+        QVERIFY(like.out.contains(QStringLiteral("parameters not given: as terminal 1 holds them")));
+        QCOMPARE(sent(third, 0x31).last(), QStringLiteral("40 00 0C 0B 04 FF 21 FF FF FF"));
+        QCOMPARE(sent(third, 0x33).last(), QStringLiteral("02 2C 02 01 00 01 01 09 00 00 C8 07 F0 FF FF"));
+        QCOMPARE(sent(third, 0x15).last(), QStringLiteral("04 1E 00 04 1E 00 04 1E 00"));
+
+        // The values last written from the station; the restart time stays each terminal's own.
+        const CliOutcome stored = station->run({"params", "set", "LockTime=3", "--from-stored", "--terminals", "1"});
+        QCOMPARE(stored.exitCode, 0);
+        QVERIFY(stored.out.contains(QStringLiteral("parameters not given: as last written from this station (MachineInfo.dat)")));
+        QCOMPARE(sent(first, 0x15).last(), QStringLiteral("04 1E 00 04 1E 00 04 1E 00"));
+        QCOMPARE(sent(first, 0x33).last().mid(21, 2), QStringLiteral("03"));
+        QCOMPARE(station->run({"params", "set", "LockTime=3", "--from-stored", "--like", "1"}).exitCode, 2);
+    }
+
+    // R8M management cards: bit 0 of the flag byte when byte 0 of the card to
+    // add is not 0, bit 1 the same for byte 4; an empty field is FF FF FF FF.
+    void r8mManagementCards_data()
+    {
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QString>("request");  // empty: refused, nothing sent
+        QTest::newRow("a card to add, none to delete")
+            << QStringList{"AddCard=123", "DeleteCard="} << QStringLiteral("00 00 00 7B FF FF FF FF FF FF FF FF 02");
+        QTest::newRow("no cards") << QStringList{"AddCard=", "DeleteCard="}
+                                  << QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF 03");
+        QTest::newRow("both cards") << QStringList{"AddCard=12345", "DeleteCard=5"}
+                                    << QStringLiteral("00 00 30 39 00 00 00 05 FF FF FF FF 00");
+        QTest::newRow("a card number the flag cannot carry") << QStringList{"AddCard=16777216", "DeleteCard=5"} << QString();
+    }
+    void r8mManagementCards()
+    {
+        QFETCH(QStringList, cards);
+        QFETCH(QString, request);
+        station = std::make_unique<CliStation>(9);
+        QVERIFY(station->ready);
+        station->first.config().model = "R8M";
+        const CliOutcome set = station->run(QStringList{"params", "set"} + cards + QStringList{"--terminals", "1"});
+        if (request.isEmpty()) {
+            QCOMPARE(set.exitCode, 2);
+            QVERIFY2(set.err.join(QLatin1Char('\n')).contains(QStringLiteral("AddCard 16777216 (at most 16777215")),
+                     qPrintable(set.err.join(QLatin1Char('\n'))));
+            QCOMPARE(sent(station->first, 0x1D), QStringList{});
+            return;
+        }
+        QVERIFY2(set.exitCode == 0, qPrintable(set.out.join(QLatin1Char('\n'))));
+        QCOMPARE(sent(station->first, 0x1D), QStringList{request});
+        // The terminal reads the flag as the empty fields: what it holds now.
+        const CliOutcome got = station->run({"params", "get", "--terminal", "1"});
+        QVERIFY(got.out.contains(cards.first()));
+        QVERIFY(got.out.contains(cards.last()));
     }
 
     void bells()
