@@ -12,7 +12,8 @@ namespace velora::cli {
 // way to the console's stream: names, departments, log texts and messages come
 // from terminals, files and operators, and their control characters are shown
 // as \xHH (VisibleControls) instead of reaching the operator's terminal. Only
-// a workbook written to standard output and the progress line go around it.
+// a workbook written to standard output, an export asked for as stored
+// (--raw-text) and the progress line go around it.
 class ShownConsoleDevice final : public QIODevice {
 public:
     explicit ShownConsoleDevice(QTextStream &console);

@@ -17,7 +17,7 @@ namespace velora::cli {
 // (settings loaded; database and server opened on demand) and the clock.
 // out and err show control characters in what is written to them as \xHH
 // (ShownConsoleDevice); fileOut is standard output as it is, for a workbook
-// written there (-o -) and nothing else.
+// written there (-o -) or values asked for as stored (--raw-text), nothing else.
 struct Context {
     QCommandLineParser &options;
     QTextStream &out;
