@@ -1,6 +1,7 @@
-// The station folder keeps personal data private: velora-cli run as a
-// program (the umask it sets), and in process where the station's own core
-// is enough.
+// The station folder keeps personal data private, and person files that are
+// no lists of persons end the import at once: velora-cli run as a program
+// (the umask it sets, the memory it may take), and in process where the
+// station's own core is enough.
 #include "cli_station.h"
 #include "usb_disk/usb_disk_files.h"
 
@@ -151,6 +152,40 @@ private slots:
                  qPrintable(told));
         QCOMPARE(modeOf(database), 0644);
         QCOMPARE(modeOf(templates), 0755);
+    }
+
+    // A person file that is no text, or has a line no person needs, ends the
+    // import at that line with FILE:LINE and exit code 1, having read no more
+    // than the limit: the program ends within its memory bound and says where.
+    void importEndsAtALineThatIsNoListOfPersons_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: /dev/zero
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("/dev/zero") << QByteArray() << 1 << "the line holds a NUL byte" << "";
+        QTest::newRow("3 MB without a line end") << QByteArray(3 << 20, 'a') << 1 << "the line is longer than 64 KiB" << "";
+        QTest::newRow("a long line after a good one")
+            << QByteArray("number,name\r\n1,Ann\r\n") + QByteArray(100 << 10, 'b') << 3 << "the line is longer than 64 KiB"
+            << "1 added, 0 refused\n";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFEn\0u\0m\0", 8) << 1 << "the file is UTF-16 text" << "";
+    }
+    void importEndsAtALineThatIsNoListOfPersons()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, line);
+        QFETCH(QString, why);
+        QFETCH(QString, summary);
+        QTemporaryDir dir;
+        QString file = QStringLiteral("/dev/zero");
+        if (!content.isEmpty()) {
+            file = dir.filePath(QStringLiteral("persons.csv"));
+            QVERIFY(writeFile(file, content));
+        }
+        const Run run = runProgram({"--app-dir", dir.filePath(QStringLiteral("station")), "persons", "import", "--file", file});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(why)), qPrintable(run.err));
+        QCOMPARE(run.out, summary);
     }
 };
 
