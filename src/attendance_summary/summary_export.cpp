@@ -92,7 +92,8 @@ public:
             m_userid = r.userid;
             m_name = r.name;
             m_dept = r.deptName;
-            m_person = field(r.deptName) + m_separator + field(r.userid) + m_separator + field(r.name) + m_separator;
+            m_person = personField(r.deptName) + m_separator + personField(r.userid) + m_separator + personField(r.name)
+                       + m_separator;
         }
         out += m_person;
         int y = 0, m = 0, d = 0;
@@ -124,6 +125,8 @@ public:
 
 private:
     QByteArray field(const QString &text) const { return (m_csv ? CsvValue(text) : text).toUtf8(); }
+    // Names come from terminals and files: in CSV, one a spreadsheet would take for a formula is guarded.
+    QByteArray personField(const QString &text) const { return field(m_csv ? GuardedCellText(text) : text); }
 
     static void digits(QByteArray &out, int value, int width)
     {
@@ -206,8 +209,12 @@ bool writeXlsx(const DailySummary &summary, QIODevice &out, QString *error)
         XlsxSheet sheet(path, {SummaryUserid, SummaryName});
         const SummaryWords words = SummaryWords::current();
         bool ok = sheet.isOpen() && sheet.addRow(SummaryColumnCaptions());
-        for (size_t i = 0; ok && i < summary.rows.size(); ++i)
-            ok = sheet.addRow(SummaryCells(summary.rows[i], words));
+        for (size_t i = 0; ok && i < summary.rows.size(); ++i) {
+            QStringList cells = SummaryCells(summary.rows[i], words);
+            for (int column : {SummaryDept, SummaryUserid, SummaryName})
+                cells[column] = GuardedCellText(cells[column]);
+            ok = sheet.addRow(cells);
+        }
         QString reason;
         if (!sheet.close(&reason) || !ok) {
             *error = ExportWriteFailed(path, reason);

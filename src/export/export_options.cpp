@@ -4,6 +4,7 @@
 #include "text/resources.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace velora {
 
@@ -148,6 +149,21 @@ QString RecordSeparator(const ExportOptions &options)
     case ExportFormat::Xlsx: return QStringLiteral("\t");
     }
     return {};
+}
+
+QString GuardedCellText(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char('@')
+        && first != QLatin1Char('\t') && first != QLatin1Char('\r'))
+        return value;
+    // A signed decimal number is a number to the spreadsheet, and nothing more.
+    static const QRegularExpression number(QStringLiteral("^[+-](?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (number.match(value).hasMatch())
+        return value;
+    return QLatin1Char('\'') + value;
 }
 
 QString CsvValue(const QString &value)

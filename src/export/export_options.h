@@ -38,6 +38,9 @@ struct ExportOptions {
     // The program that turns a workbook into an Excel 97-2003 file; empty:
     // LibreOffice found on the PATH.
     QString converterProgram;
+    // CSV and spreadsheet cells as stored, without the apostrophe before a text
+    // that a spreadsheet would take for a formula (GuardedCellText).
+    bool rawText = false;
 };
 
 // The items of the group's lists (localized by the window's relabelling).
@@ -72,5 +75,12 @@ bool IsSeparatorItem(const QString &item);
 // A CSV value as spreadsheets read it back: quoted, with its quotes doubled,
 // when it holds a comma, a quote or a line break; as it is otherwise.
 QString CsvValue(const QString &value);
+
+// Spreadsheets take a cell that begins with =, +, -, @, a tab or a carriage
+// return for a formula (or the start of one), so a name such as
+// "=HYPERLINK(...)" that came from a terminal or a file would run when the
+// export is opened. Such a text gets a leading apostrophe, the mark
+// spreadsheets know for "text as typed"; a number (-5, +3.25) is left as it is.
+QString GuardedCellText(const QString &value);
 
 } // namespace velora

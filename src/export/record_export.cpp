@@ -237,7 +237,7 @@ ExportOutcome writeLines(const TDM &dm, const QDate &from, const QDate &to, cons
             if (csv) {
                 value.clear();
                 rows.appendField(value, i);
-                line += CsvValue(value);
+                line += CsvValue(options.rawText ? value : GuardedCellText(value));
             } else {
                 rows.appendField(line, i);
             }
@@ -342,7 +342,7 @@ ExportOutcome writeSpreadsheet(const TDM &dm, const QDate &from, const QDate &to
     while (rows.next()) {
         cells.clear();
         for (int i = 0; i < n; ++i)
-            cells << rows.field(i);
+            cells << (options.rawText ? rows.field(i) : GuardedCellText(rows.field(i)));
         if (!sheet.addRow(cells))
             break;
         ++outcome.rows;

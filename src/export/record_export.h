@@ -35,7 +35,8 @@ QString ExportStatement(int fields);
 
 // Writes the records of the days in the options' format to out: text lines
 // (no header) or CSV (a header line) in UTF-8, or a spreadsheet built on the
-// side and copied into out. Rows come from the database one at a time, so the
+// side and copied into out. CSV and spreadsheet cells that a spreadsheet would
+// take for a formula get a leading apostrophe unless options.rawText. Rows come from the database one at a time, so the
 // memory used does not grow with their number.
 ExportOutcome ExportRecords(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,
                             QIODevice &out, const ExportHooks &hooks = {});

@@ -5,76 +5,218 @@
 #include "personnel/person_editor_rules.h"
 #include "personnel/person_record.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QHash>
 
 namespace velora {
 
+namespace {
+
+// The input is read in pieces of this size: a line too long is found after
+// at most this much more than the limit.
+constexpr qint64 ReadPiece = 16 * 1024;
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+CsvReader::CsvReader(QIODevice &in) : m_in(in)
+{
+}
+
+bool CsvReader::fail(int line, const QString &why)
+{
+    m_error = why;
+    m_errorLine = line;
+    return false;
+}
+
+bool CsvReader::fill()
+{
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + ReadPiece);
+    const qint64 got = m_in.read(m_buffer.data() + had, ReadPiece);
+    m_buffer.resize(had + qMax<qint64>(got, 0));
+    if (got < 0)
+        return fail(m_line + 1, QStringLiteral("cannot be read: %1").arg(m_in.errorString()));
+    if (got == 0)
+        m_ended = true;
+    return true;
+}
+
+bool CsvReader::start()
+{
+    m_started = true;
+    while (!m_ended && m_buffer.size() - m_pos < 3)
+        if (!fill())
+            return false;
+    const QByteArray head = m_buffer.mid(m_pos, 3);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return fail(1, QStringLiteral("the file is UTF-16 text; save it as CSV in UTF-8 and import that"));
+    if (head == "\xEF\xBB\xBF") {
+        m_pos += 3;
+        m_encoding = Encoding::Utf8;
+    }
+    return true;
+}
+
+bool CsvReader::readLine(QByteArray *line, QByteArray *end)
+{
+    for (;;) {
+        const char *d = m_buffer.constData() + m_pos;
+        const qsizetype n = m_buffer.size() - m_pos;
+        qsizetype i = m_scanned;
+        while (i < n && d[i] != '\n' && d[i] != '\r' && d[i] != '\0')
+            ++i;
+        if (i > MaxCsvRecordBytes)
+            return fail(m_line + 1, QStringLiteral("the line is longer than 64 KiB: a CSV file of persons has one person "
+                                                   "per line, and this file is none"));
+        if (i < n && d[i] == '\0')
+            return fail(m_line + 1, QStringLiteral("the line holds a NUL byte: this is not a text file; save the list "
+                                                   "of persons as CSV (UTF-8) and import that"));
+        if (i < n) {
+            // A carriage return at the end of what is read may be the first half of CR LF.
+            if (d[i] == '\r' && i + 1 == n && !m_ended) {
+                m_scanned = i;
+                if (!fill())
+                    return false;
+                continue;
+            }
+            const qsizetype endLength = d[i] == '\r' && i + 1 < n && d[i + 1] == '\n' ? 2 : 1;
+            *line = QByteArray(d, i);
+            *end = QByteArray(d + i, endLength);
+            m_pos += i + endLength;
+            m_scanned = 0;
+            ++m_line;
+            return true;
+        }
+        m_scanned = n;
+        if (m_ended) {
+            if (n == 0)
+                return false;
+            *line = QByteArray(d, n);
+            end->clear();
+            m_pos += n;
+            m_scanned = 0;
+            ++m_line;
+            return true;
+        }
+        if (!fill())
+            return false;
+    }
+}
+
+QString CsvReader::decoded(const QByteArray &field) const
+{
+    return m_encoding == Encoding::Ansi ? CodePage::decode(field, CodePage::systemAnsi()) : QString::fromUtf8(field);
+}
+
+bool CsvReader::next(CsvRecord *record)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_started && !start())
+        return false;
+    QByteArray line;
+    QByteArray end;
+    for (;;) {
+        if (!readLine(&line, &end))
+            return false;
+        const int first = m_line;
+        QList<QByteArray> fields;
+        QByteArray field;
+        bool quoted = false;
+        bool fieldStarted = false;
+        qsizetype size = 0;
+        // The separators and quotes are ASCII, which no byte of a multi-byte
+        // character is in UTF-8 or the ANSI code pages: the bytes split as the text would.
+        for (;;) {
+            size += line.size() + end.size();
+            if (size > MaxCsvRecordBytes)
+                return fail(first, QStringLiteral("a quoted field starting on this line runs on past 64 KiB; "
+                                                  "close its quote (\")"));
+            for (qsizetype k = 0; k < line.size(); ++k) {
+                const char c = line.at(k);
+                if (quoted) {
+                    if (c != '"')
+                        field += c;
+                    else if (k + 1 < line.size() && line.at(k + 1) == '"')
+                        field += line.at(++k);
+                    else
+                        quoted = false;
+                } else if (c == '"' && !fieldStarted) {
+                    quoted = true;
+                    fieldStarted = true;
+                } else if (c == ',') {
+                    fields << field;
+                    field.clear();
+                    fieldStarted = false;
+                } else {
+                    field += c;
+                    fieldStarted = true;
+                }
+            }
+            if (!quoted)
+                break;
+            // The line break belongs to the quoted field.
+            field += end;
+            if (!readLine(&line, &end)) {
+                if (m_error.isEmpty())
+                    fail(first, QStringLiteral("a quoted field is not closed"));
+                return false;
+            }
+        }
+        fields << field;
+        if (fields.size() == 1 && fields.first().trimmed().isEmpty())
+            continue;
+
+        *record = CsvRecord{};
+        record->line = first;
+        bool ascii = true;
+        bool utf8 = true;
+        for (const QByteArray &f : fields) {
+            ascii = ascii && isAscii(f);
+            utf8 = utf8 && CodePage::isValidUtf8(f);
+        }
+        if (!ascii && m_encoding == Encoding::Undecided)
+            m_encoding = utf8 ? Encoding::Utf8 : Encoding::Ansi;
+        if (!utf8 && m_encoding == Encoding::Utf8) {
+            record->problem = QStringLiteral("the line is not UTF-8 text like the lines before it; save the whole file "
+                                             "as CSV in UTF-8");
+            return true;
+        }
+        for (const QByteArray &f : fields)
+            record->fields << decoded(f);
+        return true;
+    }
+}
+
 QList<CsvRecord> ParseCsv(const QByteArray &bytes, QString *error)
 {
-    QByteArray raw = bytes;
-    if (raw.startsWith("\xEF\xBB\xBF"))
-        raw.remove(0, 3);
-    const QString text = CodePage::isValidUtf8(raw) ? QString::fromUtf8(raw) : CodePage::decode(raw, CodePage::systemAnsi());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer);
     QList<CsvRecord> records;
     CsvRecord record;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    int line = 1;
-    record.line = 1;
-    auto endField = [&] {
-        record.fields << field;
-        field.clear();
-        fieldStarted = false;
-    };
-    auto endRecord = [&] {
-        endField();
-        const bool blank = record.fields.size() == 1 && record.fields.first().trimmed().isEmpty();
-        if (!blank)
-            records << record;
-        record = CsvRecord{};
-        record.line = line;
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && !fieldStarted) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
-            endField();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            continue;
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            ++line;
-            endRecord();
-        } else {
-            field += c;
-            fieldStarted = true;
-        }
-    }
-    if (quoted && error)
-        *error = QStringLiteral("line %1: a quoted field is not closed").arg(record.line);
-    if (quoted)
-        return {};
-    if (!field.isEmpty() || !record.fields.isEmpty())
-        endRecord();
-    return records;
+    while (reader.next(&record))
+        records << record;
+    if (reader.error().isEmpty())
+        return records;
+    if (error)
+        *error = QStringLiteral("line %1: %2").arg(reader.errorLine()).arg(reader.error());
+    return {};
 }
 
 namespace {
@@ -92,33 +234,43 @@ bool allDigits(const QString &text)
 PersonImportResult ImportPersons(const TDM &dm, const QByteArray &csv, int family, const QString &topDeptName,
                                  const QStringList &terminalNumbers)
 {
+    QBuffer buffer;
+    buffer.setData(csv);
+    buffer.open(QIODevice::ReadOnly);
+    return ImportPersons(dm, buffer, family, topDeptName, terminalNumbers);
+}
+
+PersonImportResult ImportPersons(const TDM &dm, QIODevice &csv, int family, const QString &topDeptName,
+                                 const QStringList &terminalNumbers)
+{
     PersonImportResult result;
-    QList<CsvRecord> records = ParseCsv(csv, &result.error);
-    if (!result.error.isEmpty())
+    CsvReader reader(csv);
+    auto refuseFile = [&](int line, const QString &why) {
+        result.error = why;
+        result.errorLine = line;
         return result;
-    if (records.isEmpty()) {
-        result.error = QStringLiteral("the file is empty: its first line names the columns number,name,card,password,department");
-        return result;
+    };
+    CsvRecord header;
+    if (!reader.next(&header)) {
+        if (!reader.error().isEmpty())
+            return refuseFile(reader.errorLine(), reader.error());
+        return refuseFile(0, QStringLiteral("the file is empty: its first line names the columns number,name,card,password,department"));
     }
+    if (!header.problem.isEmpty())
+        return refuseFile(header.line, header.problem);
     const QStringList wanted{QStringLiteral("number"), QStringLiteral("name"), QStringLiteral("card"),
                              QStringLiteral("password"), QStringLiteral("department")};
     QHash<QString, int> column;
-    const CsvRecord header = records.takeFirst();
     for (int i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields[i].trimmed().toLower();
-        if (!wanted.contains(name) || column.contains(name)) {
-            result.error = QStringLiteral("line %1: column \"%2\" is %3; the columns are number,name,card,password,department")
-                               .arg(header.line)
-                               .arg(header.fields[i], column.contains(name) ? QStringLiteral("named twice")
-                                                                            : QStringLiteral("unknown"));
-            return result;
-        }
+        if (!wanted.contains(name) || column.contains(name))
+            return refuseFile(header.line, QStringLiteral("column \"%1\" is %2; the columns are number,name,card,password,department")
+                                               .arg(header.fields[i], column.contains(name) ? QStringLiteral("named twice")
+                                                                                            : QStringLiteral("unknown")));
         column.insert(name, i);
     }
-    if (!column.contains(QStringLiteral("number"))) {
-        result.error = QStringLiteral("line %1: the header names no column \"number\"").arg(header.line);
-        return result;
-    }
+    if (!column.contains(QStringLiteral("number")))
+        return refuseFile(header.line, QStringLiteral("the header names no column \"number\""));
 
     DeptTree tree;
     if (!BuildDeptTree(dm, topDeptName, &tree, &result.error))
@@ -127,12 +279,17 @@ PersonImportResult ImportPersons(const TDM &dm, const QByteArray &csv, int famil
     const EditorLayout layout = EditorLayoutOf(family);
     QHash<QString, int> numbersSeen;
     QHash<QString, int> cardsSeen;
-    for (const CsvRecord &r : records) {
+    CsvRecord r;
+    while (reader.next(&r)) {
         auto value = [&](const char *name) {
             const int i = column.value(QString::fromLatin1(name), -1);
             return i >= 0 ? r.fields.value(i).trimmed() : QString();
         };
         auto refuse = [&](const QString &reason) { result.refused << PersonImportResult::Refusal{r.line, reason}; };
+        if (!r.problem.isEmpty()) {
+            refuse(r.problem);
+            continue;
+        }
         if (r.fields.size() != header.fields.size()) {
             refuse(QStringLiteral("%1 fields where the header has %2").arg(r.fields.size()).arg(header.fields.size()));
             continue;
@@ -215,6 +372,8 @@ PersonImportResult ImportPersons(const TDM &dm, const QByteArray &csv, int famil
             break;
         }
     }
+    if (!reader.error().isEmpty())
+        refuseFile(reader.errorLine(), reader.error());
     return result;
 }
 

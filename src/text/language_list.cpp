@@ -67,8 +67,12 @@ QStringList SeedLanguageFiles(const QString &shippedFolder, const QString &stati
         if (QFileInfo::exists(target))
             continue;
         QFile source(QDir(shippedFolder).filePath(fileName));
-        if (!source.copy(target))
+        if (!source.copy(target)) {
             failures << QStringLiteral("%1: %2").arg(target, source.errorString());
+            continue;
+        }
+        // A copy takes the installed file's modes; in the station folder it is the user's like every other file.
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
     return failures;
 }

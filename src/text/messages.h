@@ -67,6 +67,7 @@ inline constexpr MessageKey PagesOutOfStep{"MsgPagesOutOfStep", u"终端对同�
 inline constexpr MessageKey PageShort{"MsgPageShort", u"终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载"};
 inline constexpr MessageKey SomeTerminalsFailed{"MsgSomeTerminalsFailed", u"，%d 台考勤机未能完成，详见信息栏"};
 inline constexpr MessageKey PasswordNotSaved{"MsgPasswordNotSaved", u"管理员密码未能保存（%s），原密码仍然有效。"};
+inline constexpr MessageKey StationFilesReadable{"MsgStationFilesReadable", u"本机其他用户可以读取本站的人员资料：%s。请执行 %s 使其只有本用户可以读写。"};
 inline constexpr MessageKey NameHasControlCharacters{"MsgNameControlChars", u"机器名称不能包含换行、制表符等控制字符！"};
 inline constexpr MessageKey RecordsNewlyStored{"MsgRecordsNewlyStored", u"其中新记录 %d 条，其余 %d 条此前已保存"};
 inline constexpr MessageKey ReadStoppedStored{"MsgReadStoppedStored", u"读取已停止：已保存 %d 条记录，其余仍为新记录，下次下载时读取"};

@@ -22,6 +22,8 @@ inline constexpr MessageKey ReadingTemplates{"Msg211", u"开始读取指纹模�
 inline constexpr MessageKey TemplatesRead{"Msg212", u"指纹模板总数：%d ；读取成功：%d"};
 // The station's own: what the terminals' files and disks can do wrong beyond the above.
 inline constexpr MessageKey FileEndsEarly{"MsgUsbFileEndsEarly", u"文件在第 %d 条记录后结束，但文件头记录数为 %d，其余记录无法读取"};
+inline constexpr MessageKey CountUnfit{"MsgUsbCountUnfit", u"文件头记录数为 %d，但文件长度只能容纳 %d 条记录，文件已跳过"};
+inline constexpr MessageKey UnknownPersons{"MsgUsbUnknownPersons", u"人员编号不存在：%d 条记录未保存（人员编号 %s）；请先增加这些人员，再重新读取该文件"};
 inline constexpr MessageKey FileOutsideDisk{"MsgUsbOutsideDisk", u"该文件指向U盘以外的位置，已跳过"};
 inline constexpr MessageKey BadTemplateSlot{"MsgUsbBadSlot", u"指纹模板的手指编号不在 1 到 10 之间，已跳过："};
 inline constexpr MessageKey CannotWriteDisk{"MsgUsbCannotWrite", u"无法写入U盘（%s）：%s。U盘可能已写保护或已满，原有文件保持不变。"};

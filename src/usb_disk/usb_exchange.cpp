@@ -51,7 +51,9 @@ bool openForReading(QFile &file)
 }
 
 // The length check and the count of a file about to be imported; false
-// (with the Msg207 line) for a file that cannot be of its kind.
+// (with the Msg207 line) for a file that cannot be of its kind, and for one
+// whose header counts other records than its length holds: a damaged header
+// would have the station wait for millions of records that are not there.
 bool checkedCount(UsbExchange &x, UsbFileKind kind, QFile &file, qint64 *count)
 {
     const UsbFileLayout layout = LayoutOf(kind);
@@ -60,8 +62,48 @@ bool checkedCount(UsbExchange &x, UsbFileKind kind, QFile &file, qint64 *count)
         return false;
     }
     *count = UsbFileCount(kind, file.read(layout.header));
+    const qint64 held = (file.size() - layout.header) / layout.record;
+    if (*count != held) {
+        x.surface.infoLogPlain(withCounts(UsbMsg::CountUnfit, *count, held));
+        return false;
+    }
     return true;
 }
+
+// The records of persons the database does not know: counted, and the first
+// few numbers kept for one line at the end instead of a line for each.
+class UnknownPersons {
+public:
+    void add(std::uint64_t personId)
+    {
+        ++m_records;
+        if (m_numbers.contains(personId))
+            return;
+        if (m_numbers.size() < Shown)
+            m_numbers << personId;
+        else
+            m_more = true;
+    }
+    void report(UsbExchange &x) const
+    {
+        if (m_records == 0)
+            return;
+        QStringList numbers;
+        for (std::uint64_t n : m_numbers)
+            numbers << QString::number(n);
+        QString text = withCounts(UsbMsg::UnknownPersons, m_records, 0);
+        const qsizetype at = text.indexOf(QStringLiteral("%s"));
+        if (at >= 0)
+            text.replace(at, 2, numbers.join(QStringLiteral(", ")) + (m_more ? QStringLiteral(", ...") : QString()));
+        x.surface.infoLogPlain(text);
+    }
+
+private:
+    static constexpr int Shown = 5;
+    qint64 m_records = 0;
+    QList<std::uint64_t> m_numbers;
+    bool m_more = false;
+};
 
 // Reads the next record; false (with a line saying so) when the file ends
 // before the count its header announced.
@@ -477,6 +519,7 @@ UsbOutcome ImportRecordFile(UsbExchange &x, const QString &path)
     }
     QByteArray bytes;
     bool failed = false;
+    UnknownPersons unknown;
     for (qint64 i = 0; i < count && !failed; ++i) {
         if (!readRecord(x, file, UsbAttendanceRecord::Size, i, count, &bytes)) {
             outcome.badFiles = 1;
@@ -485,10 +528,7 @@ UsbOutcome ImportRecordFile(UsbExchange &x, const QString &path)
         const UsbAttendanceRecord r = UsbAttendanceRecord::decode(bytes.constData());
         switch (writer.store(r, terminalText)) {
         case RecordWriter::Result::Stored: ++outcome.stored; break;
-        case RecordWriter::Result::NoPerson:
-            x.surface.infoLogPlain(MessageText(UsbMsg::UnknownPerson) + QLatin1Char(' ') + QString::number(r.personId)
-                                   + QLatin1Char(' ') + timeText(r.time()));
-            break;
+        case RecordWriter::Result::NoPerson: unknown.add(r.personId); break;
         case RecordWriter::Result::Duplicate:
             x.surface.infoLogPlain(MessageText(UsbMsg::DuplicateRecord) + QLatin1Char(' ') + QString::number(r.personId)
                                    + QLatin1Char(' ') + timeText(r.time()));
@@ -497,6 +537,7 @@ UsbOutcome ImportRecordFile(UsbExchange &x, const QString &path)
         }
         pace(x, count, i + 1);
     }
+    unknown.report(x);
     if (!failed && !writer.commit())
         failed = true;
     if (failed) {

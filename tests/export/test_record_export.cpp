@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -279,6 +281,68 @@ private slots:
         QCOMPARE(cells, QStringLiteral("s:编号|s:姓名|s:日期/时间|s:机器号|s:机器名称|s:状态|s:状态名称|s:部门|s:职务\n"
                                        "s:001234|s:Wang, Li|s:2011-05-03 08:07:09|s:1|n:|s:I|s:0|n:|s:工程师\n"
                                        "@ 20\n"));
+    }
+
+    // Names a spreadsheet would take for a formula get an apostrophe in the
+    // cell itself (inside the CSV quoting), read back by Python's csv module
+    // and openpyxl; numbers, times and plain names stay as they are, and
+    // rawText writes every name as stored.
+    void formulaLookingTextIsGuarded()
+    {
+        if (python().isEmpty())
+            QSKIP("python3 is not installed");
+        const QDate other(2011, 5, 10);
+        const QList<QPair<QString, QString>> names{
+            {QStringLiteral("=1+2"), QStringLiteral("'=1+2")},
+            {QStringLiteral("+SUM(A1:A2)"), QStringLiteral("'+SUM(A1:A2)")},
+            {QStringLiteral("-1+2"), QStringLiteral("'-1+2")},
+            {QStringLiteral("@SUM(1,2)"), QStringLiteral("'@SUM(1,2)")},
+            {QStringLiteral("\tTab"), QStringLiteral("'\tTab")},
+            {QStringLiteral("\rReturn"), QStringLiteral("'\rReturn")},
+            {QStringLiteral("-12"), QStringLiteral("-12")},
+            {QStringLiteral("+3.25"), QStringLiteral("+3.25")},
+            {QStringLiteral("O'Neil = boss"), QStringLiteral("O'Neil = boss")},
+        };
+        QStringList guarded;
+        QStringList stored;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString userid = QString::number(2001 + i);
+            addPerson(userid, names[i].first);
+            addRecord(userid, QDateTime(other, QTime(8, 0, i)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      QStringLiteral("I"), QStringLiteral("1"));
+            guarded << names[i].second;
+            stored << names[i].first;
+        }
+        // Each row as a JSON list, so tabs and carriage returns show.
+        const QString csvRows = QStringLiteral("import csv,json,sys\n"
+                                               "for r in list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))[1:]:\n"
+                                               "    print(json.dumps(r, separators=(',', ':')))\n");
+        // openpyxl leaves the workbook's escapes of control characters (_x000D_) as they are; Excel reads them.
+        const QString xlsxNames = QStringLiteral("import json,openpyxl,re,sys\n"
+                                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                 "shown = lambda v: re.sub('_x([0-9A-F]{4})_', lambda m: chr(int(m.group(1), 16)), v)\n"
+                                                 "print(json.dumps([shown(r[1].value) for r in ws.iter_rows(min_row=2)], separators=(',', ':')))\n");
+        auto json = [](const QStringList &cells) {
+            return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(cells)).toJson(QJsonDocument::Compact));
+        };
+        for (const bool raw : {false, true}) {
+            ExportOptions o;
+            o.fields = 1 | 2 | 4 | 8;
+            o.rawText = raw;
+            o.format = ExportFormat::Csv;
+            const QString csvPath = dir.filePath(QStringLiteral("formulas.csv"));
+            QVERIFY(ExportRecordsToFile(dm, other, other, o, csvPath).ok);
+            QString expected;
+            for (int i = 0; i < names.size(); ++i)
+                expected += json({QStringLiteral("00%1").arg(2001 + i), (raw ? stored : guarded)[i],
+                                  QStringLiteral("2011-05-10 08:00:0%1").arg(i), QStringLiteral("1")})
+                            + QLatin1Char('\n');
+            QCOMPARE(runPython(csvRows, csvPath), expected);
+            o.format = ExportFormat::Xlsx;
+            const QString xlsxPath = dir.filePath(QStringLiteral("formulas.xlsx"));
+            QVERIFY(ExportRecordsToFile(dm, other, other, o, xlsxPath).ok);
+            QCOMPARE(runPython(xlsxNames, xlsxPath), json(raw ? stored : guarded) + QLatin1Char('\n'));
+        }
     }
 
     // Excel 97-2003 files come from a converter; without one the operator is

@@ -19,12 +19,14 @@
 #include "store/db/schema_upgrade.h"
 #include "store/db/tdm.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace velora;
@@ -34,6 +36,26 @@ using velora::test::SimulatedScanner;
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
+
+// A file that never ends, all one byte, counting what was read from it.
+class EndlessDevice : public QIODevice {
+public:
+    explicit EndlessDevice(char fill) : m_fill(fill) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        std::memset(data, m_fill, size_t(size));
+        taken += size;
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    char m_fill;
+};
 
 // An enrollment on the simulated scanner; every pause moves the clock instead of waiting.
 struct EnrollBench {
@@ -311,6 +333,79 @@ private slots:
         QCOMPARE(records[3].fields, (QStringList{"3", QStringLiteral("张三")}));
         QVERIFY(ParseCsv("1,\"open\n", &error).isEmpty());
         QVERIFY(error.contains(QStringLiteral("line 1")));
+    }
+
+    // What no list of persons holds ends the reading at its line; the lines
+    // before are records. An encoding is chosen by the first line beyond ASCII.
+    void csvReaderRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("records");  // "LINE:field|field", or "LINE!problem"
+        QTest::addColumn<QString>("error");        // "LINE: why", empty when the file reads to its end
+        const QByteArray limit(MaxCsvRecordBytes, 'a');
+        QTest::newRow("a line of 64 KiB") << QByteArray("1,x\r\n") + limit << QStringList{"1:1|x", "2:" + QString::fromLatin1(limit)} << "";
+        QTest::newRow("one byte more") << QByteArray("1,x\r\n") + limit + "a\n2,y\n" << QStringList{"1:1|x"}
+                                       << "2: the line is longer than 64 KiB";
+        QTest::newRow("NUL") << QByteArray("1,x\n2,\0y\n", 9) << QStringList{"1:1|x"} << "2: the line holds a NUL byte";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "1\0,\0", 6) << QStringList{} << "1: the file is UTF-16 text";
+        QByteArray quoted("1,\"");
+        for (int i = 0; i < 70; ++i)
+            quoted += QByteArray(1000, 'q') + "\n";
+        QTest::newRow("quote open for 70 KB") << QByteArray("0,ok\n") + quoted << QStringList{"1:0|ok"}
+                                              << "2: a quoted field starting on this line runs on past 64 KiB";
+        QTest::newRow("CR line ends") << QByteArray("1,a\r2,b\r\r3,c") << QStringList{"1:1|a", "2:2|b", "4:3|c"} << "";
+        QTest::newRow("the code page") << QByteArray("1,\xD5\xC5\xC8\xFD\n2,\xC0\xEE\xCB\xC4\n")
+                                       << QStringList{"1:1|张三", "2:2|李四"} << "";
+        QTest::newRow("UTF-8, then a line that is not") << QByteArray("1,\xE5\xBC\xA0\n2,\xD5\xC5\xC8\xFD\n3,x\n")
+                                                         << QStringList{"1:1|张", "2!not UTF-8", "3:3|x"} << "";
+    }
+    void csvReaderRefuses()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, records);
+        QFETCH(QString, error);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        CsvReader reader(buffer);
+        QStringList read;
+        CsvRecord record;
+        while (reader.next(&record))
+            read << (record.problem.isEmpty() ? QStringLiteral("%1:%2").arg(record.line).arg(record.fields.join(QLatin1Char('|')))
+                                              : QStringLiteral("%1!%2").arg(record.line).arg(record.problem));
+        QCOMPARE(read.size(), records.size());
+        for (int i = 0; i < read.size(); ++i) {
+            const QString &want = records[i];
+            // A problem: its line, and a part of what it says.
+            if (want.contains(QLatin1Char('!')))
+                QVERIFY2(read[i].startsWith(want.section(QLatin1Char('!'), 0, 0) + QLatin1Char('!'))
+                             && read[i].contains(want.section(QLatin1Char('!'), 1)),
+                         qPrintable(read[i]));
+            else
+                QCOMPARE(read[i], want);
+        }
+        const QString said = reader.error().isEmpty() ? QString() : QStringLiteral("%1: %2").arg(reader.errorLine()).arg(reader.error());
+        QVERIFY2(error.isEmpty() ? said.isEmpty() : said.startsWith(error), qPrintable(said));
+    }
+
+    // A source without end is read no further than the limit and a piece.
+    void csvReaderStopsAtTheLimit_data()
+    {
+        QTest::addColumn<char>("fill");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no line end") << 'a' << "the line is longer than 64 KiB";
+        QTest::newRow("NUL bytes") << '\0' << "the line holds a NUL byte";
+    }
+    void csvReaderStopsAtTheLimit()
+    {
+        QFETCH(char, fill);
+        QFETCH(QString, error);
+        EndlessDevice endless(fill);
+        CsvReader reader(endless);
+        CsvRecord record;
+        QVERIFY(!reader.next(&record));
+        QCOMPARE(reader.errorLine(), 1);
+        QVERIFY2(reader.error().startsWith(error), qPrintable(reader.error()));
+        QVERIFY(endless.taken <= 2 * MaxCsvRecordBytes);
     }
 };
 

@@ -172,14 +172,28 @@ private slots:
         QTest::newRow("20 bytes") << "5/bak.kq" << QByteArray(20, '\0') << QStringList{"开始读取记录...", "文件内容不正确！"} << 0;
         QTest::newRow("count 0") << "5/BAK.KQ" << QByteArray(3, '\0')
                                  << QStringList{"开始读取记录...", "考勤记录总数：0 ；读取成功：0"} << 0;
-        QTest::newRow("ends before its count")
-            << "5/bak.kq" << be(2, 3) + recordBytes(7, 60, 1, 0, 0)
-            << QStringList{"开始读取记录...", "文件在第 1 条记录后结束，但文件头记录数为 2，其余记录无法读取",
-                           "考勤记录总数：2 ；读取成功：1"}
-            << 1;
+        // A header that counts more records than the file holds would have the
+        // import wait for them; fewer would leave records unread without a word.
+        QTest::newRow("count beyond the file")
+            << "5/bak.kq" << be(0xFFFFFF, 3) + recordBytes(7, 60, 1, 0, 0)
+            << QStringList{"开始读取记录...", "文件头记录数为 16777215，但文件长度只能容纳 1 条记录，文件已跳过"} << 0;
+        QTest::newRow("count short of the file")
+            << "5/bak.kq" << be(1, 3) + recordBytes(7, 60, 1, 0, 0) + recordBytes(7, 61, 1, 0, 0)
+            << QStringList{"开始读取记录...", "文件头记录数为 1，但文件长度只能容纳 2 条记录，文件已跳过"} << 0;
         QTest::newRow("person not in the database")
             << "5/bak.kq" << be(1, 3) + recordBytes(8, 86400 + 3661, 1, 0, 0)
-            << QStringList{"开始读取记录...", "人员编号不存在 8 2000-01-03 01:01:01", "考勤记录总数：1 ；读取成功：0"} << 0;
+            << QStringList{"开始读取记录...", "人员编号不存在：1 条记录未保存（人员编号 8）；请先增加这些人员，再重新读取该文件",
+                           "考勤记录总数：1 ；读取成功：0"}
+            << 0;
+        QByteArray strangers = be(9, 3);
+        for (const quint64 person : {8, 9, 7, 10, 8, 11, 12, 13, 14})
+            strangers += recordBytes(person, 60 + person, 1, 0, 0);
+        QTest::newRow("persons not in the database, summed up")
+            << "5/bak.kq" << strangers
+            << QStringList{"开始读取记录...",
+                           "人员编号不存在：8 条记录未保存（人员编号 8, 9, 10, 11, 12, ...）；请先增加这些人员，再重新读取该文件",
+                           "考勤记录总数：9 ；读取成功：1"}
+            << 1;
         QTest::newRow("KQ in TAMRO-C under family 0")
             << "Tamro-c/x_kq.dat" << be(1, 3) + recordBytes(7, 60, 1, 0, 0) << QStringList{"该文件夹不包含机器号！"} << 0;
     }

@@ -1,5 +1,6 @@
 #include "app/cli/cli.h"
 
+#include "app/cli/cli_console.h"
 #include "app/cli/cli_context.h"
 #include "common/version.h"
 #include "link/network_address.h"
@@ -242,8 +243,11 @@ int run(const QStringList &arguments)
 
 int run(const QStringList &arguments, const Console &console)
 {
-    QTextStream &out = console.out;
-    QTextStream &err = console.err;
+    // Declared first, so the streams hand over the last of their text when everything else has gone.
+    ShownConsoleDevice outDevice(console.out);
+    ShownConsoleDevice errDevice(console.err);
+    QTextStream out(&outDevice);
+    QTextStream err(&errDevice);
     QCommandLineParser options;
     options.setApplicationDescription(description());
     options.addHelpOption();
@@ -310,7 +314,7 @@ int run(const QStringList &arguments, const Console &console)
         err << error << Qt::endl;
         return ExitFailed;
     }
-    CliSurface surface(out, err, console.progressToTerminal, console.clock);
+    CliSurface surface(out, err, console.err, console.progressToTerminal, console.clock);
     Station station(appDir, surface);
     station.commLog.setFailureHandler([&err](const QString &file) {
         err << "the communication log cannot be written: " << file << Qt::endl;
@@ -326,7 +330,7 @@ int run(const QStringList &arguments, const Console &console)
     QIODevice *input = console.in;
     if (!input && standardInput.open(stdin, QIODevice::ReadOnly))
         input = &standardInput;
-    Context c{options, out, err, surface, station, console.clock, input};
+    Context c{options, out, err, console.out, surface, station, console.clock, input};
     c.tellNotices();
     const int result = entry->run(c);
     // A terminal the message pane named as not reachable ("连接不到机器") gets

@@ -47,7 +47,7 @@ const QList<CommandEntry> &commandTable()
         {"records query", "--from yyyy-MM-dd --to yyyy-MM-dd", recordsQuery, "prints the stored records of these days"},
         {"records export",
          "--from yyyy-MM-dd --to yyyy-MM-dd --format txt|csv|xls|xlsx [--fields LIST] [--date-format F] [--id-width N] "
-         "[--separator S] [--separator-count N] -o FILE|- [--yes]",
+         "[--separator S] [--separator-count N] [--raw-text] -o FILE|- [--yes]",
          recordsExport, "writes the stored records of these days to a file"},
         {"report daily", "--from yyyy-MM-dd --to yyyy-MM-dd [--dept NAME] --format csv|xlsx|pdf|txt -o FILE|- [--yes]",
          reportDaily, "per person and day: first clock-in, last clock-out, time between, punches and marks"},
@@ -172,6 +172,9 @@ QList<QCommandLineOption> commandOptions()
         option("id-width", "records export: person numbers to N digits (default 6; 0 as stored).", "N"),
         option("separator", "records export and report daily, txt: , ; _ / - Tab Space (default Tab).", "S"),
         option("separator-count", "records export, txt: how many separators between fields (default 1).", "N"),
+        option("raw-text", "records export: names as stored, without the apostrophe before a text that begins with "
+                           "= + - @ (which spreadsheets would take for a formula), and on standard output with their "
+                           "control characters."),
         [] {
             QCommandLineOption o({QStringLiteral("o"), QStringLiteral("output")},
                                  QStringLiteral("records export, report daily: the file to write; - for standard output."));

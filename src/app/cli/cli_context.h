@@ -15,10 +15,14 @@ namespace velora::cli {
 
 // What every command gets: the parsed line, the streams, the station
 // (settings loaded; database and server opened on demand) and the clock.
+// out and err show control characters in what is written to them as \xHH
+// (ShownConsoleDevice); fileOut is standard output as it is, for a workbook
+// written there (-o -) or values asked for as stored (--raw-text), nothing else.
 struct Context {
     QCommandLineParser &options;
     QTextStream &out;
     QTextStream &err;
+    QTextStream &fileOut;
     CliSurface &surface;
     Station &station;
     const Clock &clock;

@@ -94,6 +94,7 @@ int recordsExport(const Context &c)
             return c.usage(QStringLiteral("records export: --separator-count is one digit"));
         options.separatorCount = c.value("separator-count");
     }
+    options.rawText = c.isSet("raw-text");
     if (output != QLatin1String("-") && QFileInfo::exists(output) && !c.isSet("yes"))
         return c.usage(QStringLiteral("records export: %1 exists; add --yes to replace it").arg(output));
     if (!c.openDatabase())
@@ -105,15 +106,21 @@ int recordsExport(const Context &c)
     };
     ExportOutcome outcome;
     if (output == QLatin1String("-")) {
+        // Text and CSV lines are shown like every other output; a workbook's
+        // bytes, and the names as stored when asked for, go out untouched.
+        const bool text = options.format == ExportFormat::Text || options.format == ExportFormat::Csv;
+        QTextStream &stream = text && !options.rawText ? c.out : c.fileOut;
         c.out.flush();
-        if (QIODevice *device = c.out.device()) {
+        c.fileOut.flush();
+        if (QIODevice *device = stream.device()) {
             outcome = ExportRecords(c.station.tdm, from, to, options, *device, hooks);
         } else {
             // A stream on a string (the tests): the bytes are text here.
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             outcome = ExportRecords(c.station.tdm, from, to, options, buffer, hooks);
-            c.out << QString::fromUtf8(buffer.data());
+            stream << QString::fromUtf8(buffer.data());
+            stream.flush();
         }
     } else {
         outcome = ExportRecordsToFile(c.station.tdm, from, to, options, output, hooks);

@@ -406,27 +406,32 @@ int personsImport(const Context &c)
     const QString path = c.value("file");
     if (path.isEmpty())
         return c.usage(QStringLiteral("persons import: --file F.csv is required (columns number,name,card,password,department)"));
+    // Read as it is imported, never whole: a device such as /dev/zero or a file
+    // that is no list of persons ends at the first line that is too long or not text.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         c.err << "cannot read " << path << ": " << file.errorString() << Qt::endl;
         return ExitFailed;
     }
-    const QByteArray csv = file.readAll();
     if (!c.openDatabase())
         return ExitFailed;
     bool known = true;
     const QStringList terminals = terminalsOption(c, &known);
     if (!known)
         return ExitFailed;
-    const PersonImportResult r = ImportPersons(c.station.tdm, csv, c.station.settings.DeviceType, topDeptName(), terminals);
-    if (!r.error.isEmpty()) {
-        c.err << path << ": " << r.error << Qt::endl;
-        return ExitFailed;
-    }
+    const PersonImportResult r = ImportPersons(c.station.tdm, file, c.station.settings.DeviceType, topDeptName(), terminals);
     for (const PersonImportResult::Refusal &refusal : r.refused)
         c.err << path << ':' << refusal.line << ": " << refusal.reason << Qt::endl;
-    c.out << r.added << " added, " << r.refused.size() << " refused" << Qt::endl;
-    return r.refused.isEmpty() ? ExitOk : ExitFailed;
+    if (!r.error.isEmpty()) {
+        c.err << path;
+        if (r.errorLine > 0)
+            c.err << ':' << r.errorLine;
+        c.err << ": " << r.error << Qt::endl;
+    }
+    // Rows before a line that stopped the reading are added: said, so the file can be fixed and imported again.
+    if (r.error.isEmpty() || r.added > 0 || !r.refused.isEmpty())
+        c.out << r.added << " added, " << r.refused.size() << " refused" << Qt::endl;
+    return r.refused.isEmpty() && r.error.isEmpty() ? ExitOk : ExitFailed;
 }
 
 } // namespace velora::cli

@@ -84,20 +84,15 @@ int recordsQuery(const Context &c)
         return ExitFailed;
     // Rows are printed as the database delivers them: a year of records needs
     // no more memory than a day, and the first line comes at once. The lines
-    // go out as bytes in large pieces, straight to the output's device.
+    // go out as bytes in large pieces, straight to the output's device (which
+    // shows control characters in names as escapes).
     const QChar tab(QLatin1Char('\t'));
     c.out.flush();
     QIODevice *device = c.out.device();
     QString lineError;
     const RecordLinesResult written = WriteRecordQueryLines(
         c.station.tdm, from, to, RecordQueryModel::columnCaptions().join(tab).toUtf8(),
-        [&](const char *data, qsizetype size) {
-            if (device)
-                device->write(data, size);
-            else
-                c.out << QString::fromUtf8(data, size);
-        },
-        &lineError);
+        [&](const char *data, qsizetype size) { device->write(data, size); }, &lineError);
     if (written == RecordLinesResult::Done)
         return ExitOk;
     if (written == RecordLinesResult::Failed) {

@@ -1,11 +1,13 @@
 #include "app/cli/cli_surface.h"
 
+#include "common/visible_controls.h"
 #include "text/messages.h"
 
 namespace velora::cli {
 
-CliSurface::CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal, const Clock &clock)
-    : m_out(out), m_err(err), m_progress(progressToTerminal), m_clock(clock)
+CliSurface::CliSurface(QTextStream &out, QTextStream &err, QTextStream &progress, bool progressToTerminal,
+                       const Clock &clock)
+    : m_out(out), m_err(err), m_progressLine(progress), m_progress(progressToTerminal), m_clock(clock)
 {
 }
 
@@ -18,7 +20,7 @@ void CliSurface::infoLog(const QString &text)
             unreachedCaptions << caption;
     }
     if (m_progress)
-        m_err << "\r\033[K" << Qt::flush;
+        m_progressLine << "\r\033[K" << Qt::flush;
     m_out << InfoLogLine(m_clock.now(), text) << Qt::endl;
     redraw();
 }
@@ -26,7 +28,7 @@ void CliSurface::infoLog(const QString &text)
 void CliSurface::infoLogPlain(const QString &text)
 {
     if (m_progress)
-        m_err << "\r\033[K" << Qt::flush;
+        m_progressLine << "\r\033[K" << Qt::flush;
     m_out << text << Qt::endl;
     redraw();
 }
@@ -59,10 +61,11 @@ void CliSurface::redraw()
 {
     if (!m_progress)
         return;
-    m_err << "\r\033[K" << m_status;
+    // The status names terminals; only the line's own erase sequence drives the terminal.
+    m_progressLine << "\r\033[K" << VisibleControls(m_status);
     if (m_maximum > 0)
-        m_err << QStringLiteral("  %1/%2").arg(m_position).arg(m_maximum);
-    m_err << Qt::flush;
+        m_progressLine << QStringLiteral("  %1/%2").arg(m_position).arg(m_maximum);
+    m_progressLine << Qt::flush;
 }
 
 } // namespace velora::cli

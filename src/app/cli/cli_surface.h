@@ -10,10 +10,13 @@ namespace velora::cli {
 // The station's operator on the command line: message-pane lines go to
 // standard output exactly as the window shows them, stamped by the clock; status and progress go to
 // standard error, and only when that is a terminal; questions are answered yes
-// (destructive commands have asked for --yes before they start).
+// (destructive commands have asked for --yes before they start). out and err
+// show control characters as escapes; the progress line is redrawn with its
+// own on progress, standard error as it is.
 class CliSurface final : public OperatorSurface {
 public:
-    CliSurface(QTextStream &out, QTextStream &err, bool progressToTerminal, const Clock &clock = Clock::system());
+    CliSurface(QTextStream &out, QTextStream &err, QTextStream &progress, bool progressToTerminal,
+               const Clock &clock = Clock::system());
 
     void infoLog(const QString &text) override;
     void infoLogPlain(const QString &text) override;
@@ -34,6 +37,7 @@ private:
 
     QTextStream &m_out;
     QTextStream &m_err;
+    QTextStream &m_progressLine;
     bool m_progress;
     const Clock &m_clock;
     QString m_status;

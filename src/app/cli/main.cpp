@@ -1,6 +1,7 @@
 // velora-cli: the station without a window, for scripts, cron and servers.
 
 #include "app/cli/cli.h"
+#include "store/app_dir.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything is written: the station folder holds personal data.
+    velora::KeepNewFilesPrivate();
     // A report in PDF paints text, and fonts come only with a GUI application:
     // that one command gets one, on the display-less platform unless told otherwise.
     bool report = false;

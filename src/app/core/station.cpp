@@ -31,7 +31,7 @@ Station::~Station()
 void Station::loadSettings()
 {
     // A new station offers the languages shipped with the program.
-    QDir().mkpath(appDir.path());
+    appDir.prepare();
     for (const QString &failure : SeedLanguageFiles(ShippedLanguageFolder(), appDir.path()))
         notices << QStringLiteral("A language file could not be copied into the station folder: %1").arg(failure);
     settings = Settings::load(appDir);
@@ -45,7 +45,16 @@ void Station::loadSettings()
 bool Station::openDatabase(QString *error)
 {
     tdm.close();
-    databaseConnected = tdm.open(settings.dbConnection(appDir), error);
+    const DbConnection connection = settings.dbConnection(appDir);
+    databaseConnected = tdm.open(connection, error);
+    // Said once a run, whether or not the database opens: the Template folder holds fingerprints too.
+    if (!exposureTold) {
+        exposureTold = true;
+        const QString exposure =
+            StationFilesExposure(appDir, connection.driver == QLatin1String("QSQLITE") ? connection.database : QString());
+        if (!exposure.isEmpty())
+            notices << exposure;
+    }
     if (!databaseConnected)
         return false;
     notices << UpgradeSchema(tdm);

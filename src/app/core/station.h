@@ -88,6 +88,9 @@ public:
     TerminalServer server;
     TerminalSession session;
     bool databaseConnected = false;
+
+private:
+    bool exposureTold = false;
 };
 
 } // namespace velora

@@ -46,6 +46,8 @@ bool set(const char *name)
 
 int main(int argc, char **argv)
 {
+    // Before anything is written: the station folder holds personal data.
+    velora::KeepNewFilesPrivate();
     // Answered before Qt starts, so they work without a display.
     if (hasArgument(argc, argv, "--help") || hasArgument(argc, argv, "-h")) {
         std::printf(kUsage, qPrintable(velora::AppDir::defaultPath()));

@@ -4,12 +4,16 @@
 #include "store/db/delivered_schema.h"
 #include "store/db/mem_record_sets.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QStringList>
 #include <QTimeZone>
 
 #include <atomic>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velora {
 
@@ -30,6 +34,19 @@ QVariant bindable(const QVariant &value)
     if (value.metaType() == QMetaType::fromType<QDate>())
         return dateTimeParam(value.toDate().startOfDay());
     return value;
+}
+
+// SQLite makes a new database file with the modes the umask leaves, and its
+// journal, -wal and -shm files take the database file's modes. A new file is
+// made here first, empty (which SQLite takes for a new database) and the
+// user's alone, so the persons it will hold are private whoever starts the station.
+void createPrivately(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace
@@ -65,6 +82,8 @@ bool TDM::open(const DbConnection &connection, QString *error)
         return fail(QStringLiteral("the Qt SQL driver %1 is not installed").arg(connection.driver));
     m_engine = *engine;
 
+    if (m_engine == SqlEngine::Sqlite)
+        createPrivately(connection.database);
     bool opened = false;
     QString openError;
     {

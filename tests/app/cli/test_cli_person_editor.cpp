@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace velora;
@@ -200,6 +202,59 @@ private slots:
         QCOMPARE(o.out, QStringList{"1 added, 0 refused"});
         QCOMPARE(st.run({"persons", "import"}).exitCode, 2);
         QCOMPARE(st.run({"persons", "import", "--file", st.dir.filePath("none.csv")}).exitCode, 1);
+    }
+
+    // A name, a department and a line of a file that would retitle the
+    // operator's terminal and clear its screen reach the console with their
+    // control characters shown as \xHH, on standard output and error alike.
+    void controlCharactersAreShown_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("onError");
+        QTest::newRow("persons list") << QStringList{"persons", "list"} << false;
+        QTest::newRow("persons show") << QStringList{"persons", "show", "--person", "3001"} << false;
+        QTest::newRow("departments list") << QStringList{"departments", "list"} << false;
+        QTest::newRow("records query") << QStringList{"records", "query", "--from", "2026-03-02", "--to", "2026-03-02"} << false;
+        QTest::newRow("records export to standard output")
+            << QStringList{"records", "export", "--from", "2026-03-02", "--to", "2026-03-02", "--format", "csv", "--fields", "name", "-o", "-"}
+            << false;
+        QTest::newRow("a refused line of an import") << QStringList{"persons", "import", "--file", "evil.csv"} << true;
+    }
+    void controlCharactersAreShown()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, onError);
+        const QString evil = QStringLiteral("\x1b]0;owned\x07\x1b[2J");
+        CliStation st(3);
+        QCOMPARE(st.run({"departments", "add", "--name", evil}).exitCode, 0);
+        QCOMPARE(st.run({"persons", "add", "--person", "3001", "--name", evil, "--dept", evil}).exitCode, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("evil"));
+            db.setDatabaseName(st.dir.filePath(QStringLiteral("velora.sqlite3")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid) "
+                                          "values('3001','2026-03-02 08:00:00','I','1')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("evil"));
+        QFile csv(st.dir.filePath(QStringLiteral("evil.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("number,name,card\n3002,Ann," + evil.toUtf8() + "\n");
+        csv.close();
+        if (arguments.last() == QLatin1String("evil.csv"))
+            arguments.last() = csv.fileName();
+
+        const CliOutcome o = st.run(arguments);
+        const QString text = onError ? o.errText : o.outText;
+        QVERIFY2(text.contains(QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J")), qPrintable(text));
+        // Nothing but tab, line feed and the carriage return of a CR LF line end below the blank, no DEL, no C1.
+        const QString all = o.outText + o.errText;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QChar c = all[i];
+            const bool lineEnd = c == QLatin1Char('\n') || (c == QLatin1Char('\r') && all.mid(i + 1, 1) == QLatin1String("\n"));
+            QVERIFY2((c >= QLatin1Char(' ') && (c < QChar(0x7F) || c > QChar(0x9F))) || c == QLatin1Char('\t') || lineEnd,
+                     qPrintable(QStringLiteral("U+%1 reached the console").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+        }
     }
 };
 
