@@ -71,6 +71,9 @@ bool TcpClientLink::send(const QByteArray &request)
         return false;
     // Whatever is still buffered belongs to an earlier answer (a surplus frame,
     // the rest of a damaged one): it must not be read as the answer to this request.
+    // What the system holds for the socket counts too: an answer that arrived
+    // behind the one taken is found now, not taken for this request's.
+    m_socket->waitForReadyRead(0);
     m_surplus.strayBytes(m_socket->readAll());
     if (request.size() > 5)
         m_surplus.sent(static_cast<std::uint8_t>(request.at(5)));

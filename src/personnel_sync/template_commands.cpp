@@ -39,12 +39,18 @@ std::optional<TemplateRun> ReadTemplateRun(TerminalSession &session, const QList
     for (int attempt = 0; attempt <= MaxTemplateRereads; ++attempt) {
         const std::uint32_t mark = session.surplusAnswers();
         run.reads.clear();
+        bool copied = false;
         for (const TemplateSlot &s : wanted) {
             if (!goOn())
                 return std::nullopt;
             run.reads.append(ReadTemplate(session, s.personNumber, s.slot));
+            // No two fingers give the same template: one twice in a row is a copy of an answer.
+            const int n = static_cast<int>(run.reads.size());
+            copied = copied || (n > 1 && run.reads[n - 1].state == TemplateRead::State::Template &&
+                                run.reads[n - 2].state == TemplateRead::State::Template &&
+                                run.reads[n - 1].templateBytes == run.reads[n - 2].templateBytes);
         }
-        if (session.noSurplusSince(mark))
+        if (session.noSurplusSince(mark) && !copied)
             return run;
     }
     run.outOfStep = true;

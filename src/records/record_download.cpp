@@ -85,6 +85,15 @@ public:
                 m_session.log(withNumbers(Msg::ReadStoppedStored, {m_delivered}));
             return false;
         }
+        // Once more after the last page, the line gone quiet, before anything
+        // is marked: an answer too many leaves every record new on the
+        // terminal. The wait comes after the commit, so that no other
+        // download waits for this one's database lock meanwhile.
+        if (!m_session.noSurplusSince(m_surplusMark)) {
+            say(MessageText(Msg::ReadRecordsFailed));
+            m_session.log(MessageText(Msg::PagesOutOfStep));
+            return false;
+        }
         say(completedText(total, m_delivered));
         // Reading all records again is how an operator checks for gaps: the
         // answer is how many of them the database did not have yet.
@@ -149,12 +158,9 @@ private:
                 pumpEvents();
                 sent = SendRecordPageRequest(m_session, PageMode::Next, askedFor(m_read + static_cast<std::uint32_t>(asked)));
             }
-            // An answer left over, found when the next request went out (or,
-            // after the last page, once the line has gone quiet), means this
-            // page may have been another request's answer: it is not stored.
-            const bool inStep = lastPage || stop ? m_session.noSurplusSince(m_surplusMark)
-                                                 : m_session.surplusAnswers() == m_surplusMark;
-            if (!inStep) {
+            // An answer left over, found when the next request went out, means
+            // this page may have been another request's answer: it is not stored.
+            if (m_session.surplusAnswers() != m_surplusMark) {
                 m_outOfStep = true;
                 return false;
             }

@@ -167,6 +167,7 @@ bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const
     }
     gauge(static_cast<int>(count), 0);
     const std::uint32_t surplusMark = session.quietSurplusMark();
+    QList<PhotoKey> previous;
     const std::uint32_t pages = (count + AttendancePhoto::PageSize - 1) / AttendancePhoto::PageSize;
     std::uint32_t read = 0;
     for (std::uint32_t page = 0; page < pages; ++page) {
@@ -180,12 +181,20 @@ bool ListPhotos(TerminalSession &session, const TDM *db, MemTable &photos, const
                         [asked](std::uint8_t flag) { return PhotoListRequestData(flag, asked); }, reply))
             keys = DecodePhotoListPage(QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength()),
                                        asked);
-        // A page shorter than asked before the last would leave photos out unnoticed.
-        if (!keys || (keys->size() < asked && page + 1 < pages)) {
+        // A page shorter than asked before the last would leave photos out
+        // unnoticed; the entries of the page before once more are a copy of it.
+        const bool repeated = keys && !keys->isEmpty() && *keys == previous;
+        if (!keys || (keys->size() < asked && page + 1 < pages) || repeated) {
+            if (repeated)
+                photos.clear();
+            // Pages taken for other requests' answers may repeat entries: none is listed then.
+            if (session.surplusAnswers() != surplusMark)
+                photos.clear();
             session.log(MessageText(Msg::ListPhotosFailed));
             session.surface().notice(MessageText(Msg::ListPhotosFailed));
             return false;
         }
+        previous = *keys;
         for (const PhotoKey &key : *keys) {
             const QString person = QString::number(key.person);
             const PersonNames names = LookUpPerson(db, person);

@@ -38,6 +38,8 @@ struct PhotoKey {
     QString fileName() const;
     // From a listed row: Ucode (decimal) and USecond (8 hexadecimal digits).
     static std::optional<PhotoKey> fromRow(const QString &ucode, const QString &usecond);
+
+    bool operator==(const PhotoKey &o) const { return person == o.person && seconds == o.seconds; }
 };
 
 QByteArray PhotoListRequestData(std::uint8_t flag, int asked);

@@ -86,6 +86,26 @@ bool DownloadOperationLogs(TerminalSession &session, const TDM &db)
     const QString terminalId = QString::number(session.current.terminalId);
     const QDateTime newest = NewestStoredLogTime(db, session.current.terminalId);
     const std::uint32_t surplusMark = session.quietSurplusMark();
+    // Entries are stored once the pages stop coming, and only those that came
+    // in step: a copy of a page taken for the next would store its entries twice.
+    QList<OperationLogEntry> arrived;
+    const auto store = [&] {
+        if (session.surplusAnswers() != surplusMark)
+            return true;
+        for (const OperationLogEntry &e : std::as_const(arrived)) {
+            if (newest.isValid() && e.time <= newest)
+                continue;
+            QSqlQuery q = db.run(QStringLiteral("Insert into UserCtrlLog(Clientid,Userid,Checktime,ULog) "
+                                                "values(:A1,:A2,:A3,:A4)"),
+                                 {terminalId, QString::number(e.operatorNumber), dateTimeParam(e.time), e.text});
+            if (!q.isActive()) {
+                // Entries stored so far stay; the next download starts after the newest of them.
+                surface.notice(MessageText(Msg::LogNotStored).replace(QStringLiteral("%s"), db.explain(q.lastError())));
+                return false;
+            }
+        }
+        return true;
+    };
     int total = 0;
     int read = 0;
     int position = 0;
@@ -97,22 +117,19 @@ bool DownloadOperationLogs(TerminalSession &session, const TDM &db)
                         OperationLogRequestData, reply))
             entries = DecodeOperationLogPage(QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength()));
         if (!entries) {
+            // The pages before stay stored.
+            store();
             session.log(MessageText(Msg::DownloadLogsFailed));
             return false;
         }
-        for (const OperationLogEntry &e : *entries) {
-            if (newest.isValid() && e.time <= newest)
-                continue;
-            QSqlQuery q = db.run(QStringLiteral("Insert into UserCtrlLog(Clientid,Userid,Checktime,ULog) "
-                                                "values(:A1,:A2,:A3,:A4)"),
-                                 {terminalId, QString::number(e.operatorNumber), dateTimeParam(e.time), e.text});
-            if (!q.isActive()) {
-                // Entries stored so far stay; the next download starts after the newest of them.
-                session.log(MessageText(Msg::DownloadLogsFailed));
-                surface.notice(MessageText(Msg::LogNotStored).replace(QStringLiteral("%s"), db.explain(q.lastError())));
-                return false;
-            }
+        // The same entries twice in a row: a copy of the page before taken for this one.
+        if (!entries->isEmpty() && entries->size() <= arrived.size() &&
+            std::equal(entries->cbegin(), entries->cend(), arrived.cend() - entries->size())) {
+            session.log(MessageText(Msg::DownloadLogsFailed));
+            session.log(MessageText(Msg::AnswersOutOfStep));
+            return false;
         }
+        arrived += *entries;
         total += static_cast<int>(entries->size());
         read += static_cast<int>(entries->size());
         position = position >= kProgressSteps ? 0 : position + 1;
@@ -120,13 +137,18 @@ bool DownloadOperationLogs(TerminalSession &session, const TDM &db)
         if (entries->size() < OperationLog::PageSize)
             break;
     }
-    if (!session.operationRunning)
+    if (!session.operationRunning) {
+        store();
         return false;
-    // Entries carry their own time and operator, so those stored stay; but a
-    // page taken for another's answer may have cut the log short.
+    }
+    // A page taken for another's answer may have repeated entries or cut the log short.
     if (!session.noSurplusSince(surplusMark)) {
         session.log(MessageText(Msg::DownloadLogsFailed));
         session.log(MessageText(Msg::AnswersOutOfStep));
+        return false;
+    }
+    if (!store()) {
+        session.log(MessageText(Msg::DownloadLogsFailed));
         return false;
     }
     session.log(withNumbers(MessageText(Msg::DownloadLogsDone), total, read));

@@ -27,6 +27,11 @@ struct OperationLogEntry {
     std::uint64_t operatorNumber = 0;
     QDateTime time;
     QString text;  // from UTF-8, up to 64 bytes
+
+    bool operator==(const OperationLogEntry &o) const
+    {
+        return operatorNumber == o.operatorNumber && time == o.time && text == o.text;
+    }
 };
 
 QByteArray OperationLogRequestData(std::uint8_t flag);

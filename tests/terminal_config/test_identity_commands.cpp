@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -435,6 +436,73 @@ private slots:
         QCOMPARE(q.value(QStringLiteral("Userid")).toString(), QStringLiteral("1099511627774"));
         QCOMPARE(q.value(QStringLiteral("ULog")).toString(), QString(64, QLatin1Char('L')));
         QCOMPARE(dateTimeFromDb(q.value(QStringLiteral("CheckTime"))), QDateTime(today, QTime(23, 59, 59)));
+    }
+
+    // Pages of logs and photo entries answered twice or short, on every link:
+    // nothing is kept twice, a short page before the last fails the list, and
+    // the next download stores every log entry once.
+    void pagesOutOfStep_data()
+    {
+        QTest::addColumn<SimLink>("link");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("param");
+        const struct {
+            const char *name;
+            SimLink link;
+        } links[] = {{"tcp", SimLink::Tcp}, {"pseudo-terminal", SimLink::Rs485Pty}, {"dialed in", SimLink::DialIn}};
+        for (const auto &l : links) {
+            auto row = [&](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(l.name, what)));
+            };
+            row("log page again later") << l.link << int(Cmd::ReadOperationLogs) << int(FaultKind::Duplicate) << 20;
+            row("log page again at once") << l.link << int(Cmd::ReadOperationLogs) << int(FaultKind::Duplicate) << 0;
+            row("photo entries again later") << l.link << int(Cmd::ReadPhotoList) << int(FaultKind::Duplicate) << 20;
+            row("short page of photo entries") << l.link << int(Cmd::ReadPhotoList) << int(FaultKind::ShortPage) << 10;
+        }
+    }
+    void pagesOutOfStep()
+    {
+        QFETCH(SimLink, link);
+        QFETCH(int, command);
+        QFETCH(int, kind);
+        QFETCH(int, param);
+        RecordStation st;
+        SimTerminal *t = st.addTerminal(link);
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+        t->config().model = "K4";
+        identity(*t).generateLogs(16, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        identity(*t).generatePhotos(120, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 20);
+        t->addFault({static_cast<FaultKind>(kind), static_cast<std::uint8_t>(command), 1, param});
+        if (link == SimLink::DialIn)
+            QTRY_VERIFY(st.server.findByTerminalId(QStringLiteral("101")));
+
+        if (command == Cmd::ReadOperationLogs) {
+            const bool ok = DownloadLogsCommand(*st.session, 0, st.dm);
+            QSqlQuery distinct = st.dm.run(QStringLiteral("Select count(*) from (Select distinct Userid, Checktime from UserCtrlLog) d"));
+            QVERIFY(distinct.next());
+            QCOMPARE(distinct.value(0).toInt(), st.count(QStringLiteral("UserCtrlLog")));
+            QCOMPARE(st.count(QStringLiteral("UserCtrlLog")), ok ? 16 : 0);
+            t->clearFaults();
+            if (link == SimLink::DialIn)
+                QTRY_VERIFY(st.server.findByTerminalId(QStringLiteral("101")));
+            QVERIFY(DownloadLogsCommand(*st.session, 0, st.dm));
+            QCOMPARE(st.count(QStringLiteral("UserCtrlLog")), 16);
+            return;
+        }
+        auto memAttPic = createMemAttPic();
+        bool listed = false;
+        QVERIFY(PhotoCommand(*st.session, 0, [&](TerminalSession &s) { listed = ListPhotos(s, &st.dm, *memAttPic); }));
+        QSet<QString> keys;
+        for (int row = 0; row < memAttPic->rowCount(); ++row)
+            keys.insert(memAttPic->value(row, "Ucode").toString() + memAttPic->value(row, "USecond").toString());
+        QCOMPARE(keys.size(), memAttPic->rowCount());
+        if (kind == int(FaultKind::ShortPage)) {
+            QVERIFY(!listed);
+            QCOMPARE(st.surface.lines.last(), QStringLiteral("1[T1]获取比对图像信息失败"));
+        } else if (listed) {
+            QCOMPARE(memAttPic->rowCount(), 120);
+        }
     }
 
     void operationLogFailures()

@@ -51,10 +51,13 @@ QString window(const QTime &start, const QTime &end)
 }
 
 // Runs a batch on --terminals (every terminal without it); 1 when a terminal did not take it.
-int runBatch(const Context &c, const BatchPlan &plan)
+// `first` is said once the terminals are known.
+int runBatch(const Context &c, const BatchPlan &plan, const QString &first = QString())
 {
     if (!c.chooseTerminals())
         return ExitFailed;
+    if (!first.isEmpty())
+        c.out << first << Qt::endl;
     if (!BatchRun(c.station.session, plan))
         return ExitFailed;
     return c.stepsResult();
@@ -163,16 +166,16 @@ int paramsSet(const Context &c)
                   << DescribeNotes(blocks.refused, false) << Qt::endl;
             return ExitFailed;
         }
-        c.out << "parameters not given: as terminal " << source << " holds them" << Qt::endl;
-        return runBatch(c, WriteParametersBatch(blocks, *like, family, &file));
+        return runBatch(c, WriteParametersBatch(blocks, *like, family, &file),
+                        QStringLiteral("parameters not given: as terminal %1 holds them").arg(source));
     }
     if (c.isSet("from-stored")) {
-        c.out << "parameters not given: as last written from this station (MachineInfo.dat)" << Qt::endl;
         // The file keeps no restart time: each terminal keeps its own.
-        return runBatch(c, WriteParametersBatch(blocks, values, family, &file, !restartGiven));
+        return runBatch(c, WriteParametersBatch(blocks, values, family, &file, !restartGiven),
+                        QStringLiteral("parameters not given: as last written from this station (MachineInfo.dat)"));
     }
-    c.out << "parameters not given: as each terminal holds them (read first)" << Qt::endl;
-    return runBatch(c, ChangeParametersBatch(changes, family, &file));
+    return runBatch(c, ChangeParametersBatch(changes, family, &file),
+                    QStringLiteral("parameters not given: as each terminal holds them (read first)"));
 }
 
 int bellsGet(const Context &c)
