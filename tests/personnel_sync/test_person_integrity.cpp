@@ -76,11 +76,7 @@ private slots:
         const QString shortPage = QStringLiteral("终端送来的人员少于所请求的数量，备份已中止，数据库未改动，请重新备份");
         const QString outOfStep =
             QStringLiteral("终端对同一请求多送了回答，无法确认各页对应所请求的人员，备份已中止，数据库未改动，请重新备份");
-        const struct {
-            const char *name;
-            SimLink link;
-        } links[] = {{"tcp", SimLink::Tcp}, {"pseudo-terminal", SimLink::Rs485Pty}, {"dialed in", SimLink::DialIn}};
-        for (const auto &l : links) {
+        for (const NamedSimLink &l : EverySimLink) {
             auto row = [&](const char *what) -> QTestData & {
                 return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(l.name, what)));
             };

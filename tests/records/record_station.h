@@ -28,6 +28,14 @@ enum class SimLink {
     DialIn,    // link mode 4, the terminal dials into the station's server
 };
 
+// Every transport a table of wire faults runs over, named for the table's rows.
+struct NamedSimLink {
+    const char *name;
+    SimLink link;
+};
+inline constexpr NamedSimLink EverySimLink[] = {
+    {"tcp", SimLink::Tcp}, {"pseudo-terminal", SimLink::Rs485Pty}, {"dialed in", SimLink::DialIn}};
+
 // A station for the record tests: its database brought up to date, the record
 // store, a terminal list whose rows are simulated terminals, and the session.
 class RecordStation {

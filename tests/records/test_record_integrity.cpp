@@ -90,11 +90,7 @@ private slots:
         const QString shortPage = QStringLiteral("终端送来的记录少于所请求的数量，读取已中止，记录仍为新记录，请重新下载");
         const QString outOfStep =
             QStringLiteral("终端对同一请求多送了回答，无法确认各页对应所请求的记录，读取已中止，记录仍为新记录，请重新下载");
-        const struct {
-            const char *name;
-            SimLink link;
-        } links[] = {{"tcp", SimLink::Tcp}, {"pseudo-terminal", SimLink::Rs485Pty}, {"dialed in", SimLink::DialIn}};
-        for (const auto &l : links) {
+        for (const NamedSimLink &l : EverySimLink) {
             auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(l.name, what))); };
             row("burst before a page") << l.link << QList<FaultRule>{onPage(FaultKind::BurstFirst, 2)} << QString();
             // A second answer to a page that was answered: the read cannot tell

@@ -447,11 +447,7 @@ private slots:
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("param");
-        const struct {
-            const char *name;
-            SimLink link;
-        } links[] = {{"tcp", SimLink::Tcp}, {"pseudo-terminal", SimLink::Rs485Pty}, {"dialed in", SimLink::DialIn}};
-        for (const auto &l : links) {
+        for (const NamedSimLink &l : EverySimLink) {
             auto row = [&](const char *what) -> QTestData & {
                 return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(l.name, what)));
             };
