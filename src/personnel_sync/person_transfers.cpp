@@ -206,8 +206,10 @@ private:
     // transaction (each person whole or not at all), and the group's templates
     // into their files after it, flushed to the disk once: the disk, not the
     // terminal, would set the pace if every person waited for its own flush.
-    // A stop between groups keeps every group before it stored.
-    static constexpr int PersonsPerGroup = 48;
+    // A stop between groups keeps every group before it stored. A group's
+    // templates are one run (ReadTemplateRun), checked once the line is quiet
+    // after it: large enough groups keep that wait a small part of the time.
+    static constexpr int PersonsPerGroup = 192;
 
     bool storePersons(const MemTable &memUser)
     {
@@ -483,8 +485,9 @@ public:
     using TransferStep::TransferStep;
 
     // Persons are read a run at a time (ReadTemplateRun): each run's templates
-    // are trusted, and written to their files, only as a whole.
-    static constexpr int PersonsPerRun = 48;
+    // are trusted, and written to their files, only as a whole (large enough
+    // that the quiet wait after each is a small part of the time).
+    static constexpr int PersonsPerRun = 192;
 
     bool run()
     {

@@ -149,7 +149,7 @@ private slots:
         PersonStation s;
         s.context.autoDisconnect = true;
         s.addPersonTerminal(SimPersons::Size::Record30);
-        s.persons(1).enrolMany(60, 1, {1, 2});
+        s.persons(1).enrolMany(250, 1, {1, 2});  // two groups
         // The link goes while the templates of person 16 are read.
         s.sim(1).addFault({FaultKind::DropConnection, Cmd::ReadTemplate, 31, 0});
         QVERIFY(s.runCommand(PersonCommand::Backup));
@@ -157,7 +157,7 @@ private slots:
         // Persons go in by groups; the group being read when the link went is whole
         // in the database, the next one not at all, and no person without its permission row.
         const int stored = s.count(QStringLiteral("Userinfo"));
-        QVERIFY2(stored > 0 && stored < 60, qPrintable(QString::number(stored)));
+        QVERIFY2(stored > 0 && stored < 250, qPrintable(QString::number(stored)));
         QCOMPARE(s.userPower().size(), stored);
         // The templates that arrived before the link went are kept.
         QCOMPARE(s.templateFile(QStringLiteral("15"), 2), SimPersons::templateFor(15, 2));
@@ -166,9 +166,9 @@ private slots:
         s.sim(1).clearFaults();
         s.surface.lines.clear();
         QVERIFY(s.runCommand(PersonCommand::Backup));
-        QCOMPARE(s.count(QStringLiteral("Userinfo")), 60);
-        QCOMPARE(s.userPower().size(), 60);
-        for (int person = 1; person <= 60; ++person)
+        QCOMPARE(s.count(QStringLiteral("Userinfo")), 250);
+        QCOMPARE(s.userPower().size(), 250);
+        for (int person = 1; person <= 250; ++person)
             for (int slot = 1; slot <= 2; ++slot)
                 QCOMPARE(s.templateFile(QString::number(person), slot), SimPersons::templateFor(person, slot));
     }
