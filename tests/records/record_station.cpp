@@ -47,6 +47,12 @@ void RecordStation::open(const DbConnection &db)
     session = std::make_unique<TerminalSession>(list, surface, timeouts, LinkSet::standard(nullptr, timeouts, ports, server));
 }
 
+void RecordStation::useSessionClock(const Clock &clock)
+{
+    session = std::make_unique<TerminalSession>(list, surface, timeouts, LinkSet::standard(nullptr, timeouts, ports, server),
+                                                clock);
+}
+
 bool RecordStation::attach(Sim &s, SimLink link, TerminalRow &row, int n)
 {
     switch (link) {

@@ -63,6 +63,11 @@ public:
 
     bool run(const BatchPlan &plan) { return BatchRun(*session, plan); }
 
+    // A new session whose own clock is the one given (it times a download's
+    // group commits and the RS485 pause); the links keep the system clock for
+    // their time limits. Not while a link is open.
+    void useSessionClock(const Clock &clock);
+
     // Checkinout rows as "Userid CheckTime CheckType Sensorid WorkType AttFlag", by Userid and time.
     QStringList stored(const QString &where = QString(), const QVariantList &values = {}) const;
     int count(const QString &table) const;

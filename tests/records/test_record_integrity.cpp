@@ -281,7 +281,10 @@ private slots:
         QFETCH(QString, failure);
         constexpr int records = 4000;  // 160 pages
         constexpr int failingPage = 130;
+        // A clock that stands still: groups end by their page count alone, however fast the machine stores.
+        ManualClock still(at("2025-03-01 08:00:00"));
         RecordStation st;
+        st.useSessionClock(still);
         SimTerminal *t = st.addTerminal();
         QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
         const QDateTime start = at("2025-03-01 08:00:00");

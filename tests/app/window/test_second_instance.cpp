@@ -1,7 +1,17 @@
+#include "store/single_instance.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Only against a hang: a start takes seconds, more under a sanitizer or on a
+// busy machine, and nothing here depends on how many.
+constexpr int kHangMs = 120000;
+
+} // namespace
 
 class TestSecondInstance : public QObject {
     Q_OBJECT
@@ -18,13 +28,16 @@ private slots:
         first.setProcessEnvironment(env);
         first.start(QStringLiteral(VELORA_STATION_PATH), arguments);
         QVERIFY(first.waitForStarted());
-        QTest::qWait(1500);
+        // The window is up once its holder hears of later starts: a start of
+        // our own knocks until it does.
+        const velora::SingleInstance knock(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(knock.tellHolder() || first.state() != QProcess::Running, kHangMs);
         QCOMPARE(first.state(), QProcess::Running);
 
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(VELORA_STATION_PATH), arguments);
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(kHangMs));
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAllStandardOutput().isEmpty());
         const QString said = QString::fromUtf8(second.readAllStandardError());
@@ -39,7 +52,9 @@ private slots:
         third.setProcessEnvironment(env);
         third.start(QStringLiteral(VELORA_STATION_PATH), arguments);
         QVERIFY(third.waitForStarted());
-        QVERIFY(!third.waitForFinished(1500));
+        // It took the lock and listens (the first's channel went with it), and runs on.
+        QTRY_VERIFY_WITH_TIMEOUT(knock.tellHolder() || third.state() != QProcess::Running, kHangMs);
+        QCOMPARE(third.state(), QProcess::Running);
         third.kill();
         third.waitForFinished();
     }
@@ -72,7 +87,7 @@ private slots:
         QProcess station;
         station.setProcessEnvironment(env);
         station.start(QStringLiteral(VELORA_STATION_PATH), arguments);
-        QVERIFY(station.waitForFinished(10000));
+        QVERIFY(station.waitForFinished(kHangMs));
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);
         QCOMPARE(station.exitCode(), exitCode);
         const QString stdOut = QString::fromUtf8(station.readAllStandardOutput());
