@@ -18,6 +18,7 @@ inline constexpr MessageKey InvalidMac{"Msg133", u"输入的MAC地址不合法�
 inline constexpr MessageKey InvalidServerIp{"Msg136", u"输入的服务器IP不合法！"};
 inline constexpr MessageKey NetworkWrittenRestart{"Msg58", u"设置网络参数成功，需要重新启动考勤机！"};
 inline constexpr MessageKey NetworkNotWritten{"Msg57", u"设置网络参数失败！"};
+inline constexpr MessageKey RegisteredAddressChanged{"MsgRegisteredAddressChanged", u"终端的IP地址已更改，登记的地址改为 %s"};
 
 // Short messages.
 inline constexpr MessageKey ReadMessageIndexDone{"Msg104", u"读取消息索引完成"};

@@ -253,22 +253,30 @@ NetworkWrite WriteNetworkCommand(TerminalSession &session, int row, const Networ
         surface.notice(MessageText(Msg::NetworkNotWritten));
         return NetworkWrite::Failed;
     }
-    if (session.current.endpoint.linkMode != LinkMode::Rs485) {
+    // The registered address follows the terminal only when its IP address
+    // was changed: a terminal reached through another address (a port
+    // forward, a tunnel) stays reachable after its gateway or mask changes.
+    const bool ipChanged = edit.ip.has_value() && block->ip != read.ip;
+    if (ipChanged && session.current.endpoint.linkMode != LinkMode::Rs485) {
         // A terminal registered with its port after the address keeps that
         // port: the new address is the terminal's, its port does not change.
         QString address = FormatIpv4(block->ip);
         const NetworkEndpointAddress registered = SplitNetworkAddress(session.list().row(row).address, 0);
         if (registered.port != 0)
             address += QLatin1Char(':') + QString::number(registered.port);
+        bool stored = true;
         if (db) {
             QSqlQuery q = db->run(QStringLiteral("Update FingerClient set IPAddress=:IPAddress where Clientid=:Clientid"),
                                   {address, static_cast<qlonglong>(session.current.terminalId)});
-            if (!q.isActive())
+            stored = q.isActive();
+            if (!stored)
                 surface.notice(db->explain(q.lastError()));
         }
         // Only a terminal the station dials is reached at that address in this run.
         if (session.current.endpoint.linkMode == LinkMode::Tcp)
             session.list().setAddress(session.current.row, address);
+        if (stored)
+            session.log(MessageText(Msg::RegisteredAddressChanged).replace(QStringLiteral("%s"), address));
     }
     surface.notice(MessageText(Msg::NetworkWrittenRestart));
     return NetworkWrite::Written;

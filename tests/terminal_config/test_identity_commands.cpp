@@ -154,7 +154,8 @@ private slots:
         QCOMPARE(info.fingerprints, QStringLiteral("9"));
         QCOMPARE(info.newRecords, QStringLiteral("3"));
         QCOMPARE(info.allRecords, QStringLiteral("3"));
-        QCOMPARE(info.firmware, QString::fromLatin1(firmware));
+        // The version with its two suffix digits, as the terminal list shows it.
+        QCOMPARE(info.firmware, QString::fromLatin1(firmware) + QStringLiteral("00"));
         QCOMPARE(info.serial, serial);
         QVERIFY(st.surface.notices.isEmpty());
     }
@@ -166,7 +167,7 @@ private slots:
         t->addFault({FaultKind::WrongCode, Cmd::ReadSerialNumber, 0, 0});
         UnitInfo info;
         QVERIFY(UnitInfoCommand(*st.session, 0, [&](TerminalSession &s) { QVERIFY(!ReadUnitInfo(s, &info)); }));
-        QCOMPARE(info.firmware, QStringLiteral("V1.00.80"));
+        QCOMPARE(info.firmware, QStringLiteral("V1.00.8000"));
         QVERIFY(info.serial.isEmpty());
         QCOMPARE(st.surface.notices, QStringList{"获取终端信息失败！"});
         QCOMPARE(st.list.row(0).connected, QStringLiteral("0"));
@@ -205,7 +206,11 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), storedAddress);
         QCOMPARE(st.surface.notices.last(), QStringLiteral("设置网络参数成功，需要重新启动考勤机！"));
-        QCOMPARE(st.surface.lines.last(), QStringLiteral("1[T1]设置网络参数成功"));
+        // A new address for a terminal the station dials is said in one line.
+        const bool dialed = link == SimLink::Tcp;
+        QCOMPARE(st.surface.lines.value(st.surface.lines.size() - (dialed ? 2 : 1)), QStringLiteral("1[T1]设置网络参数成功"));
+        if (dialed)
+            QCOMPARE(st.surface.lines.last(), QStringLiteral("1[T1]终端的IP地址已更改，登记的地址改为 10.0.0.7"));
     }
 
     void networkRefusals()

@@ -29,7 +29,8 @@ struct CliStation : test::CliStationFolder {
         const quint16 port = netPort;
         device.config().terminalId = 1;
         device.config().model = "K4";
-        ready = writeNetworkSettings(port) && QDir(dir.path()).mkpath(QStringLiteral("AttPic")) &&
+        // Device family 5, that of a K4.
+        ready = writeNetworkSettings(port, QStringLiteral("[System]\nDeviceType=5\n")) && QDir(dir.path()).mkpath(QStringLiteral("AttPic")) &&
                 server.listen(port, QStringLiteral("127.0.0.2")) && addTerminal("1", QStringLiteral("前台"), "127.0.0.2") == 0 &&
                 addTerminal("2", QStringLiteral("仓库"), "127.0.0.3") == 0;
     }
@@ -85,7 +86,7 @@ private slots:
         CliOutcome o = station->run({"terminal", "info", "--terminal", "1"});
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.contains("persons: 7"));
-        QVERIFY(o.out.contains("firmware: V1.00.80"));
+        QVERIFY(o.out.contains("firmware: V1.00.8000"));
         QVERIFY(o.out.contains("serial number: SIM0000000000001"));
         QCOMPARE(station->run({"terminal", "info", "--terminal", "2"}).exitCode, 1);
 
@@ -101,8 +102,27 @@ private slots:
         QCOMPARE(station->identity().network.toHex(' ').toUpper(),
                  QByteArray("0A 00 00 09 FF FF FF 00 00 11 22 33 44 55 C0 A8 01 01 C0 A8 01 0A 22 13 92 00 26"));
         QCOMPARE(o.err, QStringList{"设置网络参数成功，需要重新启动考勤机！"});
+        QVERIFY(o.out.last().endsWith(QStringLiteral("终端的IP地址已更改，登记的地址改为 10.0.0.9")));
         o = station->run({"terminal", "list"});
         QVERIFY(o.out.join(QLatin1Char('\n')).contains(QStringLiteral("10.0.0.9")));
+    }
+
+    // Writing the gateway or mask leaves the address the station reaches the
+    // terminal at alone: the terminal's own address (192.168.1.201 here) is
+    // not where this station finds it.
+    void setNetworkWithoutIpKeepsTheRegisteredAddress()
+    {
+        const QString before = station->run({"terminal", "list"}).out.value(1);
+        CliOutcome o = station->run(
+            {"terminal", "set-network", "--terminal", "1", "--gateway", "192.168.1.254", "--mask", "255.255.0.0"});
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY(!o.out.join(QLatin1Char('\n')).contains(QStringLiteral("登记的地址")));
+        QCOMPARE(station->run({"terminal", "list"}).out.value(1), before);
+        // The same address as the terminal's own is no change either.
+        o = station->run({"terminal", "set-network", "--terminal", "1", "--ip", "192.168.1.201"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(station->run({"terminal", "list"}).out.value(1), before);
+        QCOMPARE(station->run({"sync-time", "--terminals", "1"}).exitCode, 0);
     }
 
     // A terminal registered with its port after the address keeps the port
