@@ -30,15 +30,23 @@ const QString RecordQuerySelect = QStringLiteral(
     "Select V_Record.*, Checkinout.WorkType, Checkinout.AttFlag from V_Record "
     "left join Checkinout on V_Record.Logid = Checkinout.Logid "
     "Where V_Record.Checktime>=:Rq1 and V_Record.Checktime<=:Rq2 order by ");
-const QString RecordQueryOwnOrder = QStringLiteral("V_Record.Userid, V_Record.CheckTime");
+// Person numbers are stored as text; digits without their leading zeros,
+// shorter first, sort them as numbers (2 before 10) on SQLite and PostgreSQL
+// alike, and the text itself orders "007" next to "7".
+const QString RecordQueryOwnOrder = QStringLiteral(
+    "length(ltrim(V_Record.Userid, '0')), ltrim(V_Record.Userid, '0'), V_Record.Userid, V_Record.CheckTime");
 const QString RecordQuerySql = RecordQuerySelect + RecordQueryOwnOrder;
 const QString PlainRecordQuerySelect = QStringLiteral(
     "Select * from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2 order by ");
-const QString PlainOwnOrder = QStringLiteral("Userid, CheckTime");
+const QString PlainOwnOrder =
+    QStringLiteral("length(ltrim(Userid, '0')), ltrim(Userid, '0'), Userid, CheckTime");
 
 // What a header click sorts by, per grid column; the query's own order breaks ties.
+// The person number sorts as a number, as above; " %1" marks where the
+// direction goes inside an expression of several keys.
 const char *const SortExpressions[] = {
-    "V_Record.Userid", "V_Record.Name", "V_Record.CheckTime", "V_Record.CheckType", "V_Record.StatusText",
+    "length(ltrim(V_Record.Userid, '0')) %1, ltrim(V_Record.Userid, '0')",
+    "V_Record.Name", "V_Record.CheckTime", "V_Record.CheckType", "V_Record.StatusText",
     "V_Record.Sensorid", "V_Record.Clientid", "V_Record.ClientName", "V_Record.DeptName", "V_Record.Duty",
     "Checkinout.WorkType", "Checkinout.AttFlag"};
 static_assert(std::size(SortExpressions) == RecordQueryModel::ColumnCount);
@@ -47,9 +55,9 @@ QString orderBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= RecordQueryModel::ColumnCount)
         return RecordQueryOwnOrder;
-    return QLatin1String(SortExpressions[column]) + (order == Qt::DescendingOrder ? QStringLiteral(" DESC, ")
-                                                                                   : QStringLiteral(" ASC, "))
-        + RecordQueryOwnOrder;
+    const QString direction = order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    return QString::fromLatin1(SortExpressions[column]).replace(QStringLiteral(" %1"), direction) + direction +
+        QStringLiteral(", ") + RecordQueryOwnOrder;
 }
 
 QString text(const QVariant &v)

@@ -350,11 +350,11 @@ private slots:
                 cells << model.data(model.index(r, c)).toString();
             rows << cells.join(QLatin1Char('|'));
         }
-        // Person ids are texts: "100" sorts before "20" and "3". Statuses the
-        // status list has not named read as words.
-        QCOMPARE(rows, (QStringList{"100||2012-05-01 12:00:00|I|签到|1|101|T1|||0|卡+密码",
+        // Person ids are stored as texts and sort as numbers: 3, 20, 100.
+        // Statuses the status list has not named read as words.
+        QCOMPARE(rows, (QStringList{"3||2012-05-02 00:00:00|I|签到|1|101|T1|||0|指纹1",
                                     "20|Li|2012-05-01 00:00:00|O|签退|1|101|T1|Works|Fitter|7|密码+指纹1",
-                                    "3||2012-05-02 00:00:00|I|签到|1|101|T1|||0|指纹1"}));
+                                    "100||2012-05-01 12:00:00|I|签到|1|101|T1|||0|卡+密码"}));
         QCOMPARE(model.data(model.index(1, RecordQueryModel::AttFlag), Qt::EditRole).toInt(), 5);
 
         QVERIFY(model.reload(s().dm, QDate(2012, 5, 3), QDate(2012, 5, 4)));
@@ -388,7 +388,11 @@ private slots:
         QCOMPARE(model.rowCount(), RecordQueryModel::FetchBatch);
         QCOMPARE(model.record(0).checkTime, QStringLiteral("2024-05-01 09:59:00"));
         model.sort(RecordQueryModel::Userid, Qt::DescendingOrder);
-        QCOMPARE(model.record(0).userid, QStringLiteral("9"));  // texts: "9" after "40"
+        QCOMPARE(model.record(0).userid, QStringLiteral("40"));  // as numbers: 40 before 9
+        model.sort(RecordQueryModel::Userid, Qt::AscendingOrder);
+        QCOMPARE(model.record(0).userid, QStringLiteral("1"));
+        QCOMPARE(model.record(14).userid, QStringLiteral("1"));
+        QCOMPARE(model.record(15).userid, QStringLiteral("2"));  // not 10
         model.sort(-1);
         QCOMPARE(model.record(0).userid, QStringLiteral("1"));
 
