@@ -315,9 +315,12 @@ int statusListGet(const Context &c)
         const StatusEntry &e = c.station.statusCache.at(id);
         if (c.isSet("json"))
             statuses.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("char"), e.StatusChar},
-                                        {QStringLiteral("text"), e.StatusText}, {QStringLiteral("named"), StatusNamed(id, e.StatusText)}});
-        else
+                                        {QStringLiteral("text"), e.StatusText}, {QStringLiteral("named"), StatusNamed(id, e.StatusText)},
+                                        {QStringLiteral("shown"), c.station.statusCache.description(id)}});
+        else if (StatusNamed(id, e.StatusText))
             c.out << id << '=' << e.StatusText << Qt::endl;
+        else  // what records show for it; the terminals get no name for it
+            c.out << id << '=' << c.station.statusCache.description(id) << " (no name set)" << Qt::endl;
     }
     if (c.isSet("json"))
         printJson(c, {{QStringLiteral("statuses"), statuses}});

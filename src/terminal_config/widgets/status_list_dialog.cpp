@@ -9,6 +9,7 @@
 #include "ui/localize_form.h"
 #include "ui/message_box.h"
 
+#include <QBrush>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,22 @@ public:
         if (index.column() == fieldIndex(QStringLiteral("Statusid")))
             f &= ~Qt::ItemIsEditable;
         return f;
+    }
+    // A status still without a name shows the word records show for it, in
+    // grey; editing starts from what the table holds, which stays as it is.
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == fieldIndex(QStringLiteral("StatusText")) &&
+            (role == Qt::DisplayRole || role == Qt::ForegroundRole)) {
+            const int id = QSqlTableModel::data(index.siblingAtColumn(fieldIndex(QStringLiteral("Statusid")))).toInt();
+            const QString stored = QSqlTableModel::data(index, Qt::EditRole).toString();
+            if (!StatusNamed(id, stored)) {
+                if (role == Qt::ForegroundRole)
+                    return QBrush(Qt::gray);
+                return StatusCache::describe(id, stored);
+            }
+        }
+        return QSqlTableModel::data(index, role);
     }
 };
 

@@ -40,7 +40,7 @@ StatusSwitchDialog::StatusSwitchDialog(TerminalSession &session, const StatusCac
     m_status->setObjectName(QStringLiteral("C_Status"));
     // Item n is status n.
     for (int n = 0; n < StatusCache::Size; ++n)
-        m_status->addItem(statuses.at(n).StatusText);
+        m_status->addItem(statuses.description(n));
     m_status->setCurrentIndex(-1);
     grid->addWidget(label(QStringLiteral("Label1"), QStringLiteral("设置序号："), m_setting), 0, 0);
     grid->addWidget(m_setting, 0, 1);

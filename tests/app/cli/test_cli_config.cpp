@@ -6,6 +6,7 @@
 #include "sim_transports.h"
 #include "test_support.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -89,7 +90,9 @@ private slots:
     {
         const CliOutcome clamped = station->run({"params", "set", "SleepTime=300", "Volume=9", "--terminals", "1"});
         QCOMPARE(clamped.exitCode, 0);
-        QCOMPARE(clamped.err, (QStringList{"out of range, sent as the nearest allowed value:", "SleepTime 300 → 250", "Volume 9 → 5"}));
+        // The first three lines; the terminal's model (R16+) is not of this station's family, which the last one says.
+        QCOMPARE(clamped.err.mid(0, 3), (QStringList{"out of range, sent as the nearest allowed value:", "SleepTime 300 → 250", "Volume 9 → 5"}));
+        QCOMPARE(clamped.err.size(), 4);
         QCOMPARE(station->first.config().basicParameters.mid(3, 2), bytes("FA 05"));
         // Without RestartTime the terminal keeps its own.
         QCOMPARE(station->config(station->first).restartTimes, bytes("03 00 00 03 00 00 03 00 00"));
@@ -226,6 +229,12 @@ private slots:
         const QStringList listed = station->run({"status-list", "get"}).out;
         QCOMPARE(listed.size(), 16);
         QCOMPARE(listed.first(), QStringLiteral("0=In"));
+        // A status without a name shows the word records show; the table keeps the number.
+        QCOMPARE(listed.value(2), QStringLiteral("2=状态2 (no name set)"));
+        const QJsonArray statuses = QJsonDocument::fromJson(station->run({"status-list", "get", "--json"}).out.join(QString()).toUtf8())
+                                        .object()[QStringLiteral("statuses")].toArray();
+        QCOMPARE(statuses.at(2).toObject()[QStringLiteral("shown")].toString(), QStringLiteral("状态2"));
+        QCOMPARE(statuses.at(2).toObject()[QStringLiteral("text")].toString(), QStringLiteral("2"));
         QCOMPARE(station->run({"status-list", "set", "16=X"}).exitCode, 2);
     }
 
