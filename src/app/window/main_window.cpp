@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include "app/core/unreachable_advice.h"
 #include "app/window/about_dialog.h"
 #include "app/window/command_shortcuts.h"
 #include "app/window/configuration_commands.h"
@@ -35,6 +36,7 @@
 #include "ui/message_box.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -268,6 +270,11 @@ void MainWindow::setScheme(Scheme scheme)
 void MainWindow::addInfoLog(const QString &text)
 {
     infoLogPlain(InfoLogLine(m_station->clock.now(), text));
+    // A terminal that could not be reached gets, on the next line, what to check.
+    const int row = RowOfCaptionedLine(*m_station, text, MessageText(Msg::CannotConnect));
+    if (row >= 0)
+        infoLogPlain(InfoLogLine(m_station->clock.now(),
+                                 m_station->list.row(row).caption() + UnreachableAdvice(*m_station, m_station->list.row(row))));
 }
 
 void MainWindow::infoLogPlain(const QString &text)
@@ -308,6 +315,15 @@ void MainWindow::setCommandsEnabled(bool enabled)
     m_ribbon->setEnabled(enabled);
     m_band->terminalView().setEnabled(enabled);
     m_band->groupTree().setEnabled(enabled);
+    // An operation ended: the models it read may make another device family than the setting.
+    // Asked once the command that ran it is through: after setting the clocks
+    // the window takes the family from the models itself.
+    if (enabled)
+        QTimer::singleShot(0, this, [this] {
+            const QString mismatch = m_station->familyMismatchOnce();
+            if (!mismatch.isEmpty())
+                addInfoLog(mismatch);
+        });
 }
 
 void MainWindow::setStopEnabled(bool enabled)

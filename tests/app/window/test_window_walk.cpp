@@ -106,9 +106,10 @@ QToolButton *button(QWidget &window, const char *name)
     return b;
 }
 
-QString lastLine(const MainWindow &window)
+QString lastLine(const MainWindow &window, int back = 0)
 {
-    return window.messagePane().toPlainText().split('\n').last();
+    const QStringList lines = window.messagePane().toPlainText().split('\n');
+    return lines.value(lines.size() - 1 - back);
 }
 
 } // namespace
@@ -283,7 +284,11 @@ private slots:
         window.station().list.setTicked(1, true);
         button(window, "S_ReadNewRec")->click();
         saveShot(window, "41_dead_terminal");
-        QCOMPARE(lastLine(window).mid(21), QStringLiteral("2[仓库]连接不到机器"));
+        QCOMPARE(lastLine(window, 1).mid(21), QStringLiteral("2[仓库]连接不到机器"));
+        // The next line says what to check, as velora-cli does.
+        QVERIFY2(lastLine(window).mid(21).startsWith(
+                     QStringLiteral("2[仓库]127.0.0.1 端口 %1 没有应答：请检查终端是否开机").arg(deadPort)),
+                 qPrintable(lastLine(window)));
         // The final text tells where to look, and is shown whole.
         QVERIFY2(window.statusText().endsWith(QStringLiteral("详见信息栏")), qPrintable(window.statusText()));
         const auto *status = window.findChild<QLabel *>("StatusText");
@@ -385,7 +390,7 @@ private slots:
         button(window, "S_Set")->click();
         // The dialog shows what this station last wrote, and the operator is told it is not the terminal's.
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("获取终端参数失败")});
-        QCOMPARE(lastLine(window).mid(21), QStringLiteral("2[仓库]连接不到机器"));
+        QCOMPARE(lastLine(window, 1).mid(21), QStringLiteral("2[仓库]连接不到机器"));
         // The good terminal's parameters open without a word.
         window.station().list.setTicked(0, true);
         window.station().list.setTicked(1, false);
