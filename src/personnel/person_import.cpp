@@ -322,7 +322,10 @@ PersonImportResult ImportPersons(const TDM &dm, QIODevice &csv, int family, cons
             continue;
         }
         if (!p.cardnum.isEmpty() && !layout.cardEnabled) {
-            refuse(QStringLiteral("the terminals of this station keep no card numbers; leave the card empty"));
+            refuse(QStringLiteral("this station is set to device family %1 (the setting DeviceType), whose terminals "
+                                  "keep no card numbers: leave the card empty, or set the family from the terminals' "
+                                  "models by setting their clocks once (velora-cli sync-time)")
+                       .arg(family));
             continue;
         }
         if (!p.cardnum.isEmpty() && cardsSeen.contains(p.cardnum)) {

@@ -128,6 +128,9 @@ inline constexpr MessageKey CheckTerminalId{"MsgCheckTerminalId", u"：终端已
 inline constexpr MessageKey ConnectedYes{"MsgConnectedYes", u"已连接"};
 inline constexpr MessageKey ConnectedNo{"MsgConnectedNo", u"未连接"};
 inline constexpr MessageKey TerminalBack{"MsgTerminalBack", u"恢复连接"};
+inline constexpr MessageKey FamilyMismatch{
+    "MsgFamilyMismatch", u"终端型号（%1）属于设备系列 %2，而本站设置的系列是 %3（%4 中的 DeviceType），所以卡号和系列 %2 的其它功能被隐藏。"
+                         u"同步一次终端时间（“同步时间”；velora-cli sync-time），本站就会按终端型号重新确定系列。"};
 inline constexpr MessageKey StatusIn{"MsgStatusIn", u"签到"};
 inline constexpr MessageKey StatusOut{"MsgStatusOut", u"签退"};
 inline constexpr MessageKey StatusOther{"MsgStatusOther", u"状态%d"};

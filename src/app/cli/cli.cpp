@@ -346,6 +346,12 @@ int run(const QStringList &arguments, const Console &console)
             }
         }
     }
+    // Models read in this run that make another device family than the setting.
+    if (entry->run != serve) {
+        const QString mismatch = station.familyMismatchOnce();
+        if (!mismatch.isEmpty())
+            err << mismatch << Qt::endl;
+    }
     return result;
 }
 

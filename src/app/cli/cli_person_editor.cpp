@@ -78,7 +78,12 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (!digitsOnly(card) || card.size() > 10)
             return refuse(QStringLiteral("--card: up to 10 digits (empty to remove the card)"));
         if (!card.isEmpty() && !layout.cardEnabled)
-            return refuse(QStringLiteral("--card: the terminals of this station's family keep no card numbers"));
+            return refuse(QStringLiteral("--card: this station is set to device family %1 (DeviceType in %2), whose "
+                                         "terminals keep no card numbers. When your terminals keep cards, set their "
+                                         "clocks once (velora-cli sync-time): the station then takes the family from "
+                                         "their models.")
+                              .arg(family)
+                              .arg(c.station.appDir.settingsFile()));
         if (!card.isEmpty() && CardNumberTaken(c.station.tdm, p->userid, card))
             return refuse(MessageText(Msg::CardNumberTaken));
         p->cardnum = card;
@@ -88,7 +93,12 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (!digitsOnly(pwd) || pwd.size() > 6)
             return refuse(QStringLiteral("--password: up to 6 digits (empty to remove the password)"));
         if (!pwd.isEmpty() && !layout.passwordEnabled)
-            return refuse(QStringLiteral("--password: the terminals of this station's family keep no passwords"));
+            return refuse(QStringLiteral("--password: this station is set to device family %1 (DeviceType in %2), "
+                                         "whose terminals keep no passwords. When your terminals keep passwords, set "
+                                         "their clocks once (velora-cli sync-time): the station then takes the family "
+                                         "from their models.")
+                              .arg(family)
+                              .arg(c.station.appDir.settingsFile()));
         p->pwd = pwd;
     }
     text("sex", &p->sex);

@@ -14,6 +14,14 @@ int syncTime(const Context &c)
         return ExitFailed;
     if (!BatchRun(c.station.session, SyncTimeBatch(c.clock)))
         return ExitFailed;
+    // As in the window, the family follows the models just read; a run that
+    // reached no terminal read none and leaves the family as it was.
+    bool anyModel = false;
+    for (const QString &model : c.station.list.models())
+        anyModel = anyModel || !model.isEmpty();
+    if (anyModel && c.station.detectDeviceFamily())
+        c.out << "the station's device family is now " << c.station.settings.DeviceType
+              << " (DeviceType), from the terminals' models" << Qt::endl;
     return c.stepsResult();
 }
 

@@ -5,6 +5,7 @@
 #include "store/device_family.h"
 #include "store/terminal_registry.h"
 #include "text/language_list.h"
+#include "text/messages.h"
 
 #include <QDir>
 #include <QLocale>
@@ -147,6 +148,27 @@ bool Station::detectDeviceFamily()
         notices << QStringLiteral("The device family could not be written to %1 (%2); it counts for this run only.")
                        .arg(appDir.settingsFile(), error);
     return true;
+}
+
+QString Station::familyMismatchOnce()
+{
+    if (familyMismatchTold)
+        return {};
+    QStringList known;
+    for (const QString &model : list.models())
+        if (!model.isEmpty() && !known.contains(model))
+            known << model;
+    if (known.isEmpty())
+        return {};
+    const int family = DetectDeviceFamily(list.models());
+    if (family == settings.DeviceType)
+        return {};
+    familyMismatchTold = true;
+    return MessageText(Msg::FamilyMismatch)
+        .arg(known.join(QStringLiteral(", ")))
+        .arg(family)
+        .arg(settings.DeviceType)
+        .arg(appDir.settingsFile());
 }
 
 int Station::appendRegisteredTerminal(const QString &clientNumber)

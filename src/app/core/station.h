@@ -67,6 +67,10 @@ public:
     // The station-wide family from the models in the list, kept in DeviceType
     // (memory and ZADeriz.dat). True when it changed.
     bool detectDeviceFamily();
+    // When the models read from terminals so far make another family than
+    // DeviceType: what that hides and how to set it, once per run; empty
+    // otherwise (and when no model was read yet).
+    QString familyMismatchOnce();
 
     // The registry's edits reach the list: a terminal just registered gets a
     // row at the end (its index, -1 when it cannot be read back); a changed one
@@ -91,6 +95,7 @@ public:
 
 private:
     bool exposureTold = false;
+    bool familyMismatchTold = false;
 };
 
 } // namespace velora

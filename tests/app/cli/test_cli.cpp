@@ -30,7 +30,8 @@ struct CliStation : test::CliStationFolder {
     CliStation()
     {
         device.config().terminalId = 1;
-        ready = writeNetworkSettings(netPort) && server.listen(netPort, QStringLiteral("127.0.0.2")) &&
+        // The family of the simulated terminal's model (R16+).
+        ready = writeNetworkSettings(netPort, QStringLiteral("[System]\nDeviceType=3\n")) && server.listen(netPort, QStringLiteral("127.0.0.2")) &&
                 addTerminal("1", QStringLiteral("前台"), "127.0.0.2") == 0 &&
                 addTerminal("2", QStringLiteral("仓库"), "127.0.0.3") == 0;
     }
@@ -233,6 +234,29 @@ private slots:
     // A terminal that could not be reached gets what to check after the
     // message pane's line, by its link: the device a serial port number stands
     // for, the wait for one that dials in; a reachable one gets nothing.
+    // A station still at the default device family 0 while its terminal is
+    // an R16+ (family 3): a card is refused with the way forward, the first
+    // command that reads the model says so once, and setting the clocks takes
+    // the family from the model.
+    void deviceFamilyFollowsTheModels()
+    {
+        QVERIFY(station->writeNetworkSettings(station->netPort));
+        CliOutcome o = station->run({"persons", "add", "--person", "5", "--card", "123"});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.err.join('\n').contains(QStringLiteral("device family 0 (DeviceType in")) &&
+                     o.err.join('\n').contains(QStringLiteral("velora-cli sync-time")),
+                 qPrintable(o.err.join('\n')));
+        o = station->run({"terminal", "info", "--terminal", "1"});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.err.filter(QStringLiteral("终端型号（R16+）属于设备系列 3，而本站设置的系列是 0")).size(), 1);
+        o = station->run({"sync-time", "--terminals", "1"});
+        QVERIFY2(o.out.contains(QStringLiteral("the station's device family is now 3 (DeviceType), from the terminals' models")),
+                 qPrintable(o.out.join('\n')));
+        QVERIFY(o.err.filter(QStringLiteral("设备系列")).isEmpty());
+        o = station->run({"persons", "add", "--person", "5", "--card", "123"});
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err.join('\n')));
+    }
+
     void unreachableTerminalsSayWhatToCheck()
     {
         const QString settings = QDir(station->dir.path()).filePath("ZADeriz.dat");

@@ -40,7 +40,8 @@ struct CliStation : test::CliStationFolder {
         }
         front.config().terminalId = 1;
         store.config().terminalId = 2;
-        ready = writeNetworkSettings(port) && frontServer.listen(port, QStringLiteral("127.0.0.2")) &&
+        // Device family 3, that of the simulated terminals' model (R16+).
+        ready = writeNetworkSettings(port, QStringLiteral("[System]\nDeviceType=3\n")) && frontServer.listen(port, QStringLiteral("127.0.0.2")) &&
                 storeServer.listen(port, QStringLiteral("127.0.0.3"));
         int n = 1;
         for (const char *name : {"前台", "仓库", "大门"}) {
