@@ -14,7 +14,6 @@ namespace velora {
 
 namespace {
 constexpr int kSerialLength = 16;
-constexpr int kVersionCharacters = 8;
 } // namespace
 
 TerminalCounts TerminalCounts::decode(const std::uint8_t *b)
@@ -91,7 +90,8 @@ bool ReadUnitInfo(TerminalSession &session, UnitInfo *info)
     QString firmware;
     if (ReadBasicParameters(session)) {
         firmware = session.current.firmware;
-        info->firmware = firmware.left(kVersionCharacters);
+        // The whole version, as the terminal list and the probe show it.
+        info->firmware = firmware;
     } else {
         failed();
         complete = false;

@@ -303,7 +303,7 @@ private slots:
     void restoreCarriesGroupModeAndPrivilege()
     {
         PersonStation s;
-        s.addPersonTerminal(SimPersons::Size::Record30);
+        sim::SimTerminal *terminal = s.addPersonTerminal(SimPersons::Size::Record30);
         QVERIFY(s.dm.run(QStringLiteral("Insert into Userinfo(Userid,Name,Cardnum,Pwd,Groupid,MgFlag,UserFlag) "
                                         "values('42','AB','','0012',7,3,5)"))
                     .isActive());
@@ -316,6 +316,10 @@ private slots:
                  QStringList{QStringLiteral("02 00 00 00 00 2A 40 00 0C FF FF FF FF 41 42 00 00 00 00 00 00 00 00 00 07 05 "
                                             "00 00 00 00 D0 00 00 00 00 2B FF FF FF FF FF FF FF 43 44 00 00 00 00 00 00 00 "
                                             "00 00 00 00 00 00 00 00 50")});
+        // The terminal counts the password and the card it now holds.
+        s.persons(1).beforeCounts(*terminal);
+        QCOMPARE(terminal->config().passwords, 1u);
+        QCOMPARE(terminal->config().cards, 0u);
     }
 
     void restoreWithoutPersonsIsTold()

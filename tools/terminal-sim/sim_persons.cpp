@@ -92,11 +92,27 @@ void SimPersons::beforeCounts(SimTerminal &terminal)
     // A terminal whose persons were never set up keeps the counts it was configured with.
     if (!m_holdsPersons)
         return;
-    int fingerprints = 0;
-    for (const Person &p : persons)
+    int fingerprints = 0, passwords = 0, cards = 0;
+    for (const Person &p : persons) {
         fingerprints += static_cast<int>(p.templates.size());
+        // Every layout holds the password at bytes 5-7 and the card from byte 8
+        // on: three bytes of 0xFF are no password; a card is none when its
+        // bytes are all 0xFF (the 24-bit layout: its first byte alone) or 0.
+        const QByteArray &r = p.record;
+        if (r.size() < 12)
+            continue;
+        if (r.mid(5, 3) != QByteArray(3, static_cast<char>(0xFF)))
+            ++passwords;
+        const QByteArray card = r.mid(8, size == Size::Record27 ? 3 : 4);
+        const bool noCard = size == Size::Record27 ? static_cast<std::uint8_t>(card[0]) == 0xFF
+                                                   : card == QByteArray(4, static_cast<char>(0xFF));
+        if (!noCard && card != QByteArray(card.size(), '\0'))
+            ++cards;
+    }
     terminal.config().persons = static_cast<std::uint32_t>(persons.size() + phantomPersons);
     terminal.config().fingerprints = static_cast<std::uint32_t>(fingerprints);
+    terminal.config().passwords = static_cast<std::uint32_t>(passwords);
+    terminal.config().cards = static_cast<std::uint32_t>(cards);
 }
 
 QByteArray SimPersons::page(std::uint8_t mode, int asked)

@@ -113,7 +113,7 @@ private slots:
             dialog.show();
             QVERIFY(waitUntil([&] { return !dialog.field(8).isEmpty(); }));
             QCOMPARE(dialog.field(1), QStringLiteral("120"));
-            QCOMPARE(dialog.field(7), QStringLiteral("V1.00.80"));
+            QCOMPARE(dialog.field(7), QStringLiteral("V1.00.8000"));  // as the terminal list shows it
             QCOMPARE(dialog.field(8), QStringLiteral("SIM0000000000001"));
             QVERIFY(!dialog.findChild<QLineEdit *>(QStringLiteral("Edit4"))->isEnabled());
             shoot(&dialog, "unit_info");
