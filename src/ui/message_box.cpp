@@ -36,7 +36,7 @@ void ShowNotice(QWidget *parent, const QString &text)
         hook()(MessageKind::Notice, InfoCaption(), text);
         return;
     }
-    QMessageBox box(QMessageBox::Question, InfoCaption(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, InfoCaption(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("NoticeBox"));
     box.exec();
 }

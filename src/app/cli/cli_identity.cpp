@@ -93,9 +93,9 @@ int terminalSetNumber(const Context &c)
     if (!reading.dialogOpens)
         return ExitFailed;
     if (reading.numberRead)
-        c.out << "machine number was: " << reading.number << Qt::endl;
+        c.out << "terminal ID was: " << reading.number << Qt::endl;
     if (!MachineNumberFits(reading.model, MachineNumberFromText(c.value("value"))))
-        c.err << "a " << reading.model << " keeps machine numbers 1 to 255 only" << Qt::endl;
+        c.err << "a " << reading.model << " keeps terminal IDs 1 to 255 only" << Qt::endl;
     return WriteMachineNumberCommand(c.station.session, row, reading.model, c.value("value")) ? ExitOk : ExitFailed;
 }
 

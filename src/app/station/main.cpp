@@ -66,7 +66,9 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velora 管理软件"));
+    // The program's name for the system (window class, desktop entry); the name
+    // people read is the window title, in the chosen language.
+    QApplication::setApplicationName(QStringLiteral("velora-station"));
     QApplication::setApplicationVersion(QString::fromLatin1(velora::StationVersion));
     // The desktop matches the window to its entry (velora-station.desktop) and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velora-station"));

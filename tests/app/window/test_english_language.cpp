@@ -358,8 +358,8 @@ void TestEnglishLanguage::firstStartFollowsTheDesktop_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("title");
-    QTest::newRow("English desktop") << "en_US" << "English" << "Communication Station V3.9.8";
-    QTest::newRow("French desktop") << "fr_FR" << "English" << "Communication Station V3.9.8";
+    QTest::newRow("English desktop") << "en_US" << "English" << "Velora Station V3.9.8";
+    QTest::newRow("French desktop") << "fr_FR" << "English" << "Velora Station V3.9.8";
     QTest::newRow("Chinese desktop") << "zh_CN" << "Chinese" << QString::fromUtf8("通讯软件 V3.9.8");
 }
 
@@ -405,8 +405,8 @@ void TestEnglishLanguage::commandLineFollowsTheDesktop_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("message");
-    QTest::newRow("English desktop") << "en_US" << "The terminal number or terminal ID already exists!";
-    QTest::newRow("German desktop") << "de_DE" << "The terminal number or terminal ID already exists!";
+    QTest::newRow("English desktop") << "en_US" << "The terminal no. or terminal ID already exists!";
+    QTest::newRow("German desktop") << "de_DE" << "The terminal no. or terminal ID already exists!";
     QTest::newRow("Chinese desktop") << "zh_CN" << QString::fromUtf8("机器编号或机器序号已经存在！");
 }
 
