@@ -91,8 +91,10 @@ bool DatabaseChangeWatch::start(int intervalMs)
         if (!db)
             return false;
         m_dataVersion = dataVersion(db);
-        m_ownChanges = sqlite3_total_changes64(db);
-        m_seen = fingerprints();
+        m_ownWrites = {};
+        sqlite3_update_hook(db, &DatabaseChangeWatch::ownRowChanged, this);
+        m_hooked = db;
+        m_seen = fingerprints(AllAreas);
     }
     m_timer->start(intervalMs);
     return true;
@@ -101,6 +103,10 @@ bool DatabaseChangeWatch::start(int intervalMs)
 void DatabaseChangeWatch::stop()
 {
     m_timer->stop();
+    // The connection may have gone with the database already; only a live one is unhooked.
+    if (m_hooked && m_dm.isOpen() && SqliteHandle(m_dm.database()) == m_hooked)
+        sqlite3_update_hook(m_hooked, nullptr, nullptr);
+    m_hooked = nullptr;
     if (m_listening) {
         m_listening = false;
         if (QSqlDriver *driver = m_dm.isOpen() ? m_dm.database().driver() : nullptr) {
@@ -142,25 +148,35 @@ void DatabaseChangeWatch::notified(const QString &name, QSqlDriver::Notification
     m_pending |= areaOfTable(text.mid(dot + 1));
 }
 
+void DatabaseChangeWatch::ownRowChanged(void *watch, int, const char *, const char *table, sqlite3_int64)
+{
+    auto *self = static_cast<DatabaseChangeWatch *>(watch);
+    self->m_ownWrites |= areaOfTable(QString::fromUtf8(table));
+}
+
 DatabaseChangeWatch::Areas DatabaseChangeWatch::sqliteChanges()
 {
     sqlite3 *db = SqliteHandle(m_dm.database());
     if (!db)
         return {};
     const qint64 version = dataVersion(db);
-    const qint64 own = sqlite3_total_changes64(db);
+    const Areas own = m_ownWrites;
+    m_ownWrites = {};
     if (version == m_dataVersion) {
         // Only this connection wrote: what it wrote becomes what was seen,
-        // without telling anyone.
-        if (own != m_ownChanges) {
-            m_ownChanges = own;
-            m_seen = fingerprints();
+        // without telling anyone (and records stored here cost nothing).
+        if (own) {
+            const QHash<Area, quint64> now = fingerprints(own);
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                m_seen[it.key()] = it.value();
         }
         return {};
     }
+    // Another connection committed: only the tables can say what it changed.
+    // An area this connection wrote in the same tick is told as well (the
+    // tables cannot say who changed what): one reload too many, never one too few.
     m_dataVersion = version;
-    m_ownChanges = own;
-    const QHash<Area, quint64> now = fingerprints();
+    const QHash<Area, quint64> now = fingerprints(AllAreas);
     Areas areas;
     for (Area area : kAreas)
         if (now.value(area) != m_seen.value(area))
@@ -169,10 +185,12 @@ DatabaseChangeWatch::Areas DatabaseChangeWatch::sqliteChanges()
     return areas;
 }
 
-QHash<DatabaseChangeWatch::Area, quint64> DatabaseChangeWatch::fingerprints() const
+QHash<DatabaseChangeWatch::Area, quint64> DatabaseChangeWatch::fingerprints(Areas areas) const
 {
     QHash<Area, quint64> result;
     for (const WatchedTable &t : kWatched) {
+        if (!(areas & t.area))
+            continue;
         quint64 &hash = result[t.area];
         const quint64 table = fingerprintOf(QString::fromLatin1(t.name));
         hash = mix(hash ? hash : 14695981039346656037ULL, &table, sizeof table);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QTimer;
+struct sqlite3;
 
 namespace velora {
 
@@ -38,6 +39,7 @@ public:
         Settings = 0x8,     // BasePara, Status
     };
     Q_DECLARE_FLAGS(Areas, Area)
+    static constexpr Areas AllAreas{Terminals | Persons | Departments | Settings};
 
     static constexpr const char *Channel = "velora_changes";
     static constexpr int DefaultIntervalMs = 1000;
@@ -64,7 +66,8 @@ signals:
 private:
     void notified(const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload);
     Areas sqliteChanges();
-    QHash<Area, quint64> fingerprints() const;
+    static void ownRowChanged(void *watch, int operation, const char *database, const char *table, long long rowid);
+    QHash<Area, quint64> fingerprints(Areas areas) const;
     quint64 fingerprintOf(const QString &table) const;
 
     const TDM &m_dm;
@@ -73,10 +76,12 @@ private:
     Areas m_pending;
     bool m_listening = false;
     QString m_schema;  // PostgreSQL: the schema whose tables this station uses
-    // SQLite: the last data_version and own change count seen, and the tables' fingerprints then.
+    // SQLite: the last data_version seen, the areas this connection wrote
+    // since the last tick, and the tables' fingerprints as last seen.
     qint64 m_dataVersion = -1;
-    qint64 m_ownChanges = -1;
+    Areas m_ownWrites;
     QHash<Area, quint64> m_seen;
+    sqlite3 *m_hooked = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DatabaseChangeWatch::Areas)
