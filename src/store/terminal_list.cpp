@@ -161,6 +161,56 @@ void TerminalList::setRows(QList<TerminalRow> rows)
     endResetModel();
 }
 
+namespace {
+
+bool sameRow(const TerminalRow &a, const TerminalRow &b)
+{
+    if (a.ticked != b.ticked || a.icon != b.icon)
+        return false;
+    for (int i = 0; i < TerminalList::CellCount; ++i)
+        if (a.cell(i) != b.cell(i))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TerminalList::refreshRows(QList<TerminalRow> stored)
+{
+    bool sameOrder = stored.size() == m_rows.size();
+    for (int i = 0; i < stored.size(); ++i) {
+        TerminalRow &row = stored[i];
+        const int was = findByNumber(row.clientNumber);
+        if (was != i)
+            sameOrder = false;
+        if (was < 0)
+            continue;
+        const TerminalRow &old = m_rows.at(was);
+        row.ticked = old.ticked;
+        row.icon = old.icon;
+        row.connected = old.connected;
+        row.model = old.model;
+        row.firmware = old.firmware;
+        row.lastConnection = old.lastConnection;
+        // The server tells where a dial-in terminal is; the registry has no address for it.
+        if (row.linkMode == QLatin1String("4") && old.linkMode == row.linkMode && old.connected != QLatin1String("0"))
+            row.address = old.address;
+    }
+    if (!sameOrder) {
+        setRows(std::move(stored));
+        return true;
+    }
+    bool changedAny = false;
+    for (int i = 0; i < stored.size(); ++i) {
+        if (sameRow(m_rows.at(i), stored.at(i)))
+            continue;
+        m_rows[i] = stored.at(i);
+        changed(i);
+        changedAny = true;
+    }
+    return changedAny;
+}
+
 void TerminalList::appendRow(const TerminalRow &row)
 {
     const int at = static_cast<int>(m_rows.size());

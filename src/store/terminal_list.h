@@ -64,6 +64,12 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     void setRows(QList<TerminalRow> rows);
+    // The registry's rows again, as the database holds them now: a terminal
+    // still listed keeps its tick and what it told (model, firmware, state,
+    // last connection, the address a dial-in terminal came from while it is
+    // connected). Rows in the same order change in place, so that views keep
+    // their current row; otherwise the list is reset. False when nothing differed.
+    bool refreshRows(QList<TerminalRow> stored);
     void appendRow(const TerminalRow &row);
     void removeRowAt(int row);
     void updateRow(int row, const TerminalRow &values);

@@ -266,7 +266,8 @@ int scheduleSet(const Context &c)
         return ExitFailed;
     }
     c.out << "IsAutoDownRec=" << int(times.enabled) << Qt::endl << "DownRecTime=" << times.text << Qt::endl;
-    c.err << "velora-cli serve and a running velora-station download at these times after their next start." << Qt::endl;
+    c.err << "A running velora-station on this database takes these times at once; velora-cli serve after its next start."
+          << Qt::endl;
     return ExitOk;
 }
 

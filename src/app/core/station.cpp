@@ -90,7 +90,15 @@ bool Station::applyBaseParameters(const BaseParameters &parameters, BaseParamete
 
 void Station::loadTerminalList(std::optional<int> group)
 {
+    shownGroup = group;
     list.setRows(databaseConnected ? TerminalRegistry(tdm.database()).load(group) : QList<TerminalRow>{});
+}
+
+bool Station::refreshTerminalList()
+{
+    if (!databaseConnected)
+        return false;
+    return list.refreshRows(TerminalRegistry(tdm.database()).load(shownGroup));
 }
 
 bool Station::tickOnly(const QStringList &numbers, QStringList *unknown)

@@ -51,6 +51,10 @@ public:
 
     // The terminal list from the registry: every terminal or one device group.
     void loadTerminalList(std::optional<int> group = std::nullopt);
+    // The same terminals (every one or the group last loaded) again from the
+    // registry, keeping ticks and what the terminals told; for changes made
+    // elsewhere. False when the list did not change.
+    bool refreshTerminalList();
     // The registry's row of a terminal number in the list, or -1.
     int rowOfNumber(const QString &clientNumber) const { return list.findByNumber(clientNumber); }
 
@@ -96,6 +100,7 @@ public:
 private:
     bool exposureTold = false;
     bool familyMismatchTold = false;
+    std::optional<int> shownGroup;
 };
 
 } // namespace velora

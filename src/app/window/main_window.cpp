@@ -36,7 +36,7 @@
 #include "ui/message_box.h"
 
 #include <QAction>
-#include <QTimer>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,6 +52,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -87,6 +88,14 @@ MainWindow::MainWindow(const AppDir &appDir, QWidget *parent, const Clock &clock
     });
     buildWorkArea();
     buildStatusBar();
+    m_changeWatch = new DatabaseChangeWatch(m_station->tdm, this);
+    // Nothing is reloaded under a running operation (it walks the list's rows)
+    // or under a dialog, whose edits stay the operator's; it comes afterwards.
+    m_changeWatch->setHold([this] {
+        return m_station->session.operationRunning || QApplication::activeModalWidget() ||
+               QApplication::activePopupWidget();
+    });
+    connect(m_changeWatch, &DatabaseChangeWatch::changed, this, &MainWindow::databaseChanged);
     // Popups of the real-time tab stay above the status bar, where Stop and the progress are.
     m_realTimeTab->popups().setKeepClear([this] {
         const QStatusBar *bar = statusBar();
@@ -118,6 +127,7 @@ MainWindow::~MainWindow()
     // window's children would.
     qDeleteAll(m_tabs);
     delete m_scheduledDownload;
+    delete m_changeWatch;
 }
 
 void MainWindow::buildRibbon()
@@ -470,6 +480,7 @@ bool MainWindow::startUp()
         m_records = std::make_unique<RecordStore>(m_station->tdm, m_station->statusCache);
         m_scheduledDownload->scheduleNext();
         m_band->groupTree().expandAll();
+        m_changeWatch->start();
         // A busy port only keeps dialing terminals out, but the operator must know why they never appear.
         if (!m_station->startServer())
             addInfoLog(MessageText(Msg::ServerCannotListen)
@@ -514,6 +525,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::shutDown()
 {
+    m_changeWatch->stop();
     for (RibbonTab *tab : m_tabs)
         tab->shutDown();
     m_scheduledDownload->stop();
@@ -537,6 +549,30 @@ void MainWindow::shutDown()
         ShowNotice(this, QStringLiteral("The window settings could not be written to %1 (%2).")
                              .arg(m_station->appDir.settingsFile(), error));
     m_station->server.stop();
+}
+
+void MainWindow::databaseChanged(DatabaseChangeWatch::Areas areas)
+{
+    if (!m_station->databaseConnected)
+        return;
+    if (areas & DatabaseChangeWatch::Terminals) {
+        const int current = m_band->currentRow();
+        const QString currentNumber = current >= 0 ? m_station->list.row(current).clientNumber : QString();
+        if (m_station->refreshTerminalList()) {
+            if (!currentNumber.isEmpty() && m_band->currentRow() < 0)
+                m_band->setCurrentRow(m_station->rowOfNumber(currentNumber));
+            m_band->terminalView().setToolTip(m_band->hint(m_band->currentRow()));
+            // Records stored from now on follow the forced status the database holds.
+            if (m_records)
+                m_records->reloadTerminalStatus();
+        }
+    }
+    if (areas & (DatabaseChangeWatch::Persons | DatabaseChangeWatch::Departments))
+        m_personsTab->databaseChanged(areas.testFlag(DatabaseChangeWatch::Departments));
+    if (areas & DatabaseChangeWatch::Settings) {
+        m_scheduledDownload->scheduleNext();
+        SeedStatus(m_station->tdm, m_station->statusCache);
+    }
 }
 
 void MainWindow::terminalModelsChanged()

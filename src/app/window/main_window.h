@@ -4,6 +4,7 @@
 #include "store/admin_password.h"
 #include "app/window/colour_scheme.h"
 #include "app/window/ribbon_tab.h"
+#include "store/db/change_watch.h"
 #include "session/operator_surface.h"
 
 #include <QMainWindow>
@@ -92,6 +93,10 @@ public:
     PersonsTab &personsTab() const { return *m_personsTab; }
     RecordsTab &recordsTab() const { return *m_recordsTab; }
     ScheduledDownload &scheduledDownload() const { return *m_scheduledDownload; }
+    // What notices changes that velora-cli and other stations make in the database.
+    DatabaseChangeWatch &changeWatch() const { return *m_changeWatch; }
+    // Shows again what changed elsewhere: the terminal list, the persons, the settings.
+    void databaseChanged(DatabaseChangeWatch::Areas areas);
 
 signals:
     // The window closed for good, whatever other windows (popups) are still up:
@@ -142,6 +147,7 @@ private:
     UsbDiskTab *m_usbDiskTab;
     QList<RibbonTab *> m_tabs;
     ScheduledDownload *m_scheduledDownload;
+    DatabaseChangeWatch *m_changeWatch;
 };
 
 } // namespace velora

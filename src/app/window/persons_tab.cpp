@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -263,7 +264,57 @@ void PersonsTab::firstShown()
 
 void PersonsTab::shown()
 {
+    if (m_deptsStale)
+        rebuildDeptTreeKeepingCurrent();
+    m_personsStale = false;
     showDeptPersons();
+}
+
+void PersonsTab::databaseChanged(bool departments)
+{
+    m_deptsStale = m_deptsStale || departments;
+    m_personsStale = true;
+    if (!isCurrent() || !databaseReady())
+        return;
+    const QStringList selected = selectedUserids();
+    if (m_deptsStale)
+        rebuildDeptTreeKeepingCurrent();
+    m_personsStale = false;
+    if (m_searched)
+        reloadPersons();
+    else
+        showDeptPersons();
+    selectPersons(selected);
+}
+
+void PersonsTab::rebuildDeptTreeKeepingCurrent()
+{
+    m_deptsStale = false;
+    const int node = currentDeptNode();
+    const int deptId = node >= 0 && node < m_depts.nodes.size() ? m_depts.nodes[node].deptId : -1;
+    const bool wasRoot = node >= 0 && node < m_depts.nodes.size() && m_depts.nodes[node].parent < 0;
+    buildDeptTree();
+    const QSignalBlocker block(m_deptTree);
+    for (QTreeWidgetItemIterator it(m_deptTree); *it; ++it) {
+        const int n = (*it)->data(0, DeptNodeRole).toInt();
+        if (n >= 0 && n < m_depts.nodes.size() && !wasRoot && m_depts.nodes[n].deptId == deptId) {
+            m_deptTree->setCurrentItem(*it);
+            break;
+        }
+    }
+}
+
+void PersonsTab::selectPersons(const QStringList &userids)
+{
+    QItemSelection selection;
+    for (const QString &id : userids) {
+        const int row = m_model->rowOfPerson(id);
+        if (row >= 0)
+            selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    }
+    if (!selection.isEmpty())
+        m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionChanged();
 }
 
 // --- departments --------------------------------------------------------------
@@ -294,6 +345,7 @@ void PersonsTab::showDeptPersons()
 {
     if (!databaseReady())
         return;
+    m_searched = false;
     const int node = currentDeptNode();
     if (node < 0 || node >= m_depts.nodes.size()) {
         loadPersons(PersonFilter::everyone());
@@ -518,6 +570,7 @@ void PersonsTab::searchPersons()
 {
     if (!databaseReady())
         return;
+    m_searched = true;
     loadPersons(PersonFilter::search(m_searchId->text(), m_searchName->text(), m_searchTerminal->text()));
 }
 

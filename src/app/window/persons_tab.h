@@ -60,6 +60,10 @@ public:
     void setPersonsEnabled(bool enabled);
     // The grid again with the last department or search, and the terminals of every person.
     void reloadPersons();
+    // Persons (and departments, when said) were changed elsewhere: the tree and
+    // the grid show the database again, keeping the department and the persons
+    // selected; while the tab is not shown, it catches up when it is.
+    void databaseChanged(bool departments);
 
     // The department tree and its menu.
     void buildDeptTree();
@@ -108,6 +112,8 @@ private:
     QToolButton *transferButton(Transfer kind) const;
     void updateTransferGroup();
     QStringList selectedUserids() const;
+    void rebuildDeptTreeKeepingCurrent();
+    void selectPersons(const QStringList &userids);
     bool databaseReady() const;
     void openEditor(bool adding, const QString &userid);
 
@@ -118,6 +124,9 @@ private:
     PersonGridModel *m_model;
     DeptTree m_depts;
     PersonFilter m_filter;
+    bool m_searched = false;  // the grid shows a search, not a department
+    bool m_personsStale = false;
+    bool m_deptsStale = false;
 
     QToolButton *m_add;
     QToolButton *m_modify;

@@ -1,5 +1,7 @@
 #include "store/db/schema_upgrade.h"
 
+#include "store/db/change_watch.h"
+
 #include "store/db/tdm.h"
 
 #include <QSqlQuery>
@@ -132,7 +134,13 @@ QStringList UpgradeSchema(const TDM &dm)
     if (!answers(dm, QStringLiteral("Select * from T_UpdateClient")))
         for (const QString &statement : upgradeStatements())
             dm.execJet(statement);
-    return ensureRecordKey(dm);
+    QStringList notices = ensureRecordKey(dm);
+    QString error;
+    if (!EnsureChangeNotices(dm, &error))
+        notices << QStringLiteral("The database does not let the station watch its tables (%1): terminals, persons and "
+                                  "settings changed by other stations show here only after a restart.")
+                       .arg(error);
+    return notices;
 }
 
 void EnsureUserCtrlLog(const TDM &dm)

@@ -13,8 +13,10 @@ class TDM;
 // already) without stopping the others. Never fails.
 //
 // Whatever the layout counted as, a record table without its unique key on
-// (Userid, CheckTime) gets it, where the stored rows allow. Returns what the
-// operator should hear (a key that rows stored twice keep out).
+// (Userid, CheckTime) gets it, where the stored rows allow, and on PostgreSQL
+// the watched tables tell their changes (EnsureChangeNotices). Returns what the
+// operator should hear (a key that rows stored twice keep out, tables that
+// cannot be watched).
 QStringList UpgradeSchema(const TDM &dm);
 
 // Creates the table of terminal operation logs when it is missing. Never fails.
