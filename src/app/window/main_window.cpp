@@ -556,6 +556,8 @@ void MainWindow::applyFamilyView()
     }
     // The persons tab shows a transfer command only while something runs it.
     m_personsTab->applyFamilyView(view);
+    // Fewer or more commands: the pages fit their groups anew.
+    m_ribbon->fitCaptions();
 }
 
 void MainWindow::changePassword()
