@@ -42,10 +42,28 @@ public:
         m_body = font(9, false);
         m_rowHeight = QFontMetrics(m_body, &m_writer).height() * 3 / 2;
         fitColumns();
+        // "Page N of M": the pages are laid out once without painting to count them.
+        m_counting = true;
+        layOut();
+        m_pageCount = m_pages;
+        m_counting = false;
+        m_pages = 0;
+        layOut();
+        m_painter.end();
+        return true;
+    }
+
+
+private:
+    // Every page from the first: painted, or only counted (m_counting).
+    void layOut()
+    {
         if (m_summary.rows.empty()) {
             startPage(m_options.departmentTitle);
-            m_painter.setFont(m_body);
-            m_painter.drawText(QRect(0, m_y, m_width, m_rowHeight), Qt::AlignVCenter, MessageText(Msg::NoRecordsFound));
+            if (!m_counting) {
+                m_painter.setFont(m_body);
+                m_painter.drawText(QRect(0, m_y, m_width, m_rowHeight), Qt::AlignVCenter, MessageText(Msg::NoRecordsFound));
+            }
         }
         QString dept;
         bool first = true;
@@ -65,11 +83,8 @@ public:
             drawRow(SummaryCells(row, m_words), row.marks, (shade++ % 2) == 1);
         }
         finishPage(false);
-        m_painter.end();
-        return true;
     }
 
-private:
     // The columns of a page (the department is its header), the marks last.
     static constexpr int Columns[] = {SummaryUserid,  SummaryName,    SummaryDay,     SummaryWeekday, SummaryFirstIn,
                                       SummaryLastOut, SummaryPresent, SummaryPunches, SummaryMarks};
@@ -118,27 +133,36 @@ private:
 
     void startPage(const QString &department)
     {
-        if (m_pages > 0)
-            m_writer.newPage();
+        const QFont title = font(16, true);
+        const int titleHeight = QFontMetrics(title, &m_writer).height();
+        const QFont info = font(10, false);
+        const int infoHeight = QFontMetrics(info, &m_writer).height();
+        // Title, company/department/period, rules, column captions: as painted below.
+        const int headerHeight = titleHeight + m_rowHeight / 3 + 2 * infoHeight + m_rowHeight / 3 + m_rowHeight;
         ++m_pages;
+        if (m_counting) {
+            m_y = headerHeight;
+            return;
+        }
+        if (m_pages > 1)
+            m_writer.newPage();
         m_y = 0;
         m_painter.setPen(Qt::black);
-        const QFont title = font(16, true);
         m_painter.setFont(title);
-        const int titleHeight = QFontMetrics(title, &m_writer).height();
         m_painter.drawText(QRect(0, m_y, m_width, titleHeight), Qt::AlignHCenter | Qt::AlignVCenter,
                            MessageText(SummaryMsg::Title));
         m_y += titleHeight + m_rowHeight / 3;
-        const QFont info = font(10, false);
         m_painter.setFont(info);
-        const int infoHeight = QFontMetrics(info, &m_writer).height();
-        const QString station = MessageText(SummaryMsg::Station).arg(m_options.stationName);
+        // Without a company name the line would say nothing: it is left out.
+        const QString company = m_options.stationName.trimmed();
+        const QString station = company.isEmpty() ? QString() : MessageText(SummaryMsg::Station).arg(company);
         const QString dept = MessageText(SummaryMsg::Department).arg(department);
         const QString period = MessageText(SummaryMsg::Period)
                                    .arg(m_summary.from.toString(QStringLiteral("yyyy-MM-dd")),
                                         m_summary.to.toString(QStringLiteral("yyyy-MM-dd")));
         const int third = m_width / 3;
-        m_painter.drawText(QRect(0, m_y, third, infoHeight), Qt::AlignLeft | Qt::AlignVCenter, station);
+        if (!station.isEmpty())
+            m_painter.drawText(QRect(0, m_y, third, infoHeight), Qt::AlignLeft | Qt::AlignVCenter, station);
         m_painter.drawText(QRect(third, m_y, third, infoHeight), Qt::AlignHCenter | Qt::AlignVCenter, dept);
         m_painter.drawText(QRect(2 * third, m_y, m_width - 2 * third, infoHeight), Qt::AlignRight | Qt::AlignVCenter, period);
         m_y += infoHeight;
@@ -159,11 +183,16 @@ private:
         m_painter.fillRect(QRect(0, m_y, m_width, m_rowHeight), QColor(0xD9, 0xE1, 0xF2));
         drawCells(header, font(9, true), 0);
         m_y += m_rowHeight;
+        Q_ASSERT(m_y == headerHeight);
         m_painter.drawLine(0, m_y, m_width, m_y);
     }
 
     void drawRow(const QStringList &cells, unsigned marks, bool shaded)
     {
+        if (m_counting) {
+            m_y += m_rowHeight;
+            return;
+        }
         if (shaded)
             m_painter.fillRect(QRect(0, m_y, m_width, m_rowHeight), QColor(0xF3, 0xF5, 0xF9));
         QStringList shown;
@@ -192,10 +221,12 @@ private:
 
     void finishPage(bool)
     {
+        if (m_counting)
+            return;
         m_painter.setPen(Qt::darkGray);
         m_painter.setFont(font(8, false));
         m_painter.drawText(QRect(0, m_height - m_rowHeight, m_width, m_rowHeight), Qt::AlignRight | Qt::AlignBottom,
-                           MessageText(SummaryMsg::Page).arg(m_pages));
+                           MessageText(SummaryMsg::Page).arg(m_pages).arg(m_pageCount));
         m_painter.setPen(Qt::black);
     }
 
@@ -211,6 +242,8 @@ private:
     int m_rowHeight = 0;
     int m_y = 0;
     int m_pages = 0;
+    int m_pageCount = 0;
+    bool m_counting = false;
 };
 
 } // namespace

@@ -29,6 +29,12 @@ SummaryWords SummaryWords::current()
     words.nextDay = MessageText(SummaryMsg::NextDay);
     for (const MessageKey &name : names)
         words.marks << MessageText(name);
+    words.markSeparator = MessageText(SummaryMsg::MarkSeparator);
+    // A language file keeps no blank at the end of a value: a separator of the
+    // Latin script gets the blank that follows it here.
+    if (!words.markSeparator.isEmpty() && words.markSeparator.back().unicode() < 0x80 &&
+        !words.markSeparator.back().isSpace())
+        words.markSeparator += QLatin1Char(' ');
     return words;
 }
 
@@ -38,7 +44,7 @@ QString SummaryWords::markNames(unsigned marks) const
     for (int bit = 0; bit < DayMarkCount; ++bit)
         if (marks & (1u << bit)) {
             if (!text.isEmpty())
-                text += QLatin1Char(' ');
+                text += markSeparator.isEmpty() ? QStringLiteral(" ") : markSeparator;
             text += this->marks.value(bit);
         }
     return text;

@@ -15,7 +15,7 @@ inline constexpr MessageKey Department{"MsgSummaryDepartment", u"部门：%1"};
 inline constexpr MessageKey Period{"MsgSummaryPeriod", u"期间：%1 至 %2"};
 inline constexpr MessageKey AllDepartments{"MsgSummaryAllDepts", u"全部部门"};
 inline constexpr MessageKey NoDepartment{"MsgSummaryNoDept", u"（无部门）"};
-inline constexpr MessageKey Page{"MsgSummaryPage", u"第 %1 页"};
+inline constexpr MessageKey Page{"MsgSummaryPage", u"第 %1 页，共 %2 页"};
 inline constexpr MessageKey Rules{"MsgSummaryRules", u"上班 %1，下班 %2，宽限 %3 分钟，每日从 %4:00 起算"};
 inline constexpr MessageKey Weekdays{"MsgSummaryWeekdays", u"周一,周二,周三,周四,周五,周六,周日"};
 inline constexpr MessageKey NextDay{"MsgSummaryNextDay", u"(+1)"};
@@ -32,6 +32,8 @@ inline constexpr MessageKey Late{"MsgMarkLate", u"迟到"};
 inline constexpr MessageKey Early{"MsgMarkEarly", u"早退"};
 inline constexpr MessageKey Weekend{"MsgMarkWeekend", u"周末"};
 inline constexpr MessageKey Absent{"MsgMarkAbsent", u"缺勤"};
+// Between two marks of one day.
+inline constexpr MessageKey MarkSeparator{"MsgMarkSeparator", u"、"};
 } // namespace SummaryMsg
 
 // The columns of the summary, in the order every view and file shows them.
@@ -45,6 +47,7 @@ struct SummaryWords {
     QStringList weekdays;  // Monday first
     QString nextDay;
     QStringList marks;     // in the order of the mark bits
+    QString markSeparator;
 
     static SummaryWords current();
     QString markNames(unsigned marks) const;
@@ -54,7 +57,7 @@ struct SummaryWords {
 // The column captions, from the main window's section of the language file
 // (grid column name + ".Caption", as the record grid's).
 QStringList SummaryColumnCaptions();
-// The names of a day's marks, separated by blanks.
+// The names of a day's marks, separated as the language separates a list.
 QString DayMarkNames(unsigned marks);
 // "周一" for 1 ... "周日" for 7.
 QString WeekdayName(int dayOfWeek);

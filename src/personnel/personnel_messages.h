@@ -32,6 +32,7 @@ inline constexpr MessageKey EnrollDuplicate{"Msg152", u"指纹重复，需要重
 inline constexpr MessageKey LoadingTemplates{"Msg153", u"正在加载指纹模板..."};
 inline constexpr MessageKey TemplatesLoaded{"Msg154", u"加载指纹模板完成"};
 inline constexpr MessageKey EnrollNotSaved{"MsgEnrollNotSaved", u"指纹模板文件未能保存（%s），请检查 Template 文件夹后重新登记"};
+inline constexpr MessageKey DiscardPersonChanges{"MsgDiscardPersonChanges", u"人员资料已修改但尚未保存，确定不保存就退出吗？"};
 inline constexpr MessageKey PersonNotSaved{"MsgPersonNotSaved", u"人员未能保存（%s），请检查数据库后重试"};
 inline constexpr MessageKey NoCamera{"MsgNoCamera", u"没有找到摄像头：请连接摄像头后重新打开本窗口，或用“照片处理”从图片文件选择照片"};
 inline constexpr MessageKey CameraUnavailable{"MsgCameraUnavailable", u"本程序未带摄像头支持（缺少 Qt Multimedia）：请用“照片处理”从图片文件选择照片"};

@@ -6,6 +6,8 @@
 #include "store/app_dir.h"
 #include "store/db_connection.h"
 
+#include <QFileInfo>
+
 namespace velora {
 
 namespace {
@@ -54,6 +56,7 @@ Settings Settings::load(const IniDocument &file)
                           .arg(s.NETPort);
     s.DeviceType = file.intValue(kSystem, QStringLiteral("DeviceType"), s.DeviceType);
     s.LastRunTime = QDateTime::fromString(file.value(kSystem, QStringLiteral("LastRunTime"), QString()), kTimeFormat);
+    s.LastSaveFolder = file.value(kSystem, QStringLiteral("LastSaveFolder"), QString());
     s.DBConnection = DbConnection::withoutPassword(file.value(kControl, QStringLiteral("DBConnection"), QString()));
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
     s.attendance = AttendanceRules::load(file, &s.problems);
@@ -155,6 +158,9 @@ bool Settings::save(const AppDir &appDir, std::initializer_list<Key> keys, QStri
         case Key::AutoDelRec:
             written = file.setValue(kControl, QStringLiteral("AutoDelRec"), QString::number(int(AutoDelRec)), &why);
             break;
+        case Key::LastSaveFolder:
+            written = file.setValue(kSystem, QStringLiteral("LastSaveFolder"), LastSaveFolder, &why);
+            break;
         case Key::DBConnection:
             // Never a password, whatever the member holds.
             written = file.setValue(kControl, QStringLiteral("DBConnection"), DbConnection::withoutPassword(DBConnection), &why);
@@ -167,6 +173,16 @@ bool Settings::save(const AppDir &appDir, std::initializer_list<Key> keys, QStri
         }
     }
     return true;
+}
+
+bool Settings::writeWhenMissing(const AppDir &appDir, QString *error) const
+{
+    if (QFileInfo::exists(appDir.settingsFile()))
+        return true;
+    return save(appDir,
+                {Key::Style, Key::COM_RespTimeout, Key::NET_RespTimeout, Key::AutoDisconnect, Key::EnableTTS,
+                 Key::NETPort, Key::AutoDelRec},
+                error);
 }
 
 } // namespace velora

@@ -29,6 +29,7 @@ struct Settings {
     // language files and settings files written by older stations).
     int AnsiCodePage = 936;
     QDateTime LastRunTime;  // when the window last closed
+    QString LastSaveFolder; // where the operator last saved an export; empty: none yet
     // [SYSCONTROL]
     QString Language = QStringLiteral("Chinese");
     // False when the file holds no language: the station then follows the desktop's.
@@ -72,11 +73,16 @@ struct Settings {
         Style, FormWidth, FormHeight, DeviceType, LastRunTime, Language, AdminPwd,
         // the base parameters, in the order the base-parameter dialog writes them
         COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS, NETPort, AutoDelRec,
-        DBConnection,
+        DBConnection, LastSaveFolder,
     };
+
     // Writes these keys of ZADeriz.dat from the members, one at a time, keeping
     // everything else. False (error: the file and why) at the first that fails.
     bool save(const AppDir &appDir, std::initializer_list<Key> keys, QString *error = nullptr) const;
+    // A station folder without ZADeriz.dat gets one with the colour scheme and
+    // the base parameters, so that the file the station's messages name can be
+    // opened from the first start. True when the file exists afterwards.
+    bool writeWhenMissing(const AppDir &appDir, QString *error = nullptr) const;
 };
 
 } // namespace velora

@@ -323,7 +323,7 @@ private slots:
                                                          "print('|'.join([r for r in rows if r[1]=='1002' and r[3]=='2026-03-02'][0]))"),
                                           csv);
         QCOMPARE(csvRows, QStringLiteral("%1\n部门|编号|姓名|日期|星期|首次签到|最后签退|在岗时长|打卡次数|标记\n"
-                                         "生产部|1002|李四|2026-03-02|周一|09:10:00|||1|单次打卡 有签到无签退 迟到\n")
+                                         "生产部|1002|李四|2026-03-02|周一|09:10:00|||1|单次打卡、有签到无签退、迟到\n")
                               .arg(s.rows.size() + 1));
 
         options.format = SummaryFormat::Text;
@@ -363,6 +363,26 @@ private slots:
         QVERIFY(render.waitForFinished(60000));
         QCOMPARE(render.exitCode(), 0);
         QVERIFY(QFile::exists(prefix + QStringLiteral("-1.png")));
+        // Every page counts itself among all; the company heads it; the marks stand apart.
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        auto pdfText = [&pdftotext](const QString &file) {
+            QProcess p;
+            p.start(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString pages = pdfText(pdf);
+        for (int page = 1; page <= 3; ++page)
+            QVERIFY2(pages.contains(QStringLiteral("第 %1 页，共 3 页").arg(page)), qPrintable(pages));
+        QVERIFY2(pages.contains(QStringLiteral("单位：总公司")), qPrintable(pages));
+        QVERIFY2(pages.contains(QStringLiteral("单次打卡、有签到无签退、迟到")), qPrintable(pages));
+        // Without a company name there is no empty company line.
+        options.stationName.clear();
+        const QString unnamed = dir.filePath(QStringLiteral("unnamed.pdf"));
+        QVERIFY2(WriteSummaryReportToFile(s, options, unnamed, &error), qPrintable(error));
+        const QString unnamedText = pdfText(unnamed);
+        QVERIFY2(!unnamedText.contains(QStringLiteral("单位")), qPrintable(unnamedText));
+        QVERIFY(unnamedText.contains(QStringLiteral("第 2 页，共 3 页")));
     }
 };
 

@@ -2,11 +2,13 @@
 #include "store/app_dir.h"
 #include "store/db_connection.h"
 #include "common/ini_file.h"
+#include "store/save_folder.h"
 #include "store/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -326,6 +328,66 @@ private slots:
         const Settings s = Settings::load(IniFile(path));
         QCOMPARE(s.NETPort, 5010);
         QCOMPARE(s.NET_RespTimeout, 5);
+    }
+
+    void missingFileIsWrittenOnce()
+    {
+        QTemporaryDir dir;
+        const AppDir appDir(dir.path());
+        Settings s;
+        s.NETPort = 5012;
+        QString error;
+        QVERIFY2(s.writeWhenMissing(appDir, &error), qPrintable(error));
+        const Settings read = Settings::load(appDir);
+        QCOMPARE(read.NETPort, 5012);
+        QCOMPARE(read.COM_RespTimeout, 2);
+        QVERIFY(readFile(appDir.settingsFile()).contains("NET_RespTimeout=5"));
+        // An existing file is the operator's: nothing in it changes.
+        writeFile(appDir.settingsFile(), "[SYSCONTROL]\nNETPort=6000\n");
+        QVERIFY(s.writeWhenMissing(appDir, &error));
+        QCOMPARE(readFile(appDir.settingsFile()), QByteArray("[SYSCONTROL]\nNETPort=6000\n"));
+    }
+
+    void lastSaveFolderIsKept()
+    {
+        QTemporaryDir dir;
+        const AppDir appDir(dir.path());
+        Settings s;
+        s.LastSaveFolder = dir.filePath("exports");
+        QVERIFY(s.save(appDir, {Settings::Key::LastSaveFolder}));
+        QCOMPARE(Settings::load(appDir).LastSaveFolder, dir.filePath("exports"));
+        QCOMPARE(Settings().LastSaveFolder, QString());
+    }
+
+    void saveDialogFolder()
+    {
+        // A home of our own, without a desktop's folder list: documents are ~/Documents.
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+        const QString documents = home.filePath("Documents");
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+        // Without a documents folder: home; never the current folder.
+        QCOMPARE(ProposedSaveFolder(QString()), home.path());
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(ProposedSaveFolder(QString()), documents);
+        // The last folder used wins while it exists.
+        const QString last = home.filePath("exports/2026");
+        QVERIFY(QDir().mkpath(last));
+        QCOMPARE(ProposedSaveFolder(last), last);
+        QCOMPARE(SaveFolderOf(last + "/records.csv"), last);
+        QVERIFY(QDir(home.filePath("exports")).removeRecursively());
+        QCOMPARE(ProposedSaveFolder(last), documents);
+        QCOMPARE(SaveFolderOf(QString()), QString());
+
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/station.h"
 #include "app/window/ribbon_tab.h"
+#include "app/window/save_file_dialog.h"
 #include "attendance_summary/summary_pdf.h"
 #include "export/export_messages.h"
 #include "personnel/departments.h"
@@ -9,7 +10,6 @@
 #include "ui/message_box.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -140,11 +140,7 @@ DailySummaryView::DailySummaryView(WindowFrame &frame, QWidget *parent)
     connect(m_make, &QPushButton::clicked, this, &DailySummaryView::refresh);
     connect(m_export, &QPushButton::clicked, this, &DailySummaryView::exportSummary);
     connect(m_dept, &QComboBox::activated, this, &DailySummaryView::refresh);
-    chooseFile = [this](const QString &filter) {
-        // The station asks about an existing file itself, after the extension rule.
-        return QFileDialog::getSaveFileName(m_frame.dialogParent(), QString(), QString(), filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
-    };
+    chooseFile = [this](const QString &filter) { return AskSaveFileName(m_frame, filter); };
 }
 
 void DailySummaryView::setPeriod(const QDate &from, const QDate &to)

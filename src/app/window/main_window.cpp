@@ -470,6 +470,9 @@ bool MainWindow::startUp()
     QString error;
     if (!m_station->appDir.prepare(&error))
         ShowNotice(this, error);
+    // The settings file is named in messages long before the first exit writes it.
+    else if (!m_station->settings.writeWhenMissing(m_station->appDir, &error))
+        m_station->notices << QStringLiteral("The settings file could not be created (%1).").arg(error);
     GbToBig5TableSize();  // the conversion tables are built now, not during an operation
     if (!login())
         return false;
@@ -605,6 +608,8 @@ void MainWindow::applyFamilyView()
     }
     // The persons tab shows a transfer command only while something runs it.
     m_personsTab->applyFamilyView(view);
+    // Fewer or more commands: the pages fit their groups anew.
+    m_ribbon->fitCaptions();
 }
 
 void MainWindow::changePassword()

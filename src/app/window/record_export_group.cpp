@@ -3,6 +3,7 @@
 #include "app/core/station.h"
 #include "app/window/ribbon.h"
 #include "app/window/ribbon_tab.h"
+#include "app/window/save_file_dialog.h"
 #include "common/event_pump.h"
 #include "export/export_messages.h"
 #include "export/record_export.h"
@@ -10,7 +11,6 @@
 #include "ui/message_box.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -123,11 +123,7 @@ RecordExportGroup::RecordExportGroup(WindowFrame &frame, RibbonPage &page, QObje
     connect(m_format, &QComboBox::currentIndexChanged, this, &RecordExportGroup::formatChanged);
     formatChanged();
 
-    chooseFile = [this](const QString &filter) {
-        // The station asks about an existing file itself, after the extension rule.
-        return QFileDialog::getSaveFileName(m_frame.dialogParent(), QString(), QString(), filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
-    };
+    chooseFile = [this](const QString &filter) { return AskSaveFileName(m_frame, filter); };
 }
 
 void RecordExportGroup::formatChanged()

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -93,6 +94,21 @@ QToolButton *RibbonGroup::addSmallButton(const QString &objectName, const QStrin
     return button;
 }
 
+void RibbonGroup::setCompact(bool compact)
+{
+    m_compact = compact;
+    for (QToolButton *button : findChildren<QToolButton *>()) {
+        if (button->property("localizeKind").toString() != QLatin1String("largeButton"))
+            continue;
+        button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+        button->setMinimumWidth(0);
+        button->setMinimumWidth(compact ? button->sizeHint().width() : std::max(kLargeButtonWidth, button->sizeHint().width()));
+    }
+    // The page measures its groups right away: their cached sizes go now, not at the next layout pass.
+    m_row->invalidate();
+    updateGeometry();
+}
+
 void RibbonGroup::addWidget(QWidget *widget)
 {
     widget->setParent(this);
@@ -130,6 +146,34 @@ void RibbonPage::wheelEvent(QWheelEvent *event)
         return;
     }
     QScrollArea::wheelEvent(event);
+}
+
+void RibbonPage::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitWidth();
+}
+
+void RibbonPage::fitWidth()
+{
+    // Fitting the scroll area may show or hide its scroll bar, which resizes the page again.
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    QList<RibbonGroup *> groups;
+    for (int i = 0; i < m_groups->count(); ++i)
+        if (auto *group = qobject_cast<RibbonGroup *>(m_groups->itemAt(i)->widget()))
+            groups << group;
+    for (RibbonGroup *group : groups)
+        group->setCompact(false);
+    const int room = viewport()->width();
+    for (auto it = groups.rbegin(); it != groups.rend() && widget()->minimumSizeHint().width() > room; ++it)
+        if (!(*it)->isHidden())
+            (*it)->setCompact(true);
+    // The scroll area follows a content that grew by itself, not one that shrank.
+    QEvent fit(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &fit);
+    m_fitting = false;
 }
 
 RibbonGroup *RibbonPage::addGroup(const QString &objectName, const QString &caption)
@@ -214,17 +258,10 @@ void Ribbon::addQuickAccess(QWidget *widget)
 
 void Ribbon::fitCaptions()
 {
-    for (QToolButton *button : findChildren<QToolButton *>())
-        if (button->property("localizeKind").toString() == QLatin1String("largeButton"))
-            button->setMinimumWidth(std::max(kLargeButtonWidth, button->sizeHint().width()));
-    // A page widened for longer captions narrows again for shorter ones: the
-    // scroll area fits its content anew (it does so by itself only when it grows).
-    for (int i = 0; i < count(); ++i) {
-        if (auto *page = qobject_cast<RibbonPage *>(widget(i))) {
-            QEvent fit(QEvent::LayoutRequest);
-            QCoreApplication::sendEvent(page, &fit);
-        }
-    }
+    // A page widened for longer captions narrows again for shorter ones.
+    for (int i = 0; i < count(); ++i)
+        if (auto *page = qobject_cast<RibbonPage *>(widget(i)))
+            page->fitWidth();
 }
 
 void Ribbon::setPageVisible(RibbonPage *page, bool visible)

@@ -20,26 +20,36 @@ public:
     QToolButton *addLargeButton(const QString &objectName, const QString &caption, const QIcon &icon = {});
     QToolButton *addSmallButton(const QString &objectName, const QString &caption, const QIcon &icon = {});
     void addWidget(QWidget *widget);
+    // Compact: the large buttons show only their icons (the caption stays in
+    // the tool tip), for a page that would not fit the window otherwise.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
 
 private:
     QHBoxLayout *m_row;
+    bool m_compact = false;
     QWidget *m_smallColumn = nullptr;
 };
 
 // One page of the ribbon: its groups side by side. A page wider than the
-// window scrolls sideways (scroll bar, or the mouse wheel over the page), so
-// that every command stays reachable on a small screen.
+// window first makes its groups compact, from the last one on; when even that
+// is not enough it scrolls sideways (scroll bar, or the mouse wheel over the
+// page), so that every command stays reachable on a small screen.
 class RibbonPage : public QScrollArea {
     Q_OBJECT
 public:
     explicit RibbonPage(const QString &objectName, QWidget *parent = nullptr);
     RibbonGroup *addGroup(const QString &objectName, const QString &caption);
+    // Makes as few groups compact as the width of the page allows.
+    void fitWidth();
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QHBoxLayout *m_groups;
+    bool m_fitting = false;
 };
 
 // The command bar of the main window: tabs of pages, the application menu on

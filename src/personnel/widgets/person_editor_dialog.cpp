@@ -158,6 +158,7 @@ PersonEditorDialog::PersonEditorDialog(PersonEditorSetup setup, Mode mode, const
         startAdd();
     else
         loadPerson(userid);
+    markUnchanged();
 }
 
 PersonEditorDialog::~PersonEditorDialog()
@@ -684,6 +685,30 @@ PersonRecord PersonEditorDialog::record() const
     return p;
 }
 
+QStringList PersonEditorDialog::fieldState() const
+{
+    const PersonRecord p = record();
+    QStringList state{p.userid,   p.cardnum,   p.name,      p.pwd,       p.sex,         QString::number(p.deptid),
+                      QString::number(p.groupid), p.administrator ? QStringLiteral("1") : QStringLiteral("0"),
+                      QString::number(m_verifyList->currentIndex()), m_verifyMask->text(), p.idCard, p.nation,
+                      p.birthday, p.employDate, p.duty, p.polity, p.educated, p.specialty, p.telephone, p.mobile,
+                      p.nativePlace, p.address, QString::fromLatin1(p.picture.toBase64())};
+    // An enrolled finger is on disk already, but leaving a new person takes it away again.
+    for (int n = 1; n <= 10; ++n)
+        state << (m_fingerTicks[n]->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    return state;
+}
+
+void PersonEditorDialog::markUnchanged()
+{
+    m_unchangedState = fieldState();
+}
+
+bool PersonEditorDialog::hasUnsavedChanges() const
+{
+    return fieldState() != m_unchangedState;
+}
+
 bool PersonEditorDialog::numberLeft()
 {
     if (m_mode != Mode::Add || !m_number->isEnabled())
@@ -768,6 +793,7 @@ bool PersonEditorDialog::save()
         return false;
     }
     m_savedAny = true;
+    markUnchanged();
     if (adding) {
         m_mode = Mode::Modify;
         m_number->setEnabled(false);
@@ -790,6 +816,7 @@ void PersonEditorDialog::newPerson()
 {
     startAdd();
     m_pages->setCurrentIndex(0);
+    markUnchanged();
 }
 
 void PersonEditorDialog::leave()
@@ -809,14 +836,19 @@ void PersonEditorDialog::leave()
 
 void PersonEditorDialog::reject()
 {
+    // Escape and the window's close button are easily hit by mistake: typed
+    // details are only thrown away when the operator says so.
+    if (hasUnsavedChanges() && !AskYesNo(this, MessageText(Msg::DiscardPersonChanges), true))
+        return;
     leave();
 }
 
 void PersonEditorDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_enrollment)
-        m_enrollment->stop();
+    // Closing asks through reject() first; the operator may keep the editor.
     QDialog::closeEvent(event);
+    if (event->isAccepted() && m_enrollment)
+        m_enrollment->stop();
 }
 
 void PersonEditorDialog::showEvent(QShowEvent *event)

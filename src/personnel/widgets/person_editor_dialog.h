@@ -78,6 +78,9 @@ public:
     bool numberLeft();
     bool cardLeft();
 
+    // Whether anything differs from what was loaded or last saved.
+    bool hasUnsavedChanges() const;
+
     bool scannerPresent() const { return m_scannerOpen; }
     bool savedAny() const { return m_savedAny; }
     QString info() const;
@@ -111,6 +114,8 @@ private:
     void loadPerson(const QString &userid);
     void clearFields();
     PersonRecord record() const;
+    QStringList fieldState() const;
+    void markUnchanged();
     void showFingerTicks();
     void setInfo(const QString &text, const QColor &color);
     void setEnrolling(bool enrolling);
@@ -127,6 +132,7 @@ private:
     bool m_savedAny = false;
     bool m_checkingField = false;
     QByteArray m_photo;
+    QStringList m_unchangedState;
 
     std::unique_ptr<FingerprintScanner> m_scanner;
     bool m_scannerOpen = false;

@@ -60,12 +60,12 @@ private slots:
         QTest::newRow("everyone")
             << day + QStringList{"--format", "txt", "-o", "-"} << 0
             << header + QStringLiteral("生产部\t1\t甲\t2026-03-02\t周一\t08:50:00\t18:10:00\t9:20\t2\t\r\n"
-                                       "行政部\t2\t乙\t2026-03-02\t周一\t09:30:00\t\t\t1\t单次打卡 有签到无签退 迟到\r\n")
+                                       "行政部\t2\t乙\t2026-03-02\t周一\t09:30:00\t\t\t1\t单次打卡、有签到无签退、迟到\r\n")
             << QStringList{};
         QTest::newRow("one department") << day + QStringList{"--dept", "行政部", "--format", "csv", "--separator", ";", "-o", "-"}
                                         << 0
                                         << QStringLiteral("部门,编号,姓名,日期,星期,首次签到,最后签退,在岗时长,打卡次数,标记\r\n"
-                                                          "行政部,2,乙,2026-03-02,周一,09:30:00,,,1,单次打卡 有签到无签退 迟到\r\n")
+                                                          "行政部,2,乙,2026-03-02,周一,09:30:00,,,1,单次打卡、有签到无签退、迟到\r\n")
                                         << QStringList{};
         QTest::newRow("unknown department")
             << day + QStringList{"--dept", "后勤部", "--format", "csv", "-o", "-"} << 1 << ""

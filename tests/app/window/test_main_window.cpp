@@ -128,9 +128,16 @@ private slots:
         QTemporaryDir dir;
         Boxes boxes;
         MainWindow window{AppDir(dir.path())};
+        QVERIFY(!QFile::exists(dir.filePath("ZADeriz.dat")));
         QVERIFY(window.startUp());
         QVERIFY(window.station().databaseConnected);
         QCOMPARE(window.station().list.rowCount(), 0);
+        // The settings file is there from the first start, with the defaults.
+        const IniFile settingsFile(dir.filePath("ZADeriz.dat"));
+        QVERIFY(QFile::exists(settingsFile.path()));
+        QCOMPARE(settingsFile.value("SYSCONTROL", "NETPort", QString()), QStringLiteral("5010"));
+        QCOMPARE(settingsFile.value("SYSCONTROL", "NET_RespTimeout", QString()), QStringLiteral("5"));
+        QCOMPARE(settingsFile.value("System", "Style", QString()), QStringLiteral("Blue"));
         QVERIFY(window.windowTitle().endsWith(" V3.9.8"));
         for (const char *sub : {"Log", "Template", "AttPic"})
             QVERIFY(QDir(dir.filePath(sub)).exists());

@@ -352,6 +352,73 @@ private slots:
         QCOMPARE(b.column(QStringLiteral("Select UserFlag from Userinfo where Userid='501'")), QString::number(0xC8));
     }
 
+    void escapeAsksOnlyWhenChanged()
+    {
+        EditorBench b;
+        PersonRecord p;
+        p.userid = QStringLiteral("610");
+        p.name = QStringLiteral("林静");
+        p.deptid = b.sales;
+        QCOMPARE(AddPerson(b.dm, p, {}), SaveResult::Saved);
+        auto escape = [](PersonEditorDialog &e) {
+            QWidget *target = e.focusWidget() ? e.focusWidget() : &e;
+            QTest::keyClick(target, Qt::Key_Escape);
+        };
+        auto shown = [](PersonEditorDialog &e) {
+            e.show();
+            return QTest::qWaitForWindowExposed(&e);
+        };
+
+        // Nothing changed: Escape closes at once.
+        std::unique_ptr<PersonEditorDialog> e = b.open(5, PersonEditorDialog::Mode::Modify, p.userid);
+        QVERIFY(shown(*e));
+        QVERIFY(!e->hasUnsavedChanges());
+        escape(*e);
+        QVERIFY(!e->isVisible());
+        QCOMPARE(e->result(), int(QDialog::Rejected));
+        QVERIFY(b.boxes.texts.isEmpty());
+
+        // A changed name: Escape asks; No keeps the editor and what was typed.
+        e = b.open(5, PersonEditorDialog::Mode::Modify, p.userid);
+        QVERIFY(shown(*e));
+        field<QLineEdit>(*e, "L_xm")->setText(QStringLiteral("林静怡"));
+        QVERIFY(e->hasUnsavedChanges());
+        b.boxes.answer = false;
+        escape(*e);
+        QCOMPARE(b.boxes.texts, QStringList{QStringLiteral("人员资料已修改但尚未保存，确定不保存就退出吗？")});
+        QVERIFY(e->isVisible());
+        QCOMPARE(field<QLineEdit>(*e, "L_xm")->text(), QStringLiteral("林静怡"));
+        // The window's close button asks the same way.
+        QVERIFY(!e->close());
+        QCOMPARE(b.boxes.texts.size(), 2);
+        QVERIFY(e->isVisible());
+        // Yes leaves without saving.
+        b.boxes.answer = true;
+        escape(*e);
+        QCOMPARE(b.boxes.texts.size(), 3);
+        QVERIFY(!e->isVisible());
+        QCOMPARE(LoadPersonRecord(b.dm, p.userid)->name, QStringLiteral("林静"));
+
+        // A new person with nothing typed closes without asking; a typed number asks.
+        b.boxes.texts.clear();
+        e = b.open(5, PersonEditorDialog::Mode::Add);
+        QVERIFY(shown(*e));
+        escape(*e);
+        QVERIFY(!e->isVisible());
+        QVERIFY(b.boxes.texts.isEmpty());
+        e = b.open(5, PersonEditorDialog::Mode::Add);
+        QVERIFY(shown(*e));
+        b.boxes.answer = false;
+        QTest::keyClicks(field<QLineEdit>(*e, "L_bh"), QStringLiteral("611"));
+        escape(*e);
+        QCOMPARE(b.boxes.texts.size(), 1);
+        QVERIFY(e->isVisible());
+        // Once saved the same fields count as unchanged again.
+        b.boxes.answer = false;  // "continue adding?": no, the editor closes
+        QVERIFY(e->save());
+        QVERIFY(!e->hasUnsavedChanges());
+    }
+
     void enrollAndLeave()
     {
         EditorBench b;
