@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 namespace velora {
@@ -29,7 +30,14 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
     // The query opens on the current month: a day just begun usually has nothing to show.
     const QDate today = m_frame.station().clock.now().date();
     const QDate monthStart(today.year(), today.month(), 1);
-    auto dateField = [&](const char *name, const QString &caption, const QDate &date) {
+    // The two dates with their captions beside them and the count of the last
+    // query under them: three rows, as narrow as the group can be.
+    auto *fields = new QWidget;
+    auto *grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
+    auto dateField = [&](const char *name, const QString &caption, const QDate &date, int row) {
         auto *edit = new QDateEdit(date);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setProperty("localizeKind", QStringLiteral("datePicker"));
@@ -39,26 +47,21 @@ RecordsTab::RecordsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
         label->setObjectName(QStringLiteral("L_") + QString::fromLatin1(name));
         label->setProperty("localizeKind", QStringLiteral("none"));
         label->setBuddy(edit);
-        auto *column = new QWidget;
-        auto *rows = new QVBoxLayout(column);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->addWidget(label);
-        rows->addWidget(edit);
-        query->addWidget(column);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
         return edit;
     };
-    m_from = dateField("E_From", QStringLiteral("开始日期"), monthStart);
-    m_to = dateField("E_To", QStringLiteral("结束日期"), monthStart.addMonths(1).addDays(-1));
+    m_from = dateField("E_From", QStringLiteral("开始日期"), monthStart, 0);
+    m_to = dateField("E_To", QStringLiteral("结束日期"), monthStart.addMonths(1).addDays(-1), 1);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("L_RecordCount"));
+    m_count->setProperty("localizeKind", QStringLiteral("none"));
+    grid->addWidget(m_count, 2, 0, 1, 2);
+    query->addWidget(fields);
     QStyle *st = ribbon.style();
     connect(query->addLargeButton(QStringLiteral("S_Search"), QStringLiteral("查询记录"), st->standardIcon(QStyle::SP_FileDialogContentsView)),
             &QToolButton::clicked, this, &RecordsTab::searchRecords);
     m_export = new RecordExportGroup(frame, m_page, this);
-    m_count = new QLabel;
-    m_count->setObjectName(QStringLiteral("L_RecordCount"));
-    m_count->setProperty("localizeKind", QStringLiteral("none"));
-    // Wide enough for a year of a large fleet's records without clipping.
-    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(MessageText(Msg::RecordsFound).arg(99999999)) + 8);
-    query->addWidget(m_count);
 
     m_grid->setModel(m_model);
     // A header click sorts in the database; a third click returns to the query's own order.

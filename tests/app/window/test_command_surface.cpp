@@ -554,9 +554,6 @@ private slots:
                                    .arg(page->viewport()->width());
             }
         }
-        // Known: the records tab's export options (field list, separators) are
-        // wider than 1280 pixels in English even with every group compact.
-        QEXPECT_FAIL("English", "the English records tab still scrolls at 1280 pixels", Continue);
         QVERIFY2(tooWide.isEmpty(), qPrintable(language + QStringLiteral(": ") + tooWide.join(QStringLiteral("; "))));
         const char *names[5] = {"terminals", "real_time", "persons", "records", "usb_disk"};
         window.station().settings.DeviceType = 5;
