@@ -7,6 +7,8 @@ namespace velora {
 // The messages of departments, persons and permissions (section [Message]).
 namespace Msg {
 inline constexpr MessageKey DepartmentNameTaken{"Msg79", u"输入的部门名称与已有部门重复！"};
+inline constexpr MessageKey FieldHiddenByFamily{
+    "MsgFieldHiddenByFamily", u"本站的设备系列是 %1（DeviceType），该系列的考勤机不保存此项。终端另有其它系列时，同步一次终端时间，本站就会按终端型号确定系列。"};
 inline constexpr MessageKey ConfirmDeleteDepartment{"Msg80", u" 确定要删除当前选择的部门吗？"};
 inline constexpr MessageKey ConfirmDeletePersons{"Msg81", u"确定要删除选中的员工吗？"};
 inline constexpr MessageKey ConfirmCopyPermissions{"Msg113", u"确定要复制选择人员的功能权限吗？"};

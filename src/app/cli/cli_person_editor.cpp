@@ -70,6 +70,15 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (c.isSet(option))
             *field = c.value(option);
     };
+    // A field the station's device family hides: which setting hides it, and how it is set.
+    auto refuseForFamily = [&](const char *option, const char *what) {
+        return refuse(QStringLiteral("--%1: this station is set to device family %2 (DeviceType in %3), whose terminals "
+                                     "keep no %4. When your terminals keep them, set their clocks once (velora-cli "
+                                     "sync-time): the station then takes the family from their models.")
+                          .arg(QLatin1String(option))
+                          .arg(family)
+                          .arg(c.station.appDir.settingsFile(), QLatin1String(what)));
+    };
     text("name", &p->name);
     if (p->name.size() > 50)
         return refuse(QStringLiteral("--name: at most 50 characters"));
@@ -78,12 +87,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (!digitsOnly(card) || card.size() > 10)
             return refuse(QStringLiteral("--card: up to 10 digits (empty to remove the card)"));
         if (!card.isEmpty() && !layout.cardEnabled)
-            return refuse(QStringLiteral("--card: this station is set to device family %1 (DeviceType in %2), whose "
-                                         "terminals keep no card numbers. When your terminals keep cards, set their "
-                                         "clocks once (velora-cli sync-time): the station then takes the family from "
-                                         "their models.")
-                              .arg(family)
-                              .arg(c.station.appDir.settingsFile()));
+            return refuseForFamily("card", "card numbers");
         if (!card.isEmpty() && CardNumberTaken(c.station.tdm, p->userid, card))
             return refuse(MessageText(Msg::CardNumberTaken));
         p->cardnum = card;
@@ -93,12 +97,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (!digitsOnly(pwd) || pwd.size() > 6)
             return refuse(QStringLiteral("--password: up to 6 digits (empty to remove the password)"));
         if (!pwd.isEmpty() && !layout.passwordEnabled)
-            return refuse(QStringLiteral("--password: this station is set to device family %1 (DeviceType in %2), "
-                                         "whose terminals keep no passwords. When your terminals keep passwords, set "
-                                         "their clocks once (velora-cli sync-time): the station then takes the family "
-                                         "from their models.")
-                              .arg(family)
-                              .arg(c.station.appDir.settingsFile()));
+            return refuseForFamily("password", "passwords");
         p->pwd = pwd;
     }
     text("sex", &p->sex);

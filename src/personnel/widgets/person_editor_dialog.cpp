@@ -463,6 +463,10 @@ void PersonEditorDialog::applyFamilyLayout()
     m_group->setEnabled(l.groupEnabled);
     m_userType->setEnabled(l.userTypeEnabled);
     m_password->setEnabled(l.passwordEnabled);
+    // A grey field says why it is grey and how the family is set.
+    const QString hidden = MessageText(Msg::FieldHiddenByFamily).arg(m_setup.family);
+    m_card->setToolTip(l.cardEnabled ? QString() : hidden);
+    m_password->setToolTip(l.passwordEnabled ? QString() : hidden);
     m_verifyList->setVisible(!l.verifyMaskShown);
     m_verifyMask->setVisible(l.verifyMaskShown);
     m_verifyList->setEnabled(l.verifyListEnabled);
