@@ -714,6 +714,24 @@ private slots:
         QVERIFY(note->isHidden());
     }
 
+    // A station at the default family 0 whose terminal is an R16+ (family 3):
+    // the first operation that read the model says so once in the pane.
+    void familyOfTheModelsIsToldOnce()
+    {
+        Boxes boxes;
+        StationWithTerminal station(2);
+        QVERIFY(station.registerTerminal());
+        MainWindow &window = station.window;
+        QCOMPARE(window.station().settings.DeviceType, 0);
+        const QString told = QStringLiteral("终端型号（R16+）属于设备系列 3，而本站设置的系列是 0");
+        auto timesTold = [&] { return window.messagePane().toPlainText().count(told); };
+        window.terminalsTab().readNewRecords();
+        QTRY_COMPARE(timesTold(), 1);
+        window.terminalsTab().readNewRecords();
+        QCoreApplication::processEvents();  // the check runs once the command is through
+        QCOMPARE(timesTold(), 1);
+    }
+
     // The terminal list shows words for its codes, and when each terminal last
     // answered; a failed download says so in the list and the message pane.
     void listWordsAfterAFailedDownload()
