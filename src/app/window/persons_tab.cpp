@@ -694,9 +694,13 @@ void PersonsTab::importPersonsFrom(const QString &path)
                                         : QStringLiteral("%1: %2").arg(path, r.error));
     reloadPersons();
     // The rows before a line that stopped the reading are added: the counts say so.
+    // The message pane is behind the person grid: the box says where the lines are.
+    const QString listed = r.refused.isEmpty() && r.error.isEmpty()
+                               ? QString()
+                               : QStringLiteral("\n") + MessageText(Msg::ImportRefusalsListed);
     if (r.error.isEmpty() || r.added > 0 || !r.refused.isEmpty())
         ShowNotice(m_frame.dialogParent(),
-                   MessageText(Msg::ImportResult).arg(r.added).arg(static_cast<int>(r.refused.size())));
+                   MessageText(Msg::ImportResult).arg(r.added).arg(static_cast<int>(r.refused.size())) + listed);
     else
         ShowNotice(m_frame.dialogParent(), r.errorLine > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(r.errorLine).arg(r.error)
                                                            : QStringLiteral("%1: %2").arg(path, r.error));

@@ -537,7 +537,7 @@ private slots:
         import->click();
         QCOMPARE(chosen, 1);
         QCOMPARE(st.boxes.texts.mid(before),
-                 (QStringList{QStringLiteral("导入的人员是否获得所勾选考勤机（2）的权限？"), QStringLiteral("新增 2 人，拒绝 2 人")}));
+                 (QStringList{QStringLiteral("导入的人员是否获得所勾选考勤机（2）的权限？"), QStringLiteral("新增 2 人，拒绝 2 人\n被拒绝的行及原因列在“考勤机管理”页的信息栏中。")}));
         const QString pane = st.window.messagePane().toPlainText();
         QVERIFY2(pane.contains(path + QStringLiteral(":4: ")), qPrintable(pane));
         QVERIFY2(pane.contains(path + QStringLiteral(":5: ")), qPrintable(pane));
