@@ -130,7 +130,7 @@ void PersonTransferCommands::syncTerminals()
         return;
 
     // The copy ticks the source, then the targets, as it goes.
-    QList<int> ticked = list.tickedRows();
+    const QList<int> ticked = list.tickedRows();
     PersonTransferContext context(station.tdm, station.appDir.path(), station.settings.AutoDisconnect);
     if (setPersonViewsEnabled)
         setPersonViewsEnabled(false);
@@ -139,7 +139,9 @@ void PersonTransferCommands::syncTerminals()
         list.setTicked(row, ticked.contains(row));
     if (setPersonViewsEnabled)
         setPersonViewsEnabled(true);
-    if (!copied)
+    if (!copied && context.backedUp.isEmpty() && list.row(source).connected != QLatin1String("1"))
+        station.session.surface().infoLog(MessageText(Msg::SyncSourceUnread).arg(sourceCaption));
+    else if (!copied)
         station.session.surface().infoLog(MessageText(Msg::SyncIncomplete));
     // The targets' UserPower rows are new: the grid's "机器" column shows them.
     if (permissionsChanged)

@@ -154,6 +154,16 @@ private slots:
         QCOMPARE(window.personsTab().personModel().rowCount(), 6);
         QVERIFY(window.messagePane().toPlainText().contains(QStringLiteral("2[仓库]")));
         QVERIFY(!window.messagePane().toPlainText().contains(QStringLiteral("并非每台考勤机")));
+
+        // A source that cannot be read sends nothing and says so.
+        TerminalRow source = list.row(0);
+        source.address = QStringLiteral("127.0.0.1:1");  // nothing listens there
+        list.updateRow(0, source);
+        copy.persons.clear();
+        sync->click();
+        QCOMPARE(copy.persons.size(), 0);
+        QVERIFY(window.messagePane().toPlainText().contains(QStringLiteral("未能读取考勤机 1[前台] 的人员，没有发送任何人员")));
+        QCOMPARE(list.tickedRows(), (QList<int>{0, 1}));
         SetMessageBoxHook({});
     }
 };
