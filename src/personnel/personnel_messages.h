@@ -15,6 +15,11 @@ inline constexpr MessageKey ConfirmCopyPermissions{"Msg113", u"确定要复制�
 inline constexpr MessageKey CopyPermissionsDone{"Msg114", u"复制选择人员的功能权限完成！"};
 inline constexpr MessageKey NoSuchPerson{"Msg115", u"输入的人员编号不存在，请检查！"};
 inline constexpr MessageKey NoPersonSelected{"NoSelected", u"尚未选择人员！"};
+// Persons from a CSV file.
+inline constexpr MessageKey ImportUnreadable{"MsgImportUnreadable", u"无法读取文件 %1：%2"};
+inline constexpr MessageKey ImportGrantTerminals{"MsgImportGrantTerminals", u"导入的人员是否获得所勾选考勤机（%1）的权限？"};
+inline constexpr MessageKey ImportResult{"MsgImportResult", u"新增 %1 人，拒绝 %2 人"};
+inline constexpr MessageKey ImportRefusalsListed{"MsgImportRefusalsListed", u"被拒绝的行及原因列在“考勤机管理”页的信息栏中。"};
 // The person editor, its photo dialogs and local enrollment.
 inline constexpr MessageKey PersonNumberEmpty{"Msg83", u"人员编号不能为空，请输入！"};
 inline constexpr MessageKey PersonNumberTaken{"Msg84", u"输入的人员编号已经存在，请重新输入！"};

@@ -720,7 +720,9 @@ bool CopyTerminalPersons(TerminalSession &session, PersonTransferContext &contex
             list.setTicked(row, rows.contains(row));
     };
     int failedSteps = 0;
+    // One copy is one decision: whoever asks the operator does so once, before it.
     auto counted = [&failedSteps](BatchPlan plan) {
+        plan.askConfirmation = false;
         plan.step = [inner = plan.step, &failedSteps](TerminalSession &s) {
             const bool ok = inner(s);
             failedSteps += ok ? 0 : 1;

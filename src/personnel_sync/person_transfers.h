@@ -80,8 +80,9 @@ bool StartEnrollmentOnTerminal(TerminalSession &session, int row);
 
 // Every person and fingerprint of one terminal onto others: a backup of the
 // source, UserPower rows for the targets with the privilege the source gave,
-// and an upload of those persons to each target. True when every step of
-// every terminal succeeded.
+// and an upload of those persons to each target, without asking (the caller
+// asks the operator once for the whole copy). True when every step of every
+// terminal succeeded.
 bool CopyTerminalPersons(TerminalSession &session, PersonTransferContext &context, int sourceRow,
                          const QList<int> &targetRows);
 

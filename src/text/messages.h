@@ -118,6 +118,11 @@ inline constexpr MessageKey PersonPagesOutOfStep{"MsgPersonPagesOutOfStep", u"�
 inline constexpr MessageKey PersonPageRepeated{"MsgPersonPageRepeated", u"终端重复送来了已读过的人员，备份已中止，数据库未改动，请重新备份"};
 inline constexpr MessageKey PermissionNotRemoved{"MsgPermissionNotRemoved", u"人员 %s 已从考勤机删除，但数据库中的权限记录未能删除（%s）；请在“设置权限”中去掉该考勤机"};
 inline constexpr MessageKey PermissionNotGranted{"MsgPermissionNotGranted", u"人员 %s 未能得到考勤机 %s 的权限（%s），未上传；请处理后重新同步"};
+inline constexpr MessageKey SyncNoSource{"MsgSyncNoSource", u"请先在考勤机列表中选中要复制其人员的考勤机，再勾选要复制到的考勤机。"};
+inline constexpr MessageKey SyncNoTargets{"MsgSyncNoTargets", u"请勾选要复制到的考勤机（选中的考勤机 %1 除外）。"};
+inline constexpr MessageKey ConfirmSync{"MsgConfirmSync", u"将考勤机 %1 的人员和指纹复制到考勤机 %2？"};
+inline constexpr MessageKey SyncSourceUnread{"MsgSyncSourceUnread", u"未能读取考勤机 %1 的人员，没有发送任何人员；请检查该考勤机后再同步"};
+inline constexpr MessageKey SyncIncomplete{"MsgSyncIncomplete", u"并非每台考勤机都收到了全部人员，见上面的信息；考勤机恢复后请再同步一次"};
 inline constexpr MessageKey PersonNotStored{"MsgPersonNotStored", u"人员 %s 未能存入数据库（%s），已跳过；请处理后重新备份"};
 inline constexpr MessageKey BadAddress{"MsgBadAddress", u"IP地址不正确：%s\r\n请输入四个 0-255 的数字，例如 192.168.1.20；终端不在网络通讯端口 %d 上时，在地址后加“:端口号”，例如 192.168.1.20:5011。"};
 inline constexpr MessageKey BadAddressPort{"MsgBadAddressPort", u"IP地址后的端口号不正确：%s\r\n端口号是 1-65535 的数字，例如 192.168.1.20:5011。"};

@@ -25,7 +25,7 @@ const QList<CapabilityView> &CapabilityViews()
         {C::RemoteDoor, {QStringLiteral("S_OpenDoor")}, {}, {}},
         {C::NetworkSettings, {QStringLiteral("S_Setlan")}, {}, {}},
         {C::FingerprintDownload, {QStringLiteral("S_DownFP")}, {}, {}},
-        {C::PersonUpload, {QStringLiteral("S_UpFP")}, {}, {}},
+        {C::PersonUpload, {QStringLiteral("S_UpFP"), QStringLiteral("S_SyncTerminals")}, {}, {}},
         {C::AttendancePhotos, {QStringLiteral("S_AttPic")}, {}, {}},
         {C::ClearAdministrators, {QStringLiteral("S_ClearMG")}, {}, {}},
         {C::OperationLogs, {QStringLiteral("S_DownLoadLog"), QStringLiteral("S_ListLog")}, {}, {}},

@@ -3,6 +3,7 @@
 #include "app/core/station.h"
 #include "app/window/persons_tab.h"
 #include "app/window/ribbon_tab.h"
+#include "session/operator_surface.h"
 #include "text/messages.h"
 #include "ui/message_box.h"
 
@@ -36,10 +37,14 @@ void PersonTransferCommands::attach(PersonsTab &tab)
         case PersonsTab::Transfer::StartEnrollment:
             startEnrollment();
             break;
+        case PersonsTab::Transfer::SyncTerminals:
+            syncTerminals();
+            break;
         }
     });
     for (const auto kind : {PersonsTab::Transfer::DownloadTemplates, PersonsTab::Transfer::UploadPersons,
-                            PersonsTab::Transfer::DeleteFromTerminals, PersonsTab::Transfer::StartEnrollment})
+                            PersonsTab::Transfer::DeleteFromTerminals, PersonsTab::Transfer::StartEnrollment,
+                            PersonsTab::Transfer::SyncTerminals})
         tab.setTransferAvailable(kind, true);
 }
 
@@ -94,6 +99,53 @@ void PersonTransferCommands::startEnrollment()
         return;
     }
     StartEnrollmentOnFirstTerminal(m_frame.station().session);
+}
+
+void PersonTransferCommands::syncTerminals()
+{
+    Station &station = m_frame.station();
+    if (!station.databaseConnected)
+        return;
+    TerminalList &list = station.list;
+    const int source = m_frame.currentTerminalRow();
+    if (source < 0 || source >= list.rowCount()) {
+        ShowNotice(m_frame.dialogParent(), MessageText(Msg::SyncNoSource));
+        return;
+    }
+    QList<int> targets;
+    QStringList targetCaptions;
+    for (int row : list.tickedRows()) {
+        if (row == source)
+            continue;
+        targets << row;
+        targetCaptions << list.row(row).caption();
+    }
+    const QString sourceCaption = list.row(source).caption();
+    if (targets.isEmpty()) {
+        ShowNotice(m_frame.dialogParent(), MessageText(Msg::SyncNoTargets).arg(sourceCaption));
+        return;
+    }
+    if (!AskOkCancel(m_frame.dialogParent(),
+                     MessageText(Msg::ConfirmSync).arg(sourceCaption, targetCaptions.join(QStringLiteral(", ")))))
+        return;
+
+    // The copy ticks the source, then the targets, as it goes.
+    const QList<int> ticked = list.tickedRows();
+    PersonTransferContext context(station.tdm, station.appDir.path(), station.settings.AutoDisconnect);
+    if (setPersonViewsEnabled)
+        setPersonViewsEnabled(false);
+    const bool copied = CopyTerminalPersons(station.session, context, source, targets);
+    for (int row = 0; row < list.rowCount(); ++row)
+        list.setTicked(row, ticked.contains(row));
+    if (setPersonViewsEnabled)
+        setPersonViewsEnabled(true);
+    if (!copied && context.backedUp.isEmpty() && list.row(source).connected != QLatin1String("1"))
+        station.session.surface().infoLog(MessageText(Msg::SyncSourceUnread).arg(sourceCaption));
+    else if (!copied)
+        station.session.surface().infoLog(MessageText(Msg::SyncIncomplete));
+    // The targets' UserPower rows are new: the grid's "机器" column shows them.
+    if (permissionsChanged)
+        permissionsChanged();
 }
 
 } // namespace velora

@@ -38,6 +38,10 @@ public:
     void upload();                // S_UpFP
     void deleteFromTerminals();   // S_DelU2
     void startEnrollment();       // Button3
+    // S_SyncTerminals: every person and fingerprint of the terminal selected in
+    // the terminal list onto the ticked terminals, after the operator agreed.
+    // The ticks are as before afterwards.
+    void syncTerminals();
 
 private:
     void run(PersonCommand command);

@@ -3,10 +3,12 @@
 #include "app/core/station.h"
 #include "app/window/family_view.h"
 #include "app/window/ribbon.h"
+#include "app/window/save_file_dialog.h"
 #include "common/event_pump.h"
 #include "personnel/match_cache.h"
 #include "personnel/person_changes.h"
 #include "personnel/person_grid_model.h"
+#include "personnel/person_import.h"
 #include "personnel/personnel_messages.h"
 #include "personnel/template_index.h"
 #include "personnel/widgets/copy_permissions_dialog.h"
@@ -22,6 +24,7 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -206,17 +209,19 @@ void PersonsTab::buildCommands()
     m_move = button(database, "S_Move", QStringLiteral("调动部门"), QStyle::SP_ArrowRight, &PersonsTab::movePersons);
     m_setPower = button(database, "S_SetPower", QStringLiteral("设置权限"), QStyle::SP_DialogApplyButton, &PersonsTab::setPermissions);
     m_copyPower = button(database, "S_Copypower", QStringLiteral("复制权限"), QStyle::SP_FileLinkIcon, &PersonsTab::copyPermissions);
+    m_import = button(database, "S_ImportCsv", QStringLiteral("导入人员"), QStyle::SP_DialogOpenButton, &PersonsTab::importPersons);
 
     m_transferGroup = m_page.addGroup(QStringLiteral("RibbonGroup8"), QStringLiteral("人员通讯管理"));
     const struct {
         const char *name;
         const char16_t *caption;
         QStyle::StandardPixmap icon;
-    } transfers[4] = {{"S_DownFP", u"下载指纹", QStyle::SP_ArrowDown},
-                      {"S_UpFP", u"上传人员及指纹", QStyle::SP_ArrowUp},
-                      {"S_DelU2", u"从设备删除人员", QStyle::SP_DialogCancelButton},
-                      {"Button3", u"登记指纹", QStyle::SP_DialogYesButton}};
-    for (int i = 0; i < 4; ++i) {
+    } transfers[TransferKinds] = {{"S_DownFP", u"下载指纹", QStyle::SP_ArrowDown},
+                                  {"S_UpFP", u"上传人员及指纹", QStyle::SP_ArrowUp},
+                                  {"S_DelU2", u"从设备删除人员", QStyle::SP_DialogCancelButton},
+                                  {"Button3", u"登记指纹", QStyle::SP_DialogYesButton},
+                                  {"S_SyncTerminals", u"机器间同步", QStyle::SP_DriveNetIcon}};
+    for (int i = 0; i < TransferKinds; ++i) {
         m_transfers[i] = m_transferGroup->addLargeButton(QString::fromLatin1(transfers[i].name),
                                                          QString::fromUtf16(transfers[i].caption),
                                                          st->standardIcon(transfers[i].icon));
@@ -651,6 +656,56 @@ void PersonsTab::selectNoPersons()
     m_grid->clearSelection();
 }
 
+void PersonsTab::importPersons()
+{
+    if (!databaseReady())
+        return;
+    const QString path = importFileChooser ? importFileChooser()
+                                           : AskOpenFileName(m_frame, QStringLiteral("CSV (*.csv);;* (*)"));
+    if (!path.isEmpty())
+        importPersonsFrom(path);
+}
+
+void PersonsTab::importPersonsFrom(const QString &path)
+{
+    if (!databaseReady())
+        return;
+    Station &station = m_frame.station();
+    OperatorSurface &surface = station.session.surface();
+    // Read as it is imported, never whole: a file that is no list of persons
+    // ends at its first line that is too long or not text.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowNotice(m_frame.dialogParent(), MessageText(Msg::ImportUnreadable).arg(path, file.errorString()));
+        return;
+    }
+    QStringList terminals = tickedTerminalNumbers();
+    if (!terminals.isEmpty() &&
+        !AskYesNo(m_frame.dialogParent(), MessageText(Msg::ImportGrantTerminals).arg(terminals.join(QStringLiteral(", ")))))
+        terminals.clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PersonImportResult r =
+        ImportPersons(station.tdm, file, station.settings.DeviceType, ResourceText(Res::CompanyName), terminals);
+    QApplication::restoreOverrideCursor();
+    for (const PersonImportResult::Refusal &refusal : r.refused)
+        surface.infoLog(QStringLiteral("%1:%2: %3").arg(path).arg(refusal.line).arg(refusal.reason));
+    if (!r.error.isEmpty())
+        surface.infoLog(r.errorLine > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(r.errorLine).arg(r.error)
+                                        : QStringLiteral("%1: %2").arg(path, r.error));
+    reloadPersons();
+    // The rows before a line that stopped the reading are added: the counts say so.
+    // The message pane is behind the person grid: the box says where the lines are.
+    const QString listed = r.refused.isEmpty() && r.error.isEmpty()
+                               ? QString()
+                               : QStringLiteral("\n") + MessageText(Msg::ImportRefusalsListed);
+    if (r.error.isEmpty() || r.added > 0 || !r.refused.isEmpty())
+        ShowNotice(m_frame.dialogParent(),
+                   MessageText(Msg::ImportResult).arg(r.added).arg(static_cast<int>(r.refused.size())) + listed);
+    else
+        ShowNotice(m_frame.dialogParent(), r.errorLine > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(r.errorLine).arg(r.error)
+                                                           : QStringLiteral("%1: %2").arg(path, r.error));
+}
+
 QMenu *PersonsTab::makePersonMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
@@ -671,6 +726,13 @@ QMenu *PersonsTab::makePersonMenu(QWidget *parent)
     add("S_AddU", QStringLiteral("增加人员"), &PersonsTab::addPerson)->setEnabled(databaseReady());
     add("S_ModifyU", QStringLiteral("修改人员"), &PersonsTab::modifyPerson)->setEnabled(one);
     add("S_DelU", QStringLiteral("删除人员"), &PersonsTab::deletePersons)->setEnabled(any);
+    add("S_ImportCsv", QStringLiteral("导入人员"), &PersonsTab::importPersons)->setEnabled(databaseReady());
+    if (transferShown(Transfer::SyncTerminals)) {
+        menu->addSeparator();
+        QAction *sync = menu->addAction(LangText(kFrmMain, QStringLiteral("S_SyncTerminals.Caption"), QStringLiteral("机器间同步")));
+        sync->setObjectName(QStringLiteral("S_SyncTerminals"));
+        connect(sync, &QAction::triggered, this, [this] { emit transferRequested(Transfer::SyncTerminals); });
+    }
     return menu;
 }
 
@@ -696,11 +758,17 @@ void PersonsTab::setTransferAvailable(Transfer kind, bool available)
     updateTransferGroup();
 }
 
+bool PersonsTab::transferShown(Transfer kind) const
+{
+    const int i = static_cast<int>(kind);
+    return m_transferAvailable[i] && !m_familyHidden.contains(m_transfers[i]->objectName());
+}
+
 void PersonsTab::updateTransferGroup()
 {
     bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const bool shown = m_transferAvailable[i] && !m_familyHidden.contains(m_transfers[i]->objectName());
+    for (int i = 0; i < TransferKinds; ++i) {
+        const bool shown = transferShown(static_cast<Transfer>(i));
         m_transfers[i]->setVisible(shown);
         any = any || shown;
     }

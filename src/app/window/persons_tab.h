@@ -42,7 +42,8 @@ class TemplateIndex;
 class PersonsTab : public RibbonTab {
     Q_OBJECT
 public:
-    enum class Transfer { DownloadTemplates, UploadPersons, DeleteFromTerminals, StartEnrollment };
+    enum class Transfer { DownloadTemplates, UploadPersons, DeleteFromTerminals, StartEnrollment, SyncTerminals };
+    static constexpr int TransferKinds = 5;
 
     PersonsTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent);
     ~PersonsTab() override;
@@ -83,6 +84,15 @@ public:
     void copyPermissions();
     void selectAllPersons();
     void selectNoPersons();
+    // "导入人员": persons from a CSV file the operator chooses (importFileChooser
+    // when set, else the Open dialog), then importPersonsFrom.
+    void importPersons();
+    // The persons of a CSV file into the database, in the station's family and
+    // under the top department; when terminals are ticked, the operator is asked
+    // whether the new persons get them. The refused rows go to the message pane
+    // as "file:line: reason", the counts to a box, and the grid is read again.
+    void importPersonsFrom(const QString &path);
+    std::function<QString()> importFileChooser;
     QMenu *makePersonMenu(QWidget *parent);
 
     // The family's card and fingerprint columns and transfer commands.
@@ -110,6 +120,7 @@ private:
     void selectionChanged();
     int currentDeptNode() const;
     QToolButton *transferButton(Transfer kind) const;
+    bool transferShown(Transfer kind) const;
     void updateTransferGroup();
     QStringList selectedUserids() const;
     void rebuildDeptTreeKeepingCurrent();
@@ -134,12 +145,13 @@ private:
     QToolButton *m_move;
     QToolButton *m_setPower;
     QToolButton *m_copyPower;
+    QToolButton *m_import;
     QLineEdit *m_searchId;
     QLineEdit *m_searchName;
     QLineEdit *m_searchTerminal;
     RibbonGroup *m_transferGroup;
-    QToolButton *m_transfers[4];
-    bool m_transferAvailable[4] = {false, false, false, false};
+    QToolButton *m_transfers[TransferKinds];
+    bool m_transferAvailable[TransferKinds] = {};
     QSet<QString> m_familyHidden;
     std::unique_ptr<MatchCache> m_matchCache;
     ScannerFactory m_scannerFactory;

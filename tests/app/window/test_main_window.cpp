@@ -235,7 +235,7 @@ private slots:
                 << family << logs + QStringList{"S_ClearMG", "S_Message", "S_SetRing", "S_SetGroup", "S_AttPic", "S_Status"} << true
                 << fingers3to10;
         QTest::newRow("10") << 10 << QStringList{"S_SetGroup", "S_AttPic"} << false << QStringList{};
-        QTest::newRow("11") << 11 << logs + QStringList{"S_SetGroup", "S_AttPic", "S_DownFP", "S_UpFP"} << false
+        QTest::newRow("11") << 11 << logs + QStringList{"S_SetGroup", "S_AttPic", "S_DownFP", "S_UpFP", "S_SyncTerminals"} << false
                             << fingers3to10 + fingers1and2;
         QTest::newRow("unknown") << 42 << logs << false << fingers3to10;
     }
@@ -265,7 +265,7 @@ private slots:
         QStringList familyCommands;
         for (const CapabilityView &v : CapabilityViews())
             familyCommands << v.commands;
-        QCOMPARE(familyCommands.size(), 12);
+        QCOMPARE(familyCommands.size(), 13);
         RibbonGroup *group = window.ribbon().page("RibbonTab1")->addGroup("TestGroup", "test");
         for (const QString &name : familyCommands)
             group->addLargeButton(name, name);

@@ -262,7 +262,8 @@ private slots:
         for (const char *c : commands)
             QVERIFY2(enabled(c), c);
         std::unique_ptr<QMenu> menu(tab.makePersonMenu(&st.window));
-        for (const char *name : {"S_AllU", "S_NoneU", "S_Move", "S_Copypower", "S_AddU", "S_ModifyU", "S_DelU"})
+        for (const char *name : {"S_AllU", "S_NoneU", "S_Move", "S_Copypower", "S_AddU", "S_ModifyU", "S_DelU", "S_ImportCsv",
+                                 "S_SyncTerminals"})
             QVERIFY2(menu->findChild<QAction *>(name), name);
         // "修改人员" needs exactly one person; "增加人员" none.
         QVERIFY(enabled("S_AddU"));
@@ -501,6 +502,89 @@ private slots:
         QCOMPARE(asked.first().first().value<PersonsTab::Transfer>(), PersonsTab::Transfer::UploadPersons);
         QCOMPARE(tab.selectedPersons().value(0).userid, QStringLiteral("5"));
         QCOMPARE(tab.tickedTerminalNumbers(), (QStringList{"2", "3"}));
+    }
+
+    // "导入人员" takes a CSV file: the good rows become persons (with the ticked
+    // terminals when the operator agrees), the refused ones are told in the
+    // message pane with their lines, and the counts in a box.
+    void importCsvFromTheRibbonAndTheMenu()
+    {
+        PersonsStation st;
+        PersonsTab &tab = st.tab();
+        st.window.station().settings.DeviceType = 5;
+        TerminalList &list = st.window.station().list;
+        for (int row = 0; row < list.rowCount(); ++row)
+            list.setTicked(row, row == 1);
+        const QString path = st.dir.filePath(QStringLiteral("staff.csv"));
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("number,name,card,password,department\r\n"
+                  "2001,王芳,5001,1234,销售部\r\n"
+                  "2002,赵敏,,,\r\n"
+                  "2003,\"Lee, Ann\",100001,,\r\n"
+                  "02004,孙丽,,,\r\n");
+        csv.close();
+        int chosen = 0;
+        tab.importFileChooser = [&] {
+            ++chosen;
+            return path;
+        };
+        auto *import = st.window.findChild<QToolButton *>("S_ImportCsv");
+        QVERIFY(import);
+        QCOMPARE(import->text(), QStringLiteral("导入人员"));
+        QVERIFY(import->isVisibleTo(&st.window) && import->isEnabled());
+        const int before = static_cast<int>(st.boxes.texts.size());
+        import->click();
+        QCOMPARE(chosen, 1);
+        QCOMPARE(st.boxes.texts.mid(before),
+                 (QStringList{QStringLiteral("导入的人员是否获得所勾选考勤机（2）的权限？"), QStringLiteral("新增 2 人，拒绝 2 人\n被拒绝的行及原因列在“考勤机管理”页的信息栏中。")}));
+        const QString pane = st.window.messagePane().toPlainText();
+        QVERIFY2(pane.contains(path + QStringLiteral(":4: ")), qPrintable(pane));
+        QVERIFY2(pane.contains(path + QStringLiteral(":5: ")), qPrintable(pane));
+        QVERIFY(!pane.contains(path + QStringLiteral(":2: ")));
+        QVERIFY(st.gridIds().contains(QStringLiteral("2001")));
+        QVERIFY(st.gridIds().contains(QStringLiteral("2002")));
+        QVERIFY(!st.gridIds().contains(QStringLiteral("2003")));
+        const TDM &dm = st.window.station().tdm;
+        QSqlQuery q = dm.run(QStringLiteral("select Deptid, Cardnum from Userinfo where Userid='2001'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), st.sales);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("5001"));
+        q = dm.run(QStringLiteral("select Userid, ClientNumber from UserPower where Userid in ('2001','2002') order by Userid"));
+        QStringList powers;
+        while (q.next())
+            powers << q.value(0).toString() + QLatin1Char('@') + q.value(1).toString();
+        QCOMPARE(powers, (QStringList{"2001@2", "2002@2"}));
+
+        // From the grid's menu, declining the terminals: the person has none.
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("name,number\n钱七,2010\n");
+        csv.close();
+        st.boxes.answer = false;
+        std::unique_ptr<QMenu> menu(tab.makePersonMenu(&st.window));
+        QAction *fromMenu = menu->findChild<QAction *>("S_ImportCsv");
+        QVERIFY(fromMenu && fromMenu->isEnabled());
+        fromMenu->trigger();
+        QCOMPARE(chosen, 2);
+        QCOMPARE(st.boxes.texts.last(), QStringLiteral("新增 1 人，拒绝 0 人"));
+        QVERIFY(st.gridIds().contains(QStringLiteral("2010")));
+        q = dm.run(QStringLiteral("select count(*) from UserPower where Userid='2010'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+
+        // A file that cannot be opened says so and adds nobody.
+        const int rows = tab.personModel().rowCount();
+        tab.importPersonsFrom(st.dir.filePath(QStringLiteral("none.csv")));
+        QVERIFY(st.boxes.texts.last().startsWith(QStringLiteral("无法读取文件 ") + st.dir.filePath(QStringLiteral("none.csv"))));
+        QCOMPARE(tab.personModel().rowCount(), rows);
+
+        QDir().mkpath(QStringLiteral("/tmp/shots-personnel"));
+        std::unique_ptr<QMenu> shown(tab.makePersonMenu(&st.window));
+        shown->popup(st.window.mapToGlobal(QPoint(500, 300)));
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QVERIFY(shown->grab().save(shotPath(QStringLiteral("person_menu_import"))));
+        QVERIFY(st.window.grab().save(shotPath(QStringLiteral("persons_tab_import"))));
+        shown->hide();
     }
 
     // "登记指纹" goes to the first terminal of the list, ticked or not, without
