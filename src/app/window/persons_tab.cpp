@@ -687,11 +687,15 @@ void PersonsTab::importPersonsFrom(const QString &path)
     const PersonImportResult r =
         ImportPersons(station.tdm, file, station.settings.DeviceType, ResourceText(Res::CompanyName), terminals);
     QApplication::restoreOverrideCursor();
+    // "file:line: reason", or "file: reason" for what concerns no line.
+    auto located = [&path](int line, const QString &reason) {
+        return line > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(reason)
+                        : QStringLiteral("%1: %2").arg(path, reason);
+    };
     for (const PersonImportResult::Refusal &refusal : r.refused)
-        surface.infoLog(QStringLiteral("%1:%2: %3").arg(path).arg(refusal.line).arg(refusal.reason));
+        surface.infoLog(located(refusal.line, refusal.reason));
     if (!r.error.isEmpty())
-        surface.infoLog(r.errorLine > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(r.errorLine).arg(r.error)
-                                        : QStringLiteral("%1: %2").arg(path, r.error));
+        surface.infoLog(located(r.errorLine, r.error));
     reloadPersons();
     // The rows before a line that stopped the reading are added: the counts say so.
     // The message pane is behind the person grid: the box says where the lines are.
@@ -702,8 +706,7 @@ void PersonsTab::importPersonsFrom(const QString &path)
         ShowNotice(m_frame.dialogParent(),
                    MessageText(Msg::ImportResult).arg(r.added).arg(static_cast<int>(r.refused.size())) + listed);
     else
-        ShowNotice(m_frame.dialogParent(), r.errorLine > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(r.errorLine).arg(r.error)
-                                                           : QStringLiteral("%1: %2").arg(path, r.error));
+        ShowNotice(m_frame.dialogParent(), located(r.errorLine, r.error));
 }
 
 QMenu *PersonsTab::makePersonMenu(QWidget *parent)
