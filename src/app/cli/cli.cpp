@@ -10,6 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -244,6 +248,35 @@ bool isCommonOption(const QString &name)
                                     QStringLiteral("?"),       QStringLiteral("help-all"), QStringLiteral("version"),
                                     QStringLiteral("v")};
     return common.contains(name);
+}
+
+void writeJson(const Context &c, const QJsonValue &value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    c.out << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+    c.out.flush();
+}
+
+QJsonValue jsonTime(const QString &stored)
+{
+    const QString text = stored.trimmed();
+    if (text.isEmpty())
+        return QJsonValue::Null;
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (t.isValid())
+        return t.toString(Qt::ISODate);
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? QJsonValue(d.toString(Qt::ISODate)) : QJsonValue(text);
+}
+
+QJsonValue jsonNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QJsonValue::Null;
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    return ok && n > -(1LL << 53) && n < (1LL << 53) ? QJsonValue(double(n)) : QJsonValue(t);
 }
 
 QString exitCodeText()
@@ -516,7 +549,9 @@ int run(const QStringList &arguments, const Console &console)
         err << error << Qt::endl;
         return ExitFailed;
     }
-    CliSurface surface(out, err, console.err, console.progressToTerminal, console.clock);
+    // With --json standard output holds the JSON document only: the message-pane lines go to standard error.
+    CliSurface surface(options.isSet(QStringLiteral("json")) ? err : out, err, console.err, console.progressToTerminal,
+                       console.clock);
     Station station(appDir, surface);
     station.commLog.setFailureHandler([&err](const QString &file) {
         err << "the communication log cannot be written: " << file << Qt::endl;

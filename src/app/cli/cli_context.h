@@ -7,6 +7,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QJsonValue>
 #include <QList>
 #include <QTextStream>
 #include <memory>
@@ -105,6 +106,14 @@ QList<QCommandLineOption> commandOptions();
 bool isCommonOption(const QString &name);
 // A command's own help: its usage, what it does, its options and the exit codes.
 QString commandHelpText(const CommandEntry &entry);
+// --json: the value as one JSON document (indented), then a line end.
+void writeJson(const Context &c, const QJsonValue &value);
+// A stored time "yyyy-MM-dd HH:mm:ss" (or a date) in ISO 8601, "yyyy-MM-ddTHH:mm:ss"; null when empty.
+QJsonValue jsonTime(const QString &stored);
+// A number stored as text (a person or terminal number, a count) as a JSON number; null when empty,
+// the text itself when it is no number.
+QJsonValue jsonNumber(const QString &text);
+
 // The exit codes, as the help and the README give them.
 QString exitCodeText();
 // The bash completion script, made from the command table.

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace velora::cli {
@@ -315,6 +316,22 @@ int personsShow(const Context &c)
                                              .arg(QImage::fromData(p->picture).width())
                                              .arg(QImage::fromData(p->picture).height())},
     };
+    if (c.isSet("json")) {
+        QJsonObject object;
+        for (const auto &[key, value] : fields) {
+            const QString name = QString::fromLatin1(key).replace(QLatin1Char('-'), QLatin1Char('_'));
+            const bool number = name == QLatin1String("person") || name == QLatin1String("deptid") ||
+                                name == QLatin1String("group") || name == QLatin1String("userflag");
+            const bool date = name == QLatin1String("birthday") || name == QLatin1String("employ_date");
+            object.insert(name, value.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                : number        ? jsonNumber(value)
+                                : date          ? jsonTime(value)
+                                                : QJsonValue(value));
+        }
+        object.insert(QStringLiteral("password"), !p->pwd.isEmpty());
+        writeJson(c, object);
+        return ExitOk;
+    }
     for (const auto &[key, value] : fields)
         c.out << key << '\t' << value << Qt::endl;
     return ExitOk;

@@ -10,6 +10,11 @@
 #include "text/lang_text.h"
 #include "text/resources.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <functional>
+
 namespace velora::cli {
 
 namespace {
@@ -126,6 +131,28 @@ int personsList(const Context &c)
     }
     TemplateIndex templates(c.station.appDir.path());
     templates.refresh();
+    if (c.isSet("json")) {
+        QJsonArray list;
+        for (const PersonRow &p : persons) {
+            QJsonArray fingers;
+            for (int slot = 0; slot < 10; ++slot)
+                if (templates.has(p.userid, slot))
+                    fingers.append(slot + 1);
+            QJsonArray on;
+            for (const QString &n : terminals.value(p.userid).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                on.append(jsonNumber(n));
+            list.append(QJsonObject{{QStringLiteral("userid"), jsonNumber(p.userid)},
+                                    {QStringLiteral("name"), p.name},
+                                    {QStringLiteral("card"), p.cardnum.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.cardnum)},
+                                    {QStringLiteral("deptid"), p.deptid},
+                                    {QStringLiteral("administrator"), p.isAdministrator()},
+                                    {QStringLiteral("terminals"), on},
+                                    {QStringLiteral("fingerprints"), fingers},
+                                    {QStringLiteral("password"), !p.pwd.isEmpty()}});
+        }
+        writeJson(c, list);
+        return ExitOk;
+    }
     c.out << "userid\tname\tcardnum\tdeptid\tadministrator\tterminals\tfingerprints\tpassword" << Qt::endl;
     for (const PersonRow &p : persons) {
         QStringList fingers;
@@ -172,6 +199,22 @@ int departmentsList(const Context &c)
     DeptTree tree;
     if (!c.openDatabase() || !loadTree(c, &tree))
         return ExitFailed;
+    if (c.isSet("json")) {
+        QJsonArray list;
+        std::function<void(int)> add = [&](int node) {
+            const DeptNode &d = tree.nodes[node];
+            list.append(QJsonObject{{QStringLiteral("deptid"), d.deptId},
+                                    {QStringLiteral("parent"), d.parent < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(tree.nodes[d.parent].deptId)},
+                                    {QStringLiteral("name"), d.name},
+                                    {QStringLiteral("path"), pathOf(tree, node)}});
+            for (int child : d.children)
+                add(child);
+        };
+        for (int root : tree.roots())
+            add(root);
+        writeJson(c, list);
+        return ExitOk;
+    }
     c.out << "deptid\tparent\tpath" << Qt::endl;
     for (int root : tree.roots())
         listDepth(c, tree, root);

@@ -5,6 +5,8 @@
 #include "session/batch_run.h"
 #include "store/terminal_registry.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace velora::cli {
@@ -23,6 +25,19 @@ int terminalList(const Context &c)
 {
     if (!c.openDatabase())
         return ExitFailed;
+    if (c.isSet("json")) {
+        QJsonArray terminals;
+        for (const TerminalRow &r : c.station.list.rows())
+            terminals.append(QJsonObject{{QStringLiteral("number"), jsonNumber(r.clientNumber)},
+                                         {QStringLiteral("name"), r.clientName},
+                                         {QStringLiteral("id"), jsonNumber(r.clientId)},
+                                         {QStringLiteral("link"), jsonNumber(r.linkMode)},
+                                         {QStringLiteral("address"), r.address},
+                                         {QStringLiteral("group"), jsonNumber(r.floorId)},
+                                         {QStringLiteral("status_mode"), jsonNumber(r.recStatus)}});
+        writeJson(c, terminals);
+        return ExitOk;
+    }
     c.out << "number\tname\tid\tlink\taddress\tgroup\tstatus_mode" << Qt::endl;
     for (const TerminalRow &r : c.station.list.rows())
         c.out << QStringList{r.clientNumber, r.clientName, r.clientId, r.linkMode, r.address, r.floorId, r.recStatus}.join(QLatin1Char('\t'))
