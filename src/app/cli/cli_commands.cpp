@@ -114,9 +114,9 @@ QList<OptionSpec> personFields()
         text("dept", "NAME", "the department (departments list shows them)"),
         number("group", 0, 16, "G", "the person's group 0-16 (default 1)"),
         choice("user-type", "user|admin", "an ordinary user or an administrator of the terminals"),
-        text("verify", "V", "verification, 0 独立 1 卡+指纹 2 密码+指纹 3 卡+密码; families 5, 6, 10, 11: the mask 0-255 "
-                            "(6: the terminal's default)"),
-        text("sex", "S", "男 or 女 (any text)"),
+        text("verify", "V", "verification: alone, card+finger, password+finger or card+password (also 0-3, or 独立, "
+                            "卡+指纹, 密码+指纹, 卡+密码); families 5, 6, 10, 11: the mask 0-255 (6: the terminal's default)"),
+        choice("sex", "male|female|男|女", "male or female (男 or 女 are taken too); stored as the window shows it, 男 or 女"),
         text("id-card", "TEXT", "identity card number"),
         text("nation", "TEXT", "nationality"),
         // Dates the command checks: a bad one has always ended with exit code 1 (test_cli_person_editor).
@@ -438,10 +438,10 @@ QList<QCommandLineOption> commandOptions()
                                  "input; set keeps it in ~/.pgpass (PGPASSFILE), readable by the user only."),
         option("card", "persons add/edit: card number, up to 10 digits (empty: none).", "N"),
         option("password", "persons add/edit: the password on terminals, up to 6 digits (empty: none).", "N"),
-        option("sex", "persons add/edit: 男 or 女 (any text).", "S"),
+        option("sex", "persons add/edit: male or female (男 or 女).", "S"),
         option("user-type", "persons add/edit: user or admin.", "TYPE"),
-        option("verify", "persons add/edit: verification, 0 独立 1 卡+指纹 2 密码+指纹 3 卡+密码; "
-                         "families 5, 6, 10, 11: the mask 0-255 (6: the terminal's default).", "V"),
+        option("verify", "persons add/edit: verification alone, card+finger, password+finger or card+password "
+                         "(or 0-3); families 5, 6, 10, 11: the mask 0-255 (6: the terminal's default).", "V"),
         option("id-card", "persons add/edit: identity card number.", "TEXT"),
         option("nation", "persons add/edit: nationality.", "TEXT"),
         option("birthday", "persons add/edit: date of birth yyyy-MM-dd (empty: none).", "DATE"),

@@ -236,6 +236,46 @@ private slots:
         }
     }
 
+    // English words in the help; the Chinese values of files and habits still taken.
+    void englishAndChineseValues()
+    {
+        QVERIFY(station->writeSettings(QStringLiteral("[System]\nDeviceType=3\n")));
+        auto field = [&](const char *person, const QString &key) {
+            for (const QString &line : station->run({"persons", "show", "--person", person}).out)
+                if (line.section(QLatin1Char('\t'), 0, 0) == key)
+                    return line.section(QLatin1Char('\t'), 1);
+            return QStringLiteral("?");
+        };
+        const struct {
+            const char *person;
+            const char *sex;
+            const char *verify;
+            const char *storedSex;
+            const char *userflag;
+        } persons[] = {
+            {"1", "male", "alone", "男", "0"},
+            {"2", "female", "card+finger", "女", "1"},
+            {"3", "男", "密码+指纹", "男", "2"},
+            {"4", "女", "3", "女", "3"},
+            {"5", "Female", "卡+密码", "女", "3"},
+        };
+        for (const auto &p : persons) {
+            const CliOutcome o = station->run({"persons", "add", "--person", p.person, "--sex", QString::fromUtf8(p.sex),
+                                               "--verify", QString::fromUtf8(p.verify)});
+            QVERIFY2(o.exitCode == 0, qPrintable(o.errText));
+            QCOMPARE(field(p.person, QStringLiteral("sex")), QString::fromUtf8(p.storedSex));
+            QCOMPARE(field(p.person, QStringLiteral("userflag")), QString::fromUtf8(p.userflag));
+        }
+        CliOutcome o = station->run({"persons", "add", "--person", "6", "--sex", "x"});
+        QCOMPARE(o.exitCode, 2);
+        QCOMPARE(o.err, QStringList{"persons add: --sex takes male, female, 男 or 女, not \"x\""});
+        o = station->run({"persons", "add", "--person", "6", "--verify", "finger"});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.errText.contains("--verify: alone, card+finger, password+finger or card+password"), qPrintable(o.errText));
+        const QString help = station->run({"persons", "add", "--help"}).outText;
+        QVERIFY2(help.contains("male or female") && help.contains("card+finger"), qPrintable(help));
+    }
+
 private:
     std::unique_ptr<test::CliStationFolder> station;
 };
