@@ -57,11 +57,14 @@ QString description()
            exitCodeText() + QLatin1Char('\n') + commandHelp();
 }
 
-// The first words of every command, for the help's list of arguments.
+// The first words of every command, for the help's list of arguments; the
+// completion script, which is no work of the station, is listed in the help only.
 QString commandWords()
 {
     QStringList words;
     for (const CommandEntry &entry : commandTable()) {
+        if (entry.run == completion)
+            continue;
         const QString first = QString::fromLatin1(entry.words).section(QLatin1Char(' '), 0, 0);
         if (!words.contains(first))
             words << first;
@@ -541,6 +544,16 @@ int run(const QStringList &arguments, const Console &console)
     if (const QString wrong = checkOptions(*entry, options); !wrong.isEmpty()) {
         err << wrong << Qt::endl;
         return ExitUsage;
+    }
+    // The completion script needs no station folder.
+    if (entry->run == completion) {
+        if (options.positionalArguments().value(1) != QLatin1String("bash")) {
+            err << "completion: say which shell: velora-cli completion bash" << Qt::endl;
+            return ExitUsage;
+        }
+        console.out << bashCompletion();
+        console.out.flush();
+        return ExitOk;
     }
 
     const AppDir appDir = AppDir::fromArguments(arguments);

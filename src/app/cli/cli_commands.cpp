@@ -2,6 +2,8 @@
 #include "app/cli/cli_context.h"
 #include "app/cli/cli_settings.h"
 
+#include <QMap>
+
 namespace velora::cli {
 
 // Terminal identity, network settings, photos, logs and messages (cli_identity.cpp).
@@ -356,8 +358,104 @@ const QList<CommandEntry> &commandTable()
          "sets up to 5 download times (velora-cli serve downloads then), or switches them off"},
         {"password set", "< OLD NEW NEW (one per line)", passwordSet,
          "changes the administrator password of the window's login (an empty NEW switches the login off)"},
+        {"completion", "bash", completion,
+         "prints the bash completion script (source it, or put it in /etc/bash_completion.d/velora-cli)"},
     };
     return table;
+}
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QString bashCompletion()
+{
+    QStringList firsts;
+    QStringList twoWord;
+    QMap<QString, QStringList> actions;
+    QStringList valueOptions{QStringLiteral("--app-dir")};
+    for (const CommandEntry &entry : commandTable()) {
+        const QString words = QString::fromLatin1(entry.words);
+        const QString first = words.section(QLatin1Char(' '), 0, 0);
+        if (!firsts.contains(first))
+            firsts << first;
+        if (words.contains(QLatin1Char(' '))) {
+            if (!twoWord.contains(first))
+                twoWord << first;
+            actions[first] << words.section(QLatin1Char(' '), 1);
+        }
+        for (const OptionSpec &o : entry.options) {
+            const QString name = QStringLiteral("--") + QLatin1String(o.name);
+            if (o.kind != ValueKind::Flag && !valueOptions.contains(name))
+                valueOptions << name;
+        }
+    }
+    QString s = QStringLiteral(
+        "# bash completion for velora-cli, made from its command table: velora-cli completion bash\n"
+        "_velora_cli()\n"
+        "{\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "    local command=${COMP_WORDS[1]} action=${COMP_WORDS[2]} key options\n"
+        "    COMPREPLY=()\n"
+        "    if [[ $COMP_CWORD -eq 1 ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"%1 --help --version --app-dir\" -- \"$cur\"))\n"
+        "        return\n"
+        "    fi\n"
+        "    case \"$command\" in\n")
+                    .arg(firsts.join(QLatin1Char(' ')));
+    for (const QString &first : twoWord)
+        s += QStringLiteral("    %1)\n"
+                            "        if [[ $COMP_CWORD -eq 2 ]]; then\n"
+                            "            COMPREPLY=($(compgen -W \"%2\" -- \"$cur\"))\n"
+                            "            return\n"
+                            "        fi\n"
+                            "        key=\"$command $action\" ;;\n")
+                 .arg(first, actions.value(first).join(QLatin1Char(' ')));
+    s += QStringLiteral("    *) key=$command ;;\n    esac\n");
+    // The values of an option with choices, and files where a file is asked for.
+    s += QStringLiteral("    case \"$key|$prev\" in\n");
+    for (const CommandEntry &entry : commandTable())
+        for (const OptionSpec &o : entry.options)
+            if (o.kind == ValueKind::Choice)
+                s += QStringLiteral("    %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")
+                         .arg(quoted(QString::fromLatin1(entry.words) + QStringLiteral("|--") + QLatin1String(o.name)),
+                              QString::fromUtf8(o.choices).replace(QLatin1Char('|'), QLatin1Char(' ')));
+    s += QStringLiteral("    *\"|--app-dir\"|*\"|-o\"|*\"|--output\"|*\"|--file\"|*\"|--photo\") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+                        "    esac\n"
+                        "    case \"$prev\" in\n"
+                        "    %1) return ;;\n"
+                        "    esac\n"
+                        "    case \"$key\" in\n")
+             .arg(valueOptions.join(QLatin1Char('|')));
+    for (const CommandEntry &entry : commandTable()) {
+        QStringList names;
+        for (const OptionSpec &o : entry.options)
+            names << QStringLiteral("--") + QLatin1String(o.name);
+        s += QStringLiteral("    %1) options=\"%2\" ;;\n").arg(quoted(QString::fromLatin1(entry.words)), names.join(QLatin1Char(' ')));
+    }
+    s += QStringLiteral("    esac\n"
+                        "    case \"$key\" in\n"
+                        "    \"usb import-records\"|\"usb import-persons\"|\"usb backup\") COMPREPLY=($(compgen -d -- \"$cur\")) ;;\n"
+                        "    esac\n"
+                        "    COMPREPLY+=($(compgen -W \"$options --app-dir --help\" -- \"$cur\"))\n"
+                        "}\n"
+                        "complete -F _velora_cli velora-cli\n");
+    return s;
+}
+
+int completion(const Context &c)
+{
+    const QStringList words = c.options.positionalArguments();
+    if (words.value(1) != QLatin1String("bash"))
+        return c.usage(QStringLiteral("completion: say which shell: velora-cli completion bash"));
+    c.fileOut << bashCompletion();
+    c.fileOut.flush();
+    return ExitOk;
 }
 
 QList<QCommandLineOption> commandOptions()

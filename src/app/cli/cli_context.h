@@ -161,5 +161,6 @@ int departmentsList(const Context &c);
 int departmentsAdd(const Context &c);
 int departmentsRename(const Context &c);
 int departmentsDelete(const Context &c);
+int completion(const Context &c);
 
 } // namespace velora::cli

@@ -7,6 +7,11 @@
 #include "cli_station.h"
 
 #include <QCommandLineOption>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QTest>
 
@@ -274,6 +279,58 @@ private slots:
         QVERIFY2(o.errText.contains("--verify: alone, card+finger, password+finger or card+password"), qPrintable(o.errText));
         const QString help = station->run({"persons", "add", "--help"}).outText;
         QVERIFY2(help.contains("male or female") && help.contains("card+finger"), qPrintable(help));
+    }
+
+    // The bash completion comes from the command table: every command, action
+    // and option is in it, bash reads it, and it completes.
+    void bashCompletionListsEveryCommand()
+    {
+        const CliOutcome o = station->run({"completion", "bash"});
+        QCOMPARE(o.exitCode, 0);
+        const QString script = o.outText;
+        QVERIFY(script.contains("complete -F _velora_cli velora-cli"));
+        for (const CommandEntry &entry : cli::commandTable()) {
+            const QStringList words = wordsOf(entry);
+            QVERIFY2(script.contains(QLatin1Char('"') + QString::fromLatin1(entry.words) + QStringLiteral("\") options=")) ||
+                         script.contains(QStringLiteral("\"") + QString::fromLatin1(entry.words) + QStringLiteral("\") options=")),
+                     entry.words);
+            QVERIFY2(script.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(words.last())))),
+                     entry.words);
+            for (const OptionSpec &option : entry.options)
+                QVERIFY2(script.contains(QStringLiteral("--") + QLatin1String(option.name)), option.name);
+        }
+        QCOMPARE(station->run({"completion"}).exitCode, 2);
+        QCOMPARE(station->run({"completion", "fish"}).exitCode, 2);
+
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (bash.isEmpty())
+            QSKIP("bash is not installed");
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("velora-cli")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.close();
+        auto complete = [&](const QString &line) {
+            QProcess p;
+            const QString words = line;
+            p.start(bash, {QStringLiteral("-c"),
+                           QStringLiteral("source '%1' && COMP_WORDS=(%2) && COMP_CWORD=$((${#COMP_WORDS[@]}-1)) && "
+                                          "_velora_cli && printf '%s\\n' \"${COMPREPLY[@]}\"")
+                               .arg(file.fileName(), words)});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        QStringList firsts;
+        for (const CommandEntry &entry : cli::commandTable())
+            if (!firsts.contains(wordsOf(entry).first()))
+                firsts << wordsOf(entry).first();
+        const QStringList all = complete(QStringLiteral("velora-cli ''"));
+        for (const QString &first : firsts)
+            QVERIFY2(all.contains(first), qPrintable(first + QStringLiteral(": ") + all.join(' ')));
+        QCOMPARE(complete(QStringLiteral("velora-cli records down")), QStringList{"download"});
+        QCOMPARE(complete(QStringLiteral("velora-cli records query --f")), QStringList{"--from"});
+        QCOMPARE(complete(QStringLiteral("velora-cli records export --format x")), (QStringList{"xls", "xlsx"}));
+        QCOMPARE(complete(QStringLiteral("velora-cli sync-time --t")), QStringList{"--terminals"});
     }
 
 private:
