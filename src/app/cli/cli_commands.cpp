@@ -27,6 +27,10 @@ int personsImport(const Context &c);
 int personsScan(const Context &c);
 // The daily attendance summary (cli_report.cpp).
 int reportDaily(const Context &c);
+// Finding persons, copying permissions, moving persons (cli_personnel.cpp).
+int personsFind(const Context &c);
+int personsCopyPermissions(const Context &c);
+int personsMove(const Context &c);
 
 namespace {
 
@@ -137,14 +141,16 @@ QList<OptionSpec> personFields()
 }
 
 // The fields of a registered terminal, as terminal add takes them.
-QList<OptionSpec> terminalFields(Need need)
+QList<OptionSpec> terminalFields(Need need, Need numberNeed = Need::SaidByCommand)
 {
     auto o = [need](OptionSpec s) {
         s.need = need;
         return s;
     };
+    OptionSpec terminalNumber = text("number", "N", "the station's number for the terminal, up to 8 digits (first column of terminal list)");
+    terminalNumber.need = numberNeed;
     return {
-        o(text("number", "N", "the station's number for the terminal, up to 8 digits (first column of terminal list)")),
+        terminalNumber,
         o(text("id", "ID", "the terminal ID, up to 8 digits: the number set on the terminal itself, which it answers to")),
         o(text("name", "NAME", "the terminal's name, up to 50 characters")),
         o(number("link", 0, 4, "MODE", "link mode: 0 USB serial, 1 network (TCP), 2 RS485, 3 USB drive, 4 dials in (to port NETPort)")),
@@ -235,6 +241,10 @@ const QList<CommandEntry> &commandTable()
           needed(text("id", "ID", "the terminal ID, the number set in the terminal's menu"))}},
         {"persons list", "[--dept NAME] [--json]", personsList, "the persons of a department and all below it",
          {text("dept", "NAME", "the department; default: every person"), json()}},
+        {"persons find", "[--number ID] [--name NAME] [--terminal N] [--json]", personsFind,
+         "the persons with this number, this name, or permitted on this terminal (the window's 人员查询; all given must hold)",
+         {text("number", "ID", "the person number"), text("name", "NAME", "the person's name, exactly"),
+          terminal("the terminal they are permitted on"), json()}},
         {"persons add", "--person ID [--name N] [--card N] [--password N] [--dept NAME] [--group 0-16] [--user-type user|admin] "
                         "[--verify V] [--terminals N,...] [more fields, see the README]",
          personsAdd, "adds a person to the station's database",
@@ -257,11 +267,19 @@ const QList<CommandEntry> &commandTable()
         {"persons scan", "--person ID --finger 1-10", personsScan,
          "enrolls a person's finger on the station's desktop fingerprint scanner",
          {needed(person()), needed(number("finger", 1, 10, "N", "the finger slot 1-10"))}},
-        {"persons grant", "--persons ID,... --terminals N,...", personsGrant,
+        {"persons grant", "--persons ID,... --terminals N,... [--replace]", personsGrant,
          "permits persons on terminals (the station's permissions)",
-         {needed(personsList()), needed(terminals("the terminals they are permitted on"))}},
+         {needed(personsList()), needed(terminals("the terminals they are permitted on")),
+          flag("replace", "the persons are permitted on these terminals only, their other permissions withdrawn "
+                          "(the window's 设置权限)")}},
         {"persons revoke", "--persons ID,... --terminals N,...", personsRevoke, "withdraws persons' permissions on terminals",
          {needed(personsList()), needed(terminals("the terminals they are no longer permitted on"))}},
+        {"persons copy-permissions", "--from ID --to ID,...", personsCopyPermissions,
+         "gives persons the terminals of another person, in place of their own (the window's 复制权限)",
+         {required(text("from", "ID", "the person whose terminals are copied")),
+          required(text("to", "ID,ID,...", "the persons who get them, comma-separated"))}},
+        {"persons move", "--persons ID,... --dept NAME", personsMove, "moves persons to a department",
+         {required(personsList()), required(text("dept", "NAME", "the department they move to"))}},
         {"persons backup", "[--terminals N,...]", personsBackup, "reads persons and fingerprints from terminals into the station",
          {terminals(), dialInWait()}},
         {"persons restore", "[--terminals N,...]", personsRestore, "writes the persons the station assigns to each terminal",
@@ -478,8 +496,9 @@ QList<QCommandLineOption> commandOptions()
         option("from", "records query/export, report daily, messages add: first day (yyyy-MM-dd); logs list: the time after which "
                        "(yyyy-MM-dd HH:mm:ss); persons sync: the terminal to copy from (N).", "FROM"),
         option("to", "records query/export, report daily, messages add: last day (yyyy-MM-dd); logs list: the time before which; "
-                     "persons sync: the terminals to copy to (N,N,...).", "TO"),
-        option("number", "Terminal no.: the station's number for a terminal (first column of terminal list).", "N"),
+                     "persons sync: the terminals to copy to (N,N,...); persons copy-permissions: the persons to copy to (ID,...).", "TO"),
+        option("number", "terminal add/remove: the station's number for a terminal (first column of terminal list); "
+                         "persons find: the person number.", "N"),
         option("terminal", "The terminal no. of the one terminal of a terminal command.", "N"),
         option("id", "Terminal ID: the number set on the terminal itself, which it answers to.", "ID"),
         option("name", "Terminal name; departments: the department's (new) name; persons add/edit: the person's name.", "NAME"),
@@ -554,6 +573,7 @@ QList<QCommandLineOption> commandOptions()
         option("photo", "persons add/edit: a picture file, scaled to 100 pixels wide (empty: no photo).", "FILE"),
         option("file", "persons import: the CSV file (header number,name,card,password,department).", "F.csv"),
         option("finger", "persons scan: the finger slot 1-10.", "N"),
+        option("replace", "persons grant: these terminals only, the persons' other permissions withdrawn."),
     };
 }
 

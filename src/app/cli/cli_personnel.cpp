@@ -4,6 +4,7 @@
 
 #include "personnel/departments.h"
 #include "personnel/permissions.h"
+#include "personnel/person_changes.h"
 #include "personnel/person_query.h"
 #include "personnel/personnel_messages.h"
 #include "personnel/template_index.h"
@@ -105,22 +106,11 @@ int checkPersonsAndTerminals(const Context &c, QStringList *persons, QStringList
 
 } // namespace
 
-int personsList(const Context &c)
+namespace {
+
+// The persons of a filter, as lines or as JSON (persons list and persons find).
+int printPersons(const Context &c, const PersonFilter &filter)
 {
-    if (!c.openDatabase())
-        return ExitFailed;
-    PersonFilter filter = PersonFilter::everyone();
-    if (c.isSet("dept")) {
-        DeptTree tree;
-        if (!loadTree(c, &tree))
-            return ExitFailed;
-        const int node = namedNode(c, tree, "dept");
-        if (node < 0)
-            return ExitFailed;
-        // A top department lists every person, as the window does.
-        if (tree.nodes[node].parent >= 0)
-            filter = PersonFilter::departments(tree.subtreeIds(node));
-    }
     std::vector<PersonRow> persons;
     QHash<QString, QString> terminals;
     QString error;
@@ -144,7 +134,7 @@ int personsList(const Context &c)
             list.append(QJsonObject{{QStringLiteral("userid"), jsonNumber(p.userid)},
                                     {QStringLiteral("name"), p.name},
                                     {QStringLiteral("card"), p.cardnum.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.cardnum)},
-                                    {QStringLiteral("deptid"), p.deptid},
+                                    {QStringLiteral("deptid"), jsonNumber(p.deptid)},
                                     {QStringLiteral("administrator"), p.isAdministrator()},
                                     {QStringLiteral("terminals"), on},
                                     {QStringLiteral("fingerprints"), fingers},
@@ -166,6 +156,41 @@ int personsList(const Context &c)
     return ExitOk;
 }
 
+} // namespace
+
+int personsList(const Context &c)
+{
+    if (!c.openDatabase())
+        return ExitFailed;
+    PersonFilter filter = PersonFilter::everyone();
+    if (c.isSet("dept")) {
+        DeptTree tree;
+        if (!loadTree(c, &tree))
+            return ExitFailed;
+        const int node = namedNode(c, tree, "dept");
+        if (node < 0)
+            return ExitFailed;
+        // A top department lists every person, as the window does.
+        if (tree.nodes[node].parent >= 0)
+            filter = PersonFilter::departments(tree.subtreeIds(node));
+    }
+    return printPersons(c, filter);
+}
+
+int personsFind(const Context &c)
+{
+    if (!c.isSet("number") && !c.isSet("name") && !c.isSet("terminal"))
+        return c.usage(QStringLiteral("persons find: give --number, --name or --terminal (persons list lists everyone)"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    const QString terminal = c.value("terminal").trimmed();
+    if (!terminal.isEmpty() && c.station.rowOfNumber(terminal) < 0) {
+        c.err << "not registered: " << terminal << "; \"terminal list\" shows the terminals" << Qt::endl;
+        return ExitFailed;
+    }
+    return printPersons(c, PersonFilter::search(c.value("number").trimmed(), c.value("name"), terminal));
+}
+
 int personsGrant(const Context &c)
 {
     QStringList persons;
@@ -173,7 +198,9 @@ int personsGrant(const Context &c)
     if (const int code = checkPersonsAndTerminals(c, &persons, &terminals))
         return code;
     QString error;
-    if (!GrantTerminals(c.station.tdm, persons, terminals, &error)) {
+    const bool granted = c.isSet("replace") ? SetPermissions(c.station.tdm, persons, terminals, &error)
+                                            : GrantTerminals(c.station.tdm, persons, terminals, &error);
+    if (!granted) {
         c.err << error << Qt::endl;
         return ExitFailed;
     }
@@ -191,6 +218,70 @@ int personsRevoke(const Context &c)
         c.err << error << Qt::endl;
         return ExitFailed;
     }
+    return ExitOk;
+}
+
+int personsCopyPermissions(const Context &c)
+{
+    const QString source = c.value("from").trimmed();
+    const QStringList targets = listOption(c, "to");
+    if (source.isEmpty() || targets.isEmpty())
+        return c.usage(QStringLiteral("persons copy-permissions: --from ID (the person to copy) and --to ID,... are required"));
+    if (targets.contains(source))
+        return c.usage(QStringLiteral("persons copy-permissions: the person --from cannot also be in --to"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    QStringList unknown;
+    for (const QString &id : QStringList{source} + targets)
+        if (!PersonExists(c.station.tdm, id))
+            unknown << id;
+    if (!unknown.isEmpty()) {
+        c.err << "no such person: " << unknown.join(QLatin1Char(',')) << "; \"persons list\" shows them" << Qt::endl;
+        return ExitFailed;
+    }
+    QString error;
+    switch (CopyPermissions(c.station.tdm, source, targets, {}, &error)) {
+    case CopyResult::Done:
+        c.out << "persons " << targets.join(QLatin1Char(',')) << " have the terminals, group and verification of person "
+              << source << " (" << PersonTerminalNumbers(c.station.tdm, source).join(QLatin1Char(',')) << ")" << Qt::endl;
+        return ExitOk;
+    case CopyResult::NoSuchSource:
+        c.err << "no such person: " << source << "; \"persons list\" shows them" << Qt::endl;
+        return ExitFailed;
+    case CopyResult::Failed:
+        c.err << error << Qt::endl;
+        return ExitFailed;
+    }
+    return ExitFailed;
+}
+
+int personsMove(const Context &c)
+{
+    const QStringList persons = listOption(c, "persons");
+    if (persons.isEmpty())
+        return c.usage(QStringLiteral("persons move: --persons ID,... is required"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    DeptTree tree;
+    if (!loadTree(c, &tree))
+        return ExitFailed;
+    const int node = namedNode(c, tree, "dept");
+    if (node < 0)
+        return ExitFailed;
+    QStringList unknown;
+    for (const QString &id : persons)
+        if (!PersonExists(c.station.tdm, id))
+            unknown << id;
+    if (!unknown.isEmpty()) {
+        c.err << "no such person: " << unknown.join(QLatin1Char(',')) << "; \"persons list\" shows them" << Qt::endl;
+        return ExitFailed;
+    }
+    QString error;
+    if (!MovePersons(c.station.tdm, persons, tree.nodes[node].deptId, &error)) {
+        c.err << error << Qt::endl;
+        return ExitFailed;
+    }
+    c.out << persons.size() << " person(s) moved to " << pathOf(tree, node) << Qt::endl;
     return ExitOk;
 }
 
