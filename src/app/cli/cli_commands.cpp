@@ -27,6 +27,8 @@ int personsImport(const Context &c);
 int personsScan(const Context &c);
 // The daily attendance summary (cli_report.cpp).
 int reportDaily(const Context &c);
+// Changing a registered terminal (cli_terminal.cpp).
+int terminalEdit(const Context &c);
 // Finding persons, copying permissions, moving persons (cli_personnel.cpp).
 int personsFind(const Context &c);
 int personsCopyPermissions(const Context &c);
@@ -177,6 +179,9 @@ const QList<CommandEntry> &commandTable()
         {"terminal list", "[--json]", terminalList, "the registered terminals", {json()}},
         {"terminal add", "--number N --id ID --name NAME --link MODE [--address ADDR] [--group G] [--status-mode S]",
          terminalAdd, "registers a terminal", terminalFields(Need::SaidByCommand)},
+        {"terminal edit", "--number N [--id ID] [--name NAME] [--link MODE] [--address ADDR] [--group G] [--status-mode S]",
+         terminalEdit, "changes a registered terminal (the fields not given stay; its number stays)",
+         terminalFields(Need::Optional, Need::SaidByCommand)},
         {"terminal remove", "--number N --yes", terminalRemove, "removes a terminal and its permissions (records stay)",
          {needed(text("number", "N", "the terminal's number (first column of terminal list)")),
           needed(yes("confirms that the terminal and its permissions are removed"))}},
@@ -497,7 +502,7 @@ QList<QCommandLineOption> commandOptions()
                        "(yyyy-MM-dd HH:mm:ss); persons sync: the terminal to copy from (N).", "FROM"),
         option("to", "records query/export, report daily, messages add: last day (yyyy-MM-dd); logs list: the time before which; "
                      "persons sync: the terminals to copy to (N,N,...); persons copy-permissions: the persons to copy to (ID,...).", "TO"),
-        option("number", "terminal add/remove: the station's number for a terminal (first column of terminal list); "
+        option("number", "terminal add/edit/remove: the station's number for a terminal (first column of terminal list); "
                          "persons find: the person number.", "N"),
         option("terminal", "The terminal no. of the one terminal of a terminal command.", "N"),
         option("id", "Terminal ID: the number set on the terminal itself, which it answers to.", "ID"),

@@ -147,7 +147,8 @@ private slots:
             << QStringList{"Unknown option 'adress'. Try velora-cli --help."} << untouched;
         QTest::newRow("a command without its action")
             << QStringList{"terminal"} << 2 << QStringList{}
-            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal remove, "
+            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal edit, "
+                           "velora-cli terminal remove, "
                            "velora-cli terminal info, velora-cli terminal set-number, velora-cli terminal set-network"}
             << untouched;
         QTest::newRow("init without --yes names the terminals")

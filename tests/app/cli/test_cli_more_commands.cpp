@@ -1,6 +1,6 @@
 // velora-cli's commands that the window had and the command line lacked:
-// persons find, persons grant --replace, persons copy-permissions and persons
-// move, each with the rows where it refuses.
+// persons find, persons grant --replace, persons copy-permissions, persons
+// move and terminal edit, each with the rows where it refuses.
 
 #include "cli_station.h"
 
@@ -100,6 +100,39 @@ private slots:
         QVERIFY2(missing.errText.contains("--dept"), qPrintable(missing.errText));
     }
 
+    void terminalEdit()
+    {
+        CliOutcome o = station->run({"terminal", "edit", "--number", "1", "--name", "大门", "--address", "127.0.0.9:5011"});
+        QVERIFY2(o.exitCode == 0, qPrintable(o.errText));
+        QCOMPARE(o.out, QStringList{"terminal 1 changed: id 1, name 大门, link 1, address 127.0.0.9:5011, group 0, status mode 0"});
+        QCOMPARE(listed("1"), QStringLiteral("1\t大门\t1\t1\t127.0.0.9:5011\t0\t0"));
+        // Only the fields given change; the address stays with its link mode.
+        QCOMPARE(run({"terminal", "edit", "--number", "1", "--group", "2", "--status-mode", "1"}), 0);
+        QCOMPARE(listed("1"), QStringLiteral("1\t大门\t1\t1\t127.0.0.9:5011\t2\t1"));
+        QCOMPARE(run({"terminal", "edit", "--number", "2", "--link", "1", "--address", "10.0.0.2"}), 0);
+        QCOMPARE(listed("2").section('\t', 3, 4), QStringLiteral("1\t10.0.0.2"));
+        // Faults.
+        const struct {
+            QStringList arguments;
+            int code;
+            QString says;
+        } refused[] = {
+            {{"terminal", "edit", "--number", "99", "--name", "x"}, 1, QStringLiteral("not registered: 99")},
+            {{"terminal", "edit", "--name", "x"}, 2, QStringLiteral("--number")},
+            {{"terminal", "edit", "--number", "1", "--address", "localhost:5011"}, 2, QStringLiteral("is not an IP address")},
+            {{"terminal", "edit", "--number", "3", "--link", "2"}, 2, QStringLiteral("needs --address N")},
+            {{"terminal", "edit", "--number", "1", "--id", "3"}, 1, QStringLiteral("--id 3")},
+            {{"terminal", "edit", "--number", "1", "--name", " "}, 2, QStringLiteral("--name is empty")},
+            {{"terminal", "edit", "--number", "1", "--link", "7"}, 2, QStringLiteral("--link")},
+        };
+        for (const auto &r : refused) {
+            o = station->run(r.arguments);
+            QVERIFY2(o.exitCode == r.code, qPrintable(r.arguments.join(' ') + QStringLiteral(": ") + o.errText));
+            QVERIFY2(o.errText.contains(r.says), qPrintable(r.arguments.join(' ') + QStringLiteral(": ") + o.errText));
+        }
+        QCOMPARE(listed("1"), QStringLiteral("1\t大门\t1\t1\t127.0.0.9:5011\t2\t1"));
+    }
+
 private:
     int run(const QStringList &arguments)
     {
@@ -129,6 +162,13 @@ private:
             if (line.section(QLatin1Char('\t'), 0, 0) == QLatin1String(key))
                 return line.section(QLatin1Char('\t'), 1);
         return QStringLiteral("?");
+    }
+    QString listed(const char *number)
+    {
+        for (const QString &line : station->run({"terminal", "list"}).out)
+            if (line.section(QLatin1Char('\t'), 0, 0) == QLatin1String(number))
+                return line;
+        return {};
     }
 
     std::unique_ptr<test::CliStationFolder> station;
