@@ -154,6 +154,19 @@ int saved(const Context &c, const QString &command, TerminalRegistry &registry, 
     return ExitFailed;
 }
 
+// "id 1, name 前台, link 1, address 192.168.1.20, group 0, status mode 0": a terminal as saved.
+QString describe(const TerminalForm &form)
+{
+    return QStringLiteral("id %1, name %2, link %3%4, group %5, status mode %6")
+        .arg(form.id, form.name)
+        .arg(form.linkMode)
+        .arg(form.linkMode == 1   ? QStringLiteral(", address ") + form.ip
+             : form.linkMode == 2 ? QStringLiteral(", serial port %1").arg(form.comIndex + 1)
+                                  : QString())
+        .arg(form.group)
+        .arg(form.recStatus);
+}
+
 } // namespace
 
 int terminalAdd(const Context &c)
@@ -165,7 +178,10 @@ int terminalAdd(const Context &c)
     if (!c.openDatabase())
         return ExitFailed;
     TerminalRegistry registry(c.station.tdm.database());
-    return saved(c, QStringLiteral("terminal add"), registry, registry.add(form), form);
+    const int result = saved(c, QStringLiteral("terminal add"), registry, registry.add(form), form);
+    if (result == ExitOk)
+        c.out << "terminal " << form.number << " added: " << describe(form) << Qt::endl;
+    return result;
 }
 
 int terminalEdit(const Context &c)
@@ -186,11 +202,7 @@ int terminalEdit(const Context &c)
         return refused;
     const int result = saved(c, QStringLiteral("terminal edit"), registry, registry.modify(form), form);
     if (result == ExitOk)
-        c.out << "terminal " << form.number << " changed: id " << form.id << ", name " << form.name << ", link "
-              << form.linkMode << (form.linkMode == 1 ? QStringLiteral(", address ") + form.ip
-                                   : form.linkMode == 2 ? QStringLiteral(", serial port %1").arg(form.comIndex + 1)
-                                                        : QString())
-              << ", group " << form.group << ", status mode " << form.recStatus << Qt::endl;
+        c.out << "terminal " << form.number << " changed: " << describe(form) << Qt::endl;
     return result;
 }
 

@@ -67,7 +67,8 @@ private slots:
 
         QTest::newRow("terminal add")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "2", "--address", "3"}
-            << 0 << QStringList{} << QStringList{} << untouched;
+            << 0 << QStringList{"terminal 3 added: id 9, name 大门, link 2, serial port 3, group 0, status mode 0"}
+            << QStringList{} << untouched;
         QTest::newRow("terminal add without --name")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--link", "1"} << 2 << QStringList{}
             << QStringList{"terminal add: --name is required"} << untouched;

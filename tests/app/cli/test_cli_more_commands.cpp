@@ -20,7 +20,9 @@ private slots:
         station = std::make_unique<test::CliStationFolder>();
         QCOMPARE(station->addTerminal("1", QStringLiteral("前台"), "127.0.0.2"), 0);
         QCOMPARE(station->addTerminal("3", QStringLiteral("仓库"), "10.0.0.3"), 0);
-        QCOMPARE(run({"terminal", "add", "--number", "2", "--id", "2", "--name", "后门", "--link", "4"}), 0);
+        const CliOutcome added = station->run({"terminal", "add", "--number", "2", "--id", "2", "--name", "后门", "--link", "4"});
+        QCOMPARE(added.exitCode, 0);
+        QCOMPARE(added.out, QStringList{"terminal 2 added: id 2, name 后门, link 4, group 0, status mode 0"});
         QCOMPARE(run({"departments", "add", "--name", "销售部"}), 0);
         QCOMPARE(run({"departments", "add", "--name", "北区", "--parent", "销售部"}), 0);
         QCOMPARE(run({"persons", "add", "--person", "7", "--name", "甲", "--terminals", "1,2"}), 0);
