@@ -140,7 +140,7 @@ int terminalSetNetwork(const Context &c)
     take("mac", edit.mac);
     take("server-ip", edit.serverIp);
     if (c.isSet("work-mode")) {
-        const QString mode = c.value("work-mode").trimmed();
+        const QString mode = c.value("work-mode").trimmed().toLower();
         if (mode != QLatin1String("server") && mode != QLatin1String("client"))
             return c.usage(QStringLiteral("terminal set-network: --work-mode is server or client"));
         edit.workMode = mode == QLatin1String("client") ? 1 : 0;

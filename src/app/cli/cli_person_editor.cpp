@@ -152,7 +152,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         p->groupid = group;
     }
     if (c.isSet("user-type")) {
-        const QString type = c.value("user-type");
+        const QString type = c.value("user-type").trimmed().toLower();
         if (type != QLatin1String("user") && type != QLatin1String("admin"))
             return refuse(QStringLiteral("--user-type: user or admin"));
         p->administrator = type == QLatin1String("admin");

@@ -277,6 +277,9 @@ private slots:
         o = station->run({"persons", "add", "--person", "6", "--verify", "finger"});
         QCOMPARE(o.exitCode, 1);
         QVERIFY2(o.errText.contains("--verify: alone, card+finger, password+finger or card+password"), qPrintable(o.errText));
+        // The words of a choice are taken in any case, by the parser and by the command alike.
+        QCOMPARE(station->run({"persons", "add", "--person", "7", "--user-type", "Admin"}).exitCode, 0);
+        QCOMPARE(field("7", QStringLiteral("user-type")), QStringLiteral("admin"));
         const QString help = station->run({"persons", "add", "--help"}).outText;
         QVERIFY2(help.contains("male or female") && help.contains("card+finger"), qPrintable(help));
     }
