@@ -295,8 +295,10 @@ QString exitCodeText()
 QString commandHelpText(const CommandEntry &entry)
 {
     const QString words = QString::fromLatin1(entry.words);
-    QString text = QStringLiteral("Usage: velora-cli %1 %2\n%3.\n").arg(words, QString::fromUtf8(entry.usage),
-                                                                        QString::fromUtf8(entry.summary));
+    QString summary = QString::fromUtf8(entry.summary);
+    if (!summary.isEmpty())
+        summary[0] = summary[0].toUpper();
+    QString text = QStringLiteral("Usage: velora-cli %1 %2\n%3.\n").arg(words, QString::fromUtf8(entry.usage), summary);
     QStringList left;
     for (const OptionSpec &o : entry.options) {
         QString l = QStringLiteral("--") + QLatin1String(o.name);

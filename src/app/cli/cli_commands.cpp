@@ -504,9 +504,10 @@ QList<QCommandLineOption> commandOptions()
                      "persons sync: the terminals to copy to (N,N,...); persons copy-permissions: the persons to copy to (ID,...).", "TO"),
         option("number", "terminal add/edit/remove: the station's number for a terminal (first column of terminal list); "
                          "persons find: the person number.", "N"),
-        option("terminal", "The terminal no. of the one terminal of a terminal command.", "N"),
+        option("terminal", "The terminal no. of the one terminal of a terminal command; persons find: the terminal the "
+                           "persons are permitted on.", "N"),
         option("id", "Terminal ID: the number set on the terminal itself, which it answers to.", "ID"),
-        option("name", "Terminal name; departments: the department's (new) name; persons add/edit: the person's name.", "NAME"),
+        option("name", "Terminal name; departments: the department's (new) name; persons add/edit/find: the person's name.", "NAME"),
         option("link", "Link mode: 0 USB serial, 1 network (TCP), 2 RS485, 3 USB drive, 4 dials in (to port NETPort).", "MODE"),
         option("address",
                "Link 1: the terminal's IP address, reached on TCP port NETPort (default 5010) or on the port after it "
@@ -532,7 +533,8 @@ QList<QCommandLineOption> commandOptions()
             o.setValueName(QStringLiteral("FILE"));
             return o;
         }(),
-        option("dept", "Department name (report daily: that department and those below it).", "NAME"),
+        option("dept", "Department name (report daily: that department and those below it; persons move: the department "
+                       "they move to).", "NAME"),
         option("parent", "departments add: the department above (default: the top one).", "NAME"),
         option("persons", "Person numbers, comma-separated.", "ID,ID,..."),
         option("json", "Commands that list or show: JSON instead of lines (see \"JSON output\" in README.md)."),
