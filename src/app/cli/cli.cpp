@@ -136,14 +136,14 @@ QString checkOptions(const CommandEntry &entry, const QCommandLineParser &option
         if (isCommonOption(name) || entry.option(name))
             continue;
         QStringList taken;
-        for (const OptionSpec &o : entry.options)
+        for (const OptionDeclaration &o : entry.options)
             taken << QStringLiteral("--") + QLatin1String(o.name);
         return taken.isEmpty()
                    ? QStringLiteral("%1: --%2 is not an option of %1, which takes none (velora-cli %1 --help)").arg(words, name)
                    : QStringLiteral("%1: --%2 is not an option of %1; it takes %3 (velora-cli %1 --help)")
                          .arg(words, name, taken.join(QStringLiteral(", ")));
     }
-    for (const OptionSpec &o : entry.options) {
+    for (const OptionDeclaration &o : entry.options) {
         const QString name = QLatin1String(o.name);
         if (o.kind == ValueKind::Flag || !options.isSet(name))
             continue;
@@ -159,7 +159,7 @@ QString checkOptions(const CommandEntry &entry, const QCommandLineParser &option
                 .arg(name, value);
         return QStringLiteral("%1: --%2 takes %3, not \"%4\"").arg(words, name, o.takes(), value);
     }
-    for (const OptionSpec &o : entry.options)
+    for (const OptionDeclaration &o : entry.options)
         if (o.need == Need::Required && !options.isSet(QLatin1String(o.name)))
             return QStringLiteral("%1: --%2 is required: %3 (%4)").arg(words, QLatin1String(o.name), QString::fromUtf8(o.help), o.takes());
     return {};
@@ -180,7 +180,7 @@ const CommandEntry *findCommand(const QStringList &words)
 
 } // namespace
 
-QString OptionSpec::takes() const
+QString OptionDeclaration::takes() const
 {
     switch (kind) {
     case ValueKind::Flag:
@@ -206,7 +206,7 @@ QString OptionSpec::takes() const
     return {};
 }
 
-bool OptionSpec::accepts(const QString &value) const
+bool OptionDeclaration::accepts(const QString &value) const
 {
     const QString v = value.trimmed();
     switch (kind) {
@@ -237,9 +237,9 @@ bool OptionSpec::accepts(const QString &value) const
     return false;
 }
 
-const OptionSpec *CommandEntry::option(const QString &name) const
+const OptionDeclaration *CommandEntry::option(const QString &name) const
 {
-    for (const OptionSpec &o : options)
+    for (const OptionDeclaration &o : options)
         if (name == QLatin1String(o.name))
             return &o;
     return nullptr;
@@ -300,7 +300,7 @@ QString commandHelpText(const CommandEntry &entry)
         summary[0] = summary[0].toUpper();
     QString text = QStringLiteral("Usage: velora-cli %1 %2\n%3.\n").arg(words, QString::fromUtf8(entry.usage), summary);
     QStringList left;
-    for (const OptionSpec &o : entry.options) {
+    for (const OptionDeclaration &o : entry.options) {
         QString l = QStringLiteral("--") + QLatin1String(o.name);
         if (o.kind != ValueKind::Flag)
             l += QLatin1Char(' ') + QString::fromUtf8(o.valueName);
@@ -314,7 +314,7 @@ QString commandHelpText(const CommandEntry &entry)
         width = std::max(width, int(l.size()));
     text += QStringLiteral("\nOptions:\n");
     for (int i = 0; i < entry.options.size(); ++i) {
-        const OptionSpec &o = entry.options[i];
+        const OptionDeclaration &o = entry.options[i];
         QString help = QString::fromUtf8(o.help);
         if (o.kind != ValueKind::Flag && o.kind != ValueKind::Text && o.kind != ValueKind::Choice)
             help += QStringLiteral("; takes ") + o.takes();

@@ -37,83 +37,83 @@ int personsMove(const Context &c);
 namespace {
 
 // The options of the command table, built by what they take.
-OptionSpec flag(const char *name, const char *help)
+OptionDeclaration flag(const char *name, const char *help)
 {
-    return OptionSpec{name, ValueKind::Flag, "", help};
+    return OptionDeclaration{name, ValueKind::Flag, "", help};
 }
-OptionSpec text(const char *name, const char *valueName, const char *help)
+OptionDeclaration text(const char *name, const char *valueName, const char *help)
 {
-    return OptionSpec{name, ValueKind::Text, valueName, help};
+    return OptionDeclaration{name, ValueKind::Text, valueName, help};
 }
-OptionSpec number(const char *name, qint64 min, qint64 max, const char *valueName, const char *help)
+OptionDeclaration number(const char *name, qint64 min, qint64 max, const char *valueName, const char *help)
 {
-    OptionSpec o{name, ValueKind::Int, valueName, help};
+    OptionDeclaration o{name, ValueKind::Int, valueName, help};
     o.min = min;
     o.max = max;
     return o;
 }
-OptionSpec digits(const char *name, int most, const char *help)
+OptionDeclaration digits(const char *name, int most, const char *help)
 {
-    OptionSpec o{name, ValueKind::Digits, "N", help};
+    OptionDeclaration o{name, ValueKind::Digits, "N", help};
     o.max = most;
     o.emptyAllowed = true;
     return o;
 }
-OptionSpec date(const char *name, const char *help, bool emptyAllowed = false)
+OptionDeclaration date(const char *name, const char *help, bool emptyAllowed = false)
 {
-    OptionSpec o{name, ValueKind::Date, "yyyy-MM-dd", help};
+    OptionDeclaration o{name, ValueKind::Date, "yyyy-MM-dd", help};
     o.emptyAllowed = emptyAllowed;
     return o;
 }
-OptionSpec choice(const char *name, const char *choices, const char *help)
+OptionDeclaration choice(const char *name, const char *choices, const char *help)
 {
-    OptionSpec o{name, ValueKind::Choice, choices, help};
+    OptionDeclaration o{name, ValueKind::Choice, choices, help};
     o.choices = choices;
     return o;
 }
-OptionSpec required(OptionSpec o)
+OptionDeclaration required(OptionDeclaration o)
 {
     o.need = Need::Required;
     return o;
 }
 // Required, and the command says so in its own words.
-OptionSpec needed(OptionSpec o)
+OptionDeclaration needed(OptionDeclaration o)
 {
     o.need = Need::SaidByCommand;
     return o;
 }
 
-OptionSpec terminal(const char *help = "the terminal's number (velora-cli terminal list shows them)")
+OptionDeclaration terminal(const char *help = "the terminal's number (velora-cli terminal list shows them)")
 {
-    return OptionSpec{"terminal", ValueKind::Terminal, "N", help};
+    return OptionDeclaration{"terminal", ValueKind::Terminal, "N", help};
 }
-OptionSpec terminals(const char *help = "terminal numbers, comma-separated; default: every registered terminal")
+OptionDeclaration terminals(const char *help = "terminal numbers, comma-separated; default: every registered terminal")
 {
-    return OptionSpec{"terminals", ValueKind::Terminals, "N,N,...", help};
+    return OptionDeclaration{"terminals", ValueKind::Terminals, "N,N,...", help};
 }
-OptionSpec dialInWait()
+OptionDeclaration dialInWait()
 {
     return number("dial-in-wait", 0, 86400, "SECONDS", "seconds to wait for terminals that dial in (default 10)");
 }
-OptionSpec yes(const char *help)
+OptionDeclaration yes(const char *help)
 {
     return flag("yes", help);
 }
-OptionSpec json(const char *help = "JSON instead of lines (see \"JSON output\" in README.md)")
+OptionDeclaration json(const char *help = "JSON instead of lines (see \"JSON output\" in README.md)")
 {
     return flag("json", help);
 }
-OptionSpec personsList(const char *help = "person numbers, comma-separated")
+OptionDeclaration personsList(const char *help = "person numbers, comma-separated")
 {
-    return OptionSpec{"persons", ValueKind::Text, "ID,ID,...", help};
+    return OptionDeclaration{"persons", ValueKind::Text, "ID,ID,...", help};
 }
-OptionSpec person(const char *help = "the person number")
+OptionDeclaration person(const char *help = "the person number")
 {
-    return OptionSpec{"person", ValueKind::Text, "ID", help};
+    return OptionDeclaration{"person", ValueKind::Text, "ID", help};
 }
 
 // The fields of a person, as persons add and persons edit take them.
-QList<OptionSpec> personFields()
+QList<OptionDeclaration> personFields()
 {
     return {
         text("name", "NAME", "the person's name, up to 50 characters"),
@@ -143,13 +143,13 @@ QList<OptionSpec> personFields()
 }
 
 // The fields of a registered terminal, as terminal add takes them.
-QList<OptionSpec> terminalFields(Need need, Need numberNeed = Need::SaidByCommand)
+QList<OptionDeclaration> terminalFields(Need need, Need numberNeed = Need::SaidByCommand)
 {
-    auto o = [need](OptionSpec s) {
+    auto o = [need](OptionDeclaration s) {
         s.need = need;
         return s;
     };
-    OptionSpec terminalNumber = text("number", "N", "the station's number for the terminal, up to 8 digits (first column of terminal list)");
+    OptionDeclaration terminalNumber = text("number", "N", "the station's number for the terminal, up to 8 digits (first column of terminal list)");
     terminalNumber.need = numberNeed;
     return {
         terminalNumber,
@@ -172,9 +172,9 @@ QList<OptionSpec> terminalFields(Need need, Need numberNeed = Need::SaidByComman
 // option's name to commandOptions below).
 const QList<CommandEntry> &commandTable()
 {
-    static const OptionSpec from = required(date("from", "the first day"));
-    static const OptionSpec to = required(date("to", "the last day"));
-    static const OptionSpec output = needed(text("output", "FILE", "the file to write; - for standard output (-o FILE)"));
+    static const OptionDeclaration from = required(date("from", "the first day"));
+    static const OptionDeclaration to = required(date("to", "the last day"));
+    static const OptionDeclaration output = needed(text("output", "FILE", "the file to write; - for standard output (-o FILE)"));
     static const QList<CommandEntry> table = {
         {"terminal list", "[--json]", terminalList, "the registered terminals", {json()}},
         {"terminal add", "--number N --id ID --name NAME --link MODE [--address ADDR] [--group G] [--status-mode S]",
@@ -253,11 +253,11 @@ const QList<CommandEntry> &commandTable()
         {"persons add", "--person ID [--name N] [--card N] [--password N] [--dept NAME] [--group 0-16] [--user-type user|admin] "
                         "[--verify V] [--terminals N,...] [more fields, see the README]",
          personsAdd, "adds a person to the station's database",
-         QList<OptionSpec>{needed(person("the new person's number")),
+         QList<OptionDeclaration>{needed(person("the new person's number")),
                            terminals("the terminals the person is permitted on, comma-separated")} +
              personFields()},
         {"persons edit", "--person ID [the fields of persons add]", personsEdit, "changes a person's fields in the station's database",
-         QList<OptionSpec>{needed(person()),
+         QList<OptionDeclaration>{needed(person()),
                            terminals("not taken: the terminals of a person change with persons grant and persons revoke")} +
              personFields()},
         {"persons show", "--person ID [--json]", personsShow, "every field of a person in the station's database",
@@ -300,8 +300,8 @@ const QList<CommandEntry> &commandTable()
          "starts enrolling person 1's finger on a terminal (default: the first of the list)",
          {terminal("the terminal (default: the first of the list)"), dialInWait()}},
         {"persons sync", "--from N --to N,...", personsSync, "copies every person and fingerprint of one terminal onto others",
-         {needed(OptionSpec{"from", ValueKind::Terminal, "N", "the terminal to copy from"}),
-          needed(OptionSpec{"to", ValueKind::Terminals, "N,N,...", "the terminals to copy to, comma-separated"}),
+         {needed(OptionDeclaration{"from", ValueKind::Terminal, "N", "the terminal to copy from"}),
+          needed(OptionDeclaration{"to", ValueKind::Terminals, "N,N,...", "the terminals to copy to, comma-separated"}),
           dialInWait()}},
         {"departments list", "[--json]", departmentsList, "the departments", {json()}},
         {"departments add", "--name NAME [--parent NAME]", departmentsAdd, "adds a department",
@@ -316,7 +316,7 @@ const QList<CommandEntry> &commandTable()
         {"params set", "KEY=VALUE ... [--terminals N,...] [--like N | --from-stored]", paramsSet,
          "changes the keys given on terminals; the others stay as each terminal holds them (read first), "
          "or as terminal N holds them (--like), or as last written from this station (--from-stored)",
-         {terminals(), OptionSpec{"like", ValueKind::Terminal, "N", "the parameters not given as this terminal holds them"},
+         {terminals(), OptionDeclaration{"like", ValueKind::Terminal, "N", "the parameters not given as this terminal holds them"},
           flag("from-stored", "the parameters not given as last written from this station"), dialInWait()}},
         {"bells get", "[--json]", bellsGet, "the bell schedule as last sent (HH:MM/WEEKDAYS)", {json()}},
         {"bells set", "HH:MM/WEEKDAYS ... [--terminals N,...]", bellsSet, "writes the bell schedule to terminals",
@@ -412,7 +412,7 @@ QString bashCompletion()
                 twoWord << first;
             actions[first] << words.section(QLatin1Char(' '), 1);
         }
-        for (const OptionSpec &o : entry.options) {
+        for (const OptionDeclaration &o : entry.options) {
             const QString name = QStringLiteral("--") + QLatin1String(o.name);
             if (o.kind != ValueKind::Flag && !valueOptions.contains(name))
                 valueOptions << name;
@@ -443,7 +443,7 @@ QString bashCompletion()
     // The values of an option with choices, and files where a file is asked for.
     s += QStringLiteral("    case \"$key|$prev\" in\n");
     for (const CommandEntry &entry : commandTable())
-        for (const OptionSpec &o : entry.options)
+        for (const OptionDeclaration &o : entry.options)
             if (o.kind == ValueKind::Choice)
                 s += QStringLiteral("    %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")
                          .arg(quoted(QString::fromLatin1(entry.words) + QStringLiteral("|--") + QLatin1String(o.name)),
@@ -457,7 +457,7 @@ QString bashCompletion()
              .arg(valueOptions.join(QLatin1Char('|')));
     for (const CommandEntry &entry : commandTable()) {
         QStringList names;
-        for (const OptionSpec &o : entry.options)
+        for (const OptionDeclaration &o : entry.options)
             names << QStringLiteral("--") + QLatin1String(o.name);
         s += QStringLiteral("    %1) options=\"%2\" ;;\n").arg(quoted(QString::fromLatin1(entry.words)), names.join(QLatin1Char(' ')));
     }

@@ -68,7 +68,7 @@ enum class Need { Optional, Required, SaidByCommand };
 
 // One option of one command: its name (without --), what it takes, its one
 // meaning for this command (a help line) and whether the command needs it.
-struct OptionSpec {
+struct OptionDeclaration {
     const char *name;
     ValueKind kind = ValueKind::Flag;
     const char *valueName = "";  // the value in the help: N, yyyy-MM-dd, FILE
@@ -94,9 +94,9 @@ struct CommandEntry {
     const char *usage;
     int (*run)(const Context &c);
     const char *summary = "";
-    QList<OptionSpec> options = {};
+    QList<OptionDeclaration> options = {};
 
-    const OptionSpec *option(const QString &name) const;
+    const OptionDeclaration *option(const QString &name) const;
 };
 const QList<CommandEntry> &commandTable();
 // Every option of the command table once, as the parser reads them; the

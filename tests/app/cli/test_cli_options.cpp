@@ -18,7 +18,7 @@
 using namespace velora;
 using velora::cli::CommandEntry;
 using velora::cli::Need;
-using velora::cli::OptionSpec;
+using velora::cli::OptionDeclaration;
 using velora::cli::ValueKind;
 using velora::test::CliOutcome;
 
@@ -30,7 +30,7 @@ QStringList wordsOf(const CommandEntry &entry)
 }
 
 // A value the option takes.
-QString goodValue(const OptionSpec &o)
+QString goodValue(const OptionDeclaration &o)
 {
     switch (o.kind) {
     case ValueKind::Int:
@@ -47,7 +47,7 @@ QString goodValue(const OptionSpec &o)
 }
 
 // A value the parser refuses for the option; empty when it takes any text.
-QString badValue(const OptionSpec &o)
+QString badValue(const OptionDeclaration &o)
 {
     switch (o.kind) {
     case ValueKind::Int:
@@ -67,7 +67,7 @@ QString badValue(const OptionSpec &o)
     }
 }
 
-QStringList given(const OptionSpec &o)
+QStringList given(const OptionDeclaration &o)
 {
     QStringList arguments{QStringLiteral("--") + QLatin1String(o.name)};
     if (o.kind != ValueKind::Flag)
@@ -79,7 +79,7 @@ QStringList given(const OptionSpec &o)
 QStringList requiredBut(const CommandEntry &entry, const char *left = nullptr)
 {
     QStringList arguments;
-    for (const OptionSpec &o : entry.options)
+    for (const OptionDeclaration &o : entry.options)
         if (o.required() && (!left || qstrcmp(o.name, left) != 0))
             arguments += given(o);
     // Commands that want one of two options before they ask for --yes.
@@ -111,7 +111,7 @@ private slots:
         QSet<QString> used;
         for (const CommandEntry &entry : cli::commandTable()) {
             QSet<QString> own;
-            for (const OptionSpec &o : entry.options) {
+            for (const OptionDeclaration &o : entry.options) {
                 const QString name = QLatin1String(o.name);
                 QVERIFY2(parsed.contains(name), qPrintable(QString::fromLatin1(entry.words) + QStringLiteral(": --") + name));
                 QVERIFY2(!own.contains(name), qPrintable(QString::fromLatin1(entry.words) + QStringLiteral(" twice: --") + name));
@@ -144,7 +144,7 @@ private slots:
     {
         int checked = 0;
         for (const CommandEntry &entry : cli::commandTable()) {
-            for (const OptionSpec &o : entry.options) {
+            for (const OptionDeclaration &o : entry.options) {
                 const QString bad = badValue(o);
                 if (bad.isNull())
                     continue;
@@ -165,7 +165,7 @@ private slots:
     {
         int checked = 0;
         for (const CommandEntry &entry : cli::commandTable()) {
-            for (const OptionSpec &o : entry.options) {
+            for (const OptionDeclaration &o : entry.options) {
                 if (!o.required())
                     continue;
                 const QStringList arguments = wordsOf(entry) + requiredBut(entry, o.name);
@@ -299,7 +299,7 @@ private slots:
                      entry.words);
             QVERIFY2(script.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(words.last())))),
                      entry.words);
-            for (const OptionSpec &option : entry.options)
+            for (const OptionDeclaration &option : entry.options)
                 QVERIFY2(script.contains(QStringLiteral("--") + QLatin1String(option.name)), option.name);
         }
         QCOMPARE(station->run({"completion"}).exitCode, 2);
