@@ -18,6 +18,17 @@ void unreachable(TerminalSession &session)
 
 } // namespace
 
+bool ConfirmBatch(TerminalSession &session, const BatchPlan &plan, const QList<int> &rows)
+{
+    QString names = QStringLiteral("\r\n");
+    for (int row : rows)
+        names += session.list().row(row).caption() + QStringLiteral("\r\n");
+    QString question = MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), names);
+    if (!plan.actionName.isEmpty())
+        question.prepend(plan.actionName + QStringLiteral("\r\n\r\n"));
+    return session.surface().confirm(question, plan.cancelIsDefault);
+}
+
 bool BatchRun(TerminalSession &session, const BatchPlan &plan)
 {
     OperatorSurface &surface = session.surface();
@@ -38,16 +49,8 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
             surface.notice(MessageText(Msg::NoTerminalTicked));
         return false;
     }
-    if (plan.askConfirmation) {
-        QString names = QStringLiteral("\r\n");
-        for (int row : chosen)
-            names += list.row(row).caption() + QStringLiteral("\r\n");
-        QString question = MessageText(Msg::ConfirmBatch).replace(QStringLiteral("%s"), names);
-        if (!plan.actionName.isEmpty())
-            question.prepend(plan.actionName + QStringLiteral("\r\n\r\n"));
-        if (!surface.confirm(question, plan.cancelIsDefault))
-            return false;
-    }
+    if (plan.askConfirmation && !ConfirmBatch(session, plan, chosen))
+        return false;
     auto log = [&](const QString &text) {
         if (!plan.quiet)
             surface.infoLog(text);

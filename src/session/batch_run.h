@@ -38,6 +38,10 @@ struct BatchPlan {
     std::function<void(TerminalSession &, bool stepSucceeded)> afterStep;
 };
 
+// The confirmation of a batch over these rows (the plan's action, the
+// terminals' captions, the system's question); true for OK.
+bool ConfirmBatch(TerminalSession &session, const BatchPlan &plan, const QList<int> &rows);
+
 // Asks, then runs the step on each ticked terminal in list order. False when
 // nothing ran (no terminal ticked: Msg40; the operator cancelled; busy).
 bool BatchRun(TerminalSession &session, const BatchPlan &plan);

@@ -59,6 +59,7 @@ BaseParameters BaseParameters::of(const Settings &settings)
     p.autoDisconnect = settings.AutoDisconnect;
     p.enableTTS = settings.EnableTTS;
     p.autoDelRec = settings.AutoDelRec;
+    p.terminalsAtOnce = settings.TerminalsAtOnce;
     return p;
 }
 
@@ -89,10 +90,27 @@ bool BaseParameters::readFields(const QString &com, const QString &net, const QS
     return true;
 }
 
+bool BaseParameters::readTerminalsAtOnce(const QString &text, QString *error)
+{
+    const QString t = text.trimmed();
+    bool numeric = false;
+    const int n = t.isEmpty() ? 1 : t.toInt(&numeric);
+    if ((!t.isEmpty() && !numeric) || n < 1 || n > Settings::MaxTerminalsAtOnce) {
+        if (error)
+            *error = QStringLiteral("TerminalsAtOnce: %1 is not a number of terminals; type 1 to %2 (empty: 1).")
+                         .arg(t)
+                         .arg(Settings::MaxTerminalsAtOnce);
+        return false;
+    }
+    terminalsAtOnce = n;
+    return true;
+}
+
 QStringList BaseParameters::keyNames()
 {
     return {QStringLiteral("COM_RespTimeout"), QStringLiteral("NET_RespTimeout"), QStringLiteral("AutoDisconnect"),
-            QStringLiteral("EnableTTS"),       QStringLiteral("NETPort"),         QStringLiteral("AutoDelRec")};
+            QStringLiteral("EnableTTS"),       QStringLiteral("NETPort"),         QStringLiteral("AutoDelRec"),
+            QStringLiteral("TerminalsAtOnce")};
 }
 
 QString BaseParameters::valueOf(const QString &key) const
@@ -110,6 +128,8 @@ QString BaseParameters::valueOf(const QString &key) const
         return QString::number(int(enableTTS));
     if (k == QLatin1String("autodelrec"))
         return QString::number(int(autoDelRec));
+    if (k == QLatin1String("terminalsatonce"))
+        return QString::number(terminalsAtOnce);
     return {};
 }
 
@@ -127,6 +147,8 @@ bool BaseParameters::set(const QString &key, const QString &value, QString *erro
         return readFields(QString::number(comRespTimeout), value, QString::number(netPort), error);
     if (k == QLatin1String("netport"))
         return readFields(QString::number(comRespTimeout), QString::number(netRespTimeout), value, error);
+    if (k == QLatin1String("terminalsatonce"))
+        return readTerminalsAtOnce(value, error);
     bool *flag = k == QLatin1String("autodisconnect") ? &autoDisconnect
                  : k == QLatin1String("enabletts")    ? &enableTTS
                  : k == QLatin1String("autodelrec")   ? &autoDelRec
@@ -154,6 +176,7 @@ bool StoreBaseParameters(Settings &settings, const AppDir &appDir, const BasePar
     settings.AutoDisconnect = p.autoDisconnect;
     settings.EnableTTS = p.enableTTS;
     settings.AutoDelRec = p.autoDelRec;
+    settings.TerminalsAtOnce = p.terminalsAtOnce;
     changed.port = p.netPort != settings.NETPort;
     settings.NETPort = p.netPort;
     if (changes)
@@ -161,7 +184,7 @@ bool StoreBaseParameters(Settings &settings, const AppDir &appDir, const BasePar
     using Key = Settings::Key;
     return settings.save(appDir,
                          {Key::COM_RespTimeout, Key::NET_RespTimeout, Key::AutoDisconnect, Key::EnableTTS, Key::NETPort,
-                          Key::AutoDelRec},
+                          Key::AutoDelRec, Key::TerminalsAtOnce},
                          error);
 }
 

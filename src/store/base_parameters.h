@@ -17,6 +17,7 @@ struct BaseParameters {
     bool autoDisconnect = false;
     bool enableTTS = false;
     bool autoDelRec = false;
+    int terminalsAtOnce = 1;  // 1 to Settings::MaxTerminalsAtOnce
 
     static BaseParameters of(const Settings &settings);
 
@@ -26,6 +27,10 @@ struct BaseParameters {
     // False (error: what to type instead) for a text that is not digits or a
     // port outside 1 to 65535.
     bool readFields(const QString &com, const QString &net, const QString &port, QString *error);
+
+    // How many network terminals record downloads read at once, as typed
+    // (empty: 1). False (error: what to type instead) outside 1 to 64.
+    bool readTerminalsAtOnce(const QString &text, QString *error);
 
     // The names velora-cli and the settings file use, in the order they are written.
     static QStringList keyNames();
@@ -37,7 +42,8 @@ struct BaseParameters {
     friend bool operator==(const BaseParameters &a, const BaseParameters &b)
     {
         return a.comRespTimeout == b.comRespTimeout && a.netRespTimeout == b.netRespTimeout && a.netPort == b.netPort &&
-               a.autoDisconnect == b.autoDisconnect && a.enableTTS == b.enableTTS && a.autoDelRec == b.autoDelRec;
+               a.autoDisconnect == b.autoDisconnect && a.enableTTS == b.enableTTS && a.autoDelRec == b.autoDelRec &&
+               a.terminalsAtOnce == b.terminalsAtOnce;
     }
     friend bool operator!=(const BaseParameters &a, const BaseParameters &b) { return !(a == b); }
 };
@@ -51,8 +57,8 @@ struct BaseParameterChanges {
 };
 
 // Takes the parameters into the settings and writes COM_RespTimeout,
-// NET_RespTimeout, AutoDisconnect, EnableTTS, NETPort and AutoDelRec to
-// ZADeriz.dat, in this order. The time-outs are taken only when one of them
+// NET_RespTimeout, AutoDisconnect, EnableTTS, NETPort, AutoDelRec and
+// TerminalsAtOnce to ZADeriz.dat, in this order. The time-outs are taken only when one of them
 // differs. A write that fails returns false with the file and why; the settings
 // in memory have changed already.
 bool StoreBaseParameters(Settings &settings, const AppDir &appDir, const BaseParameters &parameters,

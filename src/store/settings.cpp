@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
@@ -43,6 +45,8 @@ Settings Settings::load(const IniDocument &file)
     s.AutoDisconnect = file.boolValue(kControl, QStringLiteral("AutoDisconnect"), s.AutoDisconnect);
     s.EnableTTS = file.boolValue(kControl, QStringLiteral("EnableTTS"), s.EnableTTS);
     s.AutoDelRec = file.boolValue(kControl, QStringLiteral("AutoDelRec"), s.AutoDelRec);
+    s.TerminalsAtOnce =
+        std::clamp(file.intValue(kControl, QStringLiteral("TerminalsAtOnce"), s.TerminalsAtOnce), 1, MaxTerminalsAtOnce);
     s.COM_RespTimeout = clampComRespTimeout(file.intValue(kControl, QStringLiteral("COM_RespTimeout"), s.COM_RespTimeout));
     s.NET_RespTimeout = clampNetRespTimeout(file.intValue(kControl, QStringLiteral("NET_RespTimeout"), s.NET_RespTimeout));
     const QString port = file.value(kControl, QStringLiteral("NETPort"), QString::number(s.NETPort));
@@ -157,6 +161,9 @@ bool Settings::save(const AppDir &appDir, std::initializer_list<Key> keys, QStri
             break;
         case Key::AutoDelRec:
             written = file.setValue(kControl, QStringLiteral("AutoDelRec"), QString::number(int(AutoDelRec)), &why);
+            break;
+        case Key::TerminalsAtOnce:
+            written = file.setValue(kControl, QStringLiteral("TerminalsAtOnce"), QString::number(TerminalsAtOnce), &why);
             break;
         case Key::LastSaveFolder:
             written = file.setValue(kSystem, QStringLiteral("LastSaveFolder"), LastSaveFolder, &why);

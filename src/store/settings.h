@@ -46,6 +46,10 @@ struct Settings {
     int COM_RespTimeout = 2;
     int NET_RespTimeout = 5;
     int NETPort = 5010;
+    // How many network terminals the window's record downloads read at once
+    // (1 to 64); 1 keeps the one-terminal-at-a-time batch.
+    int TerminalsAtOnce = 1;
+    static constexpr int MaxTerminalsAtOnce = 64;
     QString DBConnection;
     // [SerialPorts]
     SerialPortMap serialPorts;
@@ -72,7 +76,7 @@ struct Settings {
     enum class Key {
         Style, FormWidth, FormHeight, DeviceType, LastRunTime, Language, AdminPwd,
         // the base parameters, in the order the base-parameter dialog writes them
-        COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS, NETPort, AutoDelRec,
+        COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS, NETPort, AutoDelRec, TerminalsAtOnce,
         DBConnection, LastSaveFolder,
     };
 

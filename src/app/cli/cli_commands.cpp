@@ -202,7 +202,7 @@ const QList<CommandEntry> &commandTable()
         {"records download", "[--all] [--terminals N,N,...] [--jobs N]", recordsDownload,
          "downloads new (or all) records; --jobs reads network terminals side by side",
          {flag("all", "all records, not only the new ones"), terminals(),
-          number("jobs", 1, 64, "N", "network terminals read at the same time, 1-64 (default 1)"), dialInWait()}},
+          number("jobs", 1, 64, "N", "network terminals read at the same time, 1-64 (default 8)"), dialInWait()}},
         {"records clear", "--terminals N,... --yes", recordsClear, "clears the records on terminals",
          {needed(terminals("the terminals whose records are cleared, comma-separated")),
           needed(yes("confirms that the records are deleted")), dialInWait()}},
@@ -238,7 +238,7 @@ const QList<CommandEntry> &commandTable()
          {needed(terminal()), needed(yes("confirms that the administrators are removed")), dialInWait()}},
         {"monitor", "[--terminals N,...]", monitor, "prints records as they arrive, until interrupted", {terminals(), dialInWait()}},
         {"serve", "[--jobs N]", serve, "server for terminals that dial in, and the scheduled downloads",
-         {number("jobs", 1, 64, "N", "network terminals read at the same time by a scheduled download, 1-64 (default 1)")}},
+         {number("jobs", 1, 64, "N", "network terminals read at the same time by a scheduled download, 1-64 (default 8)")}},
         {"probe", "--link MODE [--address ADDR] --id ID", probe,
          "model, firmware version, serial number and counts of one terminal, registered or not",
          {needed(number("link", 0, 4, "MODE", "link mode: 0 USB serial, 1 network (TCP), 2 RS485, 3 USB drive, 4 dials in")),
@@ -497,7 +497,7 @@ QList<QCommandLineOption> commandOptions()
         option("terminals", "Terminal nos., comma-separated; default: every terminal.", "N,N,..."),
         option("dial-in-wait", "Seconds to wait for terminals that dial in (default 10).", "SECONDS", "10"),
         option("all", "records download: all records, not only the new ones."),
-        option("jobs", "records download, serve: network terminals read at the same time (default 1).", "N", "1"),
+        option("jobs", "records download, serve: network terminals read at the same time (default 8).", "N", "8"),
         option("from", "records query/export, report daily, messages add: first day (yyyy-MM-dd); logs list: the time after which "
                        "(yyyy-MM-dd HH:mm:ss); persons sync: the terminal to copy from (N).", "FROM"),
         option("to", "records query/export, report daily, messages add: last day (yyyy-MM-dd); logs list: the time before which; "

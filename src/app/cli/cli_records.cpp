@@ -23,18 +23,7 @@ int jobsOption(const Context &c)
 
 FleetDownloadPlan fleetPlan(const Context &c, int jobs, RecordRead read)
 {
-    Station &station = c.station;
-    FleetDownloadPlan plan;
-    plan.jobs = jobs;
-    plan.read = read;
-    plan.autoDelRec = station.settings.AutoDelRec;
-    plan.endText = MessageText(Msg::ReadRecordsFinished);
-    plan.database = station.settings.dbConnection(station.appDir);
-    plan.timeouts = &station.timeouts;
-    plan.ports = &station.settings.serialPorts;
-    plan.server = &station.server;
-    plan.commLogDir = station.appDir.logDir();
-    return plan;
+    return c.station.fleetDownloadPlan(jobs, read);
 }
 
 int recordsDownload(const Context &c)

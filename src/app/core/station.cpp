@@ -1,6 +1,9 @@
 #include "app/core/station.h"
 
 #include "common/event_pump.h"
+#include "records/record_batches.h"
+#include "session/batch_run.h"
+#include "session/operator_surface.h"
 #include "store/db/schema_upgrade.h"
 #include "store/device_family.h"
 #include "store/terminal_registry.h"
@@ -142,6 +145,39 @@ bool Station::waitForDialIn(int row, qint64 limitMs)
 {
     return waitUntil([this, row] { return row >= list.rowCount() || !dialInMissing(list, server, row); }, limitMs,
                      clock);
+}
+
+FleetDownloadPlan Station::fleetDownloadPlan(int jobs, RecordRead read)
+{
+    FleetDownloadPlan plan;
+    plan.jobs = jobs;
+    plan.read = read;
+    plan.autoDelRec = settings.AutoDelRec;
+    plan.endText = MessageText(Msg::ReadRecordsFinished);
+    plan.database = settings.dbConnection(appDir);
+    plan.timeouts = &timeouts;
+    plan.ports = &settings.serialPorts;
+    plan.server = &server;
+    plan.commLogDir = appDir.logDir();
+    return plan;
+}
+
+bool Station::downloadRecords(RecordStore &store, RecordRead read)
+{
+    const BatchPlan batch = read == RecordRead::All ? ReadAllRecordsBatch(store, settings.AutoDelRec)
+                                                    : ReadNewRecordsBatch(store, settings.AutoDelRec);
+    if (settings.TerminalsAtOnce <= 1)
+        return BatchRun(session, batch);
+    if (session.busy())
+        return false;
+    const QList<int> ticked = list.tickedRows();
+    if (ticked.isEmpty()) {
+        session.surface().notice(MessageText(Msg::NoTerminalTicked));
+        return false;
+    }
+    if (!ConfirmBatch(session, batch, ticked))
+        return false;
+    return RunFleetDownload(session, store, statusCache, fleetDownloadPlan(settings.TerminalsAtOnce, read));
 }
 
 bool Station::detectDeviceFamily()

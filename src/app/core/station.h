@@ -12,6 +12,8 @@
 #include "store/settings.h"
 #include "store/terminal_list.h"
 
+#include "records/fleet_download.h"
+
 #include <optional>
 
 namespace velora {
@@ -67,6 +69,14 @@ public:
     void waitForDialIns(int seconds);
     // The same for the terminal of one row; true at once when it does not dial in.
     bool waitForDialIn(int row, qint64 limitMs);
+
+    // A record download over the fleet with `jobs` network terminals at once,
+    // each worker on this station's database, settings, server and log folder.
+    FleetDownloadPlan fleetDownloadPlan(int jobs, RecordRead read);
+    // The window's record download: the fleet's when the base parameters let
+    // several terminals be read at once, the one-at-a-time batch otherwise.
+    // Asks first as the batch does; false when nothing ran.
+    bool downloadRecords(RecordStore &store, RecordRead read);
 
     // The station-wide family from the models in the list, kept in DeviceType
     // (memory and ZADeriz.dat). True when it changed.

@@ -59,12 +59,20 @@ void ScheduledDownload::run()
         session.surface().infoLog(MessageText(Msg::OtherOperationRunning));
     } else {
         m_timer->stop();
-        BatchPlan plan = ReadNewRecordsBatch(*store, station.settings.AutoDelRec);
-        plan.askConfirmation = false;
-        plan.everyTerminal = true;
-        plan.logEndText = true;
-        plan.startText = MessageText(Msg::ReadingRecords);
-        BatchRun(session, plan);
+        if (station.settings.TerminalsAtOnce > 1) {
+            FleetDownloadPlan plan = station.fleetDownloadPlan(station.settings.TerminalsAtOnce, RecordRead::New);
+            plan.everyTerminal = true;
+            plan.logEndText = true;
+            plan.startText = MessageText(Msg::ReadingRecords);
+            RunFleetDownload(session, *store, station.statusCache, plan);
+        } else {
+            BatchPlan plan = ReadNewRecordsBatch(*store, station.settings.AutoDelRec);
+            plan.askConfirmation = false;
+            plan.everyTerminal = true;
+            plan.logEndText = true;
+            plan.startText = MessageText(Msg::ReadingRecords);
+            BatchRun(session, plan);
+        }
     }
     scheduleNext();
 }

@@ -159,13 +159,13 @@ void TerminalsTab::runBatch(const BatchPlan &plan)
 void TerminalsTab::readNewRecords()
 {
     if (RecordStore *store = m_frame.recordStore())
-        runBatch(ReadNewRecordsBatch(*store, m_frame.station().settings.AutoDelRec));
+        m_frame.station().downloadRecords(*store, RecordRead::New);
 }
 
 void TerminalsTab::readAllRecords()
 {
     if (RecordStore *store = m_frame.recordStore())
-        runBatch(ReadAllRecordsBatch(*store, m_frame.station().settings.AutoDelRec));
+        m_frame.station().downloadRecords(*store, RecordRead::All);
 }
 
 void TerminalsTab::clearRecords()

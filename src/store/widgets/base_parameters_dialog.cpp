@@ -45,11 +45,14 @@ BaseParametersDialog::BaseParametersDialog(const BaseParameters &current, Store 
     m_com = numberField("E_ComOut", 2, QString::number(current.comRespTimeout), this);
     m_net = numberField("E_NetOut", 2, QString::number(current.netRespTimeout), this);
     m_port = numberField("E_Port", 5, QString::number(current.netPort), this);
+    m_terminalsAtOnce = numberField("E_TerminalsAtOnce", 2, QString::number(current.terminalsAtOnce), this);
 
     auto *fields = new QFormLayout;
     fields->addRow(label("Label1", QStringLiteral("串口通讯超时时间(1-10)秒："), m_com, this), m_com);
     fields->addRow(label("Label2", QStringLiteral("网络通讯超时时间(1-20)秒："), m_net, this), m_net);
     fields->addRow(label("Label3", QStringLiteral("网络通讯端口："), m_port, this), m_port);
+    fields->addRow(label("Label4", QStringLiteral("下载记录时同时通讯的网络机器数(1-64)："), m_terminalsAtOnce, this),
+                   m_terminalsAtOnce);
 
     const char *names[3] = {"CB1", "CB2", "CB3"};
     const QString captions[3] = {QStringLiteral("通讯失败时，自动退出当前通讯操作"),
@@ -82,6 +85,11 @@ void BaseParametersDialog::confirm()
     if (!wanted.readFields(m_com->text(), m_net->text(), m_port->text(), &error)) {
         ShowNotice(this, error);
         m_port->setFocus();
+        return;
+    }
+    if (!wanted.readTerminalsAtOnce(m_terminalsAtOnce->text(), &error)) {
+        ShowNotice(this, error);
+        m_terminalsAtOnce->setFocus();
         return;
     }
     wanted.autoDisconnect = m_switches[0]->isChecked();

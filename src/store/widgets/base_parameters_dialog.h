@@ -24,6 +24,7 @@ public:
     QLineEdit &comTimeoutField() const { return *m_com; }
     QLineEdit &netTimeoutField() const { return *m_net; }
     QLineEdit &portField() const { return *m_port; }
+    QLineEdit &terminalsAtOnceField() const { return *m_terminalsAtOnce; }
     QCheckBox &autoDisconnectBox() const { return *m_switches[0]; }
     QCheckBox &speechBox() const { return *m_switches[1]; }
     QCheckBox &autoDeleteBox() const { return *m_switches[2]; }
@@ -39,6 +40,7 @@ private:
     QLineEdit *m_com;
     QLineEdit *m_net;
     QLineEdit *m_port;
+    QLineEdit *m_terminalsAtOnce;
     QCheckBox *m_switches[3];
 };
 

@@ -35,19 +35,24 @@ private slots:
         QTest::addColumn<QStringList>("shown");     // lines of settings show afterwards (without the file line)
         QTest::addColumn<QString>("errorSays");
         const QStringList defaults{"COM_RespTimeout=2", "NET_RespTimeout=5", "AutoDisconnect=0", "EnableTTS=0",
-                                   "NETPort=5010", "AutoDelRec=0"};
+                                   "NETPort=5010", "AutoDelRec=0", "TerminalsAtOnce=1"};
         QTest::newRow("nothing set") << QStringList{} << 0 << defaults << "";
         QTest::newRow("limits as the dialog applies them")
             << QStringList{"COM_RespTimeout=0", "net_resptimeout=99", "AutoDelRec=on", "NETPort=5011"} << 0
             << QStringList{"COM_RespTimeout=1", "NET_RespTimeout=20", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5011",
-                           "AutoDelRec=1"}
+                           "AutoDelRec=1", "TerminalsAtOnce=1"}
             << "out of range, kept as the nearest allowed value:\nCOM_RespTimeout 0 → 1 (1 to 10 seconds)\n"
                "net_resptimeout 99 → 20 (1 to 20 seconds)\n";
         QTest::newRow("time-outs in range are not remarked")
             << QStringList{"COM_RespTimeout=010", "NET_RespTimeout=20"} << 0
             << QStringList{"COM_RespTimeout=10", "NET_RespTimeout=20", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5010",
-                           "AutoDelRec=0"}
+                           "AutoDelRec=0", "TerminalsAtOnce=1"}
             << "";
+        QTest::newRow("terminals at once") << QStringList{"TerminalsAtOnce=16"} << 0
+            << QStringList{"COM_RespTimeout=2", "NET_RespTimeout=5", "AutoDisconnect=0", "EnableTTS=0", "NETPort=5010",
+                           "AutoDelRec=0", "TerminalsAtOnce=16"}
+            << "";
+        QTest::newRow("terminals at once out of range") << QStringList{"TerminalsAtOnce=65"} << 2 << defaults << "1 to 64";
         QTest::newRow("no port") << QStringList{"NETPort=70000"} << 2 << defaults << "1 to 65535";
         QTest::newRow("no such parameter") << QStringList{"DelayTime=5"} << 2 << defaults << "the base parameters are";
         QTest::newRow("no value") << QStringList{"EnableTTS"} << 2 << defaults << "KEY=VALUE";

@@ -304,6 +304,7 @@ private slots:
             dialog->portField().setText(QString::number(newPort));
             dialog->speechBox().setChecked(true);
             dialog->autoDeleteBox().setChecked(true);
+            dialog->terminalsAtOnceField().setText("16");
             dialog->confirm();
         });
         w.entry("S_BaseSet")->trigger();
@@ -314,6 +315,8 @@ private slots:
         QCOMPARE(file.intValue("SYSCONTROL", "NETPort", -1), int(newPort));
         QCOMPARE(file.intValue("SYSCONTROL", "EnableTTS", -1), 1);
         QCOMPARE(file.intValue("SYSCONTROL", "AutoDelRec", -1), 1);
+        QCOMPARE(file.intValue("SYSCONTROL", "TerminalsAtOnce", -1), 16);
+        QCOMPARE(station.settings.TerminalsAtOnce, 16);
         QCOMPARE(station.timeouts.netRespTimeoutSec, 20);
         QCOMPARE(station.timeouts.netPort, int(newPort));
         QVERIFY(station.server.isListening());

@@ -733,6 +733,33 @@ private slots:
         QCOMPARE(timesTold(), 1);
     }
 
+    // With "terminals at once" raised, the window's download reads network
+    // terminals side by side, after the same question; the unreachable one is
+    // marked and told, the other one's records are stored.
+    void downloadSideBySideWhenTheSettingAllows()
+    {
+        Boxes boxes;
+        StationWithTerminal station(3);
+        QVERIFY(station.registerTerminal());
+        TerminalForm gone = terminal(QStringLiteral("2"), QStringLiteral("2"), 1);
+        gone.ip = QStringLiteral("127.0.0.3");
+        QCOMPARE(TerminalRegistry(station.window.station().tdm.database()).add(gone), TerminalRegistry::Result::Saved);
+        MainWindow &window = station.window;
+        window.station().loadTerminalList();
+        window.station().settings.TerminalsAtOnce = 4;
+        window.terminalsTab().readNewRecords();
+        QVERIFY(boxes.texts.value(0).contains(QStringLiteral("2[门口2]")));
+        const TerminalList &list = window.station().list;
+        QCOMPARE(list.row(0).connected, QStringLiteral("1"));
+        QCOMPARE(list.row(1).connected, QStringLiteral("0"));
+        QCOMPARE(station.device.newRecordCount(), 0);
+        QSqlQuery count = window.station().tdm.run(QStringLiteral("select count(*) from Checkinout"));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 3);
+        QTRY_VERIFY(window.messagePane().toPlainText().contains(QStringLiteral("2[门口2]连接不到机器")));
+        QVERIFY(!window.station().session.busy());
+    }
+
     // The terminal list shows words for its codes, and when each terminal last
     // answered; a failed download says so in the list and the message pane.
     void listWordsAfterAFailedDownload()
