@@ -56,7 +56,8 @@ const QList<CommandEntry> &commandTable()
         {"open-door", "--terminal N", openDoor, "opens a terminal's door"},
         {"clear-admins", "--terminal N --yes", clearAdmins, "removes a terminal's administrators"},
         {"monitor", "[--terminals N,...]", monitor, "prints records as they arrive, until interrupted"},
-        {"serve", "[--jobs N]", serve, "server for terminals that dial in, and the scheduled downloads"},
+        {"serve", "[--jobs N] [--http [ADDRESS:]PORT]", serve,
+         "server for terminals that dial in, and the scheduled downloads; --http also answers the HTTP API"},
         {"probe", "--link MODE [--address ADDR] --id ID", probe,
          "model, firmware version, serial number and counts of one terminal, registered or not"},
         {"persons list", "[--dept NAME]", personsList, "the persons of a department and all below it"},
@@ -125,6 +126,14 @@ const QList<CommandEntry> &commandTable()
         {"schedule show", "", scheduleShow, "the times of day of the scheduled download"},
         {"schedule set", "HH:MM ... | off", scheduleSet,
          "sets up to 5 download times (velora-cli serve downloads then), or switches them off"},
+        {"api token create", "--name NAME --scope read|write", apiTokenCreate,
+         "makes a bearer token of the HTTP API and prints it (once: the station keeps only its hash)"},
+        {"api token list", "", apiTokenList, "the tokens of the HTTP API: number, name, scope, made, live or revoked"},
+        {"api token revoke", "NUMBER", apiTokenRevoke, "refuses a token of the HTTP API from now on"},
+        {"api webhook add", "URL", apiWebhookAdd,
+         "posts the records stored from now on to URL (velora-cli serve delivers); prints the hook's signing secret once"},
+        {"api webhook list", "", apiWebhookList, "the webhooks: number, URL, added, records waiting"},
+        {"api webhook remove", "NUMBER", apiWebhookRemove, "removes a webhook and what it had still to deliver"},
         {"password set", "< OLD NEW NEW (one per line)", passwordSet,
          "changes the administrator password of the window's login (an empty NEW switches the login off)"},
     };
@@ -227,6 +236,9 @@ QList<QCommandLineOption> commandOptions()
         option("photo", "persons add/edit: a picture file, scaled to 100 pixels wide (empty: no photo).", "FILE"),
         option("file", "persons import: the CSV file (header number,name,card,password,department).", "F.csv"),
         option("finger", "persons scan: the finger slot 1-10.", "N"),
+        option("http", "serve: also answer the HTTP API on [ADDRESS:]PORT (loopback unless an address is given).",
+               "[ADDRESS:]PORT"),
+        option("scope", "api token create: read (GET only) or write (also changes).", "SCOPE"),
     };
 }
 

@@ -60,6 +60,10 @@ int serve(const Context &c)
     Station &station = c.station;
     if (!c.startServer())
         return ExitFailed;
+    bool httpFailed = false;
+    const std::shared_ptr<QObject> httpApi = startApiServices(c, &httpFailed);
+    if (httpFailed)
+        return ExitFailed;
     RecordStore store(station.tdm, station.statusCache);
     DownloadSchedule schedule;
     StopOnSignal stop(station.session);
