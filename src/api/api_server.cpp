@@ -90,6 +90,8 @@ QByteArray headerValue(const QHttpServerRequest &request, const char *name)
     return {};
 }
 
+constexpr qint64 MaxUnsentEventBytes = 4 << 20;
+
 bool isPersonNumberText(const QString &id)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
@@ -577,7 +579,13 @@ void ApiServer::pollEvents()
         const QByteArray event = "id: " + QByteArray::number(r.logid) + "\nevent: record\ndata: "
             + QJsonDocument(RecordJson(r)).toJson(QJsonDocument::Compact) + "\n\n";
         for (Stream &s : m_streams)
-            if (r.logid > s.lastSent) {
+            if (r.logid > s.lastSent && s.socket) {
+                // A client that stops reading is let go rather than kept in
+                // memory; it comes back with Last-Event-ID and misses nothing.
+                if (s.socket->bytesToWrite() > MaxUnsentEventBytes) {
+                    s.socket->abort();
+                    continue;
+                }
                 s.socket->write(event);
                 s.lastSent = r.logid;
             }
