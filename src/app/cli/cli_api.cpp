@@ -191,6 +191,15 @@ int apiWebhookRemove(const Context &c)
     return ExitOk;
 }
 
+int checkHttpOption(const Context &c)
+{
+    QHostAddress address;
+    quint16 port = 0;
+    if (c.isSet("http") && !parseListen(c.value("http"), &address, &port))
+        return c.usage(QStringLiteral("serve: --http is [ADDRESS:]PORT, e.g. 8080 (loopback only) or 0.0.0.0:8080"));
+    return ExitOk;
+}
+
 std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
 {
     *failed = false;

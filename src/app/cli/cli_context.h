@@ -120,5 +120,7 @@ int apiWebhookRemove(const Context &c);
 // HTTP API when --http or HttpListen under [API] asks for it. Null with
 // *failed (said on err) when it cannot start.
 std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed);
+// serve's --http: ExitOk, or the usage error when it is no [ADDRESS:]PORT.
+int checkHttpOption(const Context &c);
 
 } // namespace velora::cli
