@@ -31,7 +31,94 @@ QJsonValue textOrNull(const QString &text)
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
+void appendText(QByteArray *out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out->append('"');
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out->append('\\');
+            out->append(c);
+        } else if (u < 0x20) {
+            out->append("\\u00", 4);
+            out->append(hex[u >> 4]);
+            out->append(hex[u & 15]);
+        } else {
+            out->append(c);
+        }
+    }
+    out->append('"');
+}
+
+void appendTextOrNull(QByteArray *out, const QString &text)
+{
+    if (text.isEmpty())
+        out->append("null", 4);
+    else
+        appendText(out, text);
+}
+
+void appendNumberOrNull(QByteArray *out, const QVariant &v)
+{
+    bool ok = false;
+    const qint64 n = v.isNull() ? 0 : v.toLongLong(&ok);
+    if (ok)
+        out->append(QByteArray::number(n));
+    else
+        out->append("null", 4);
+}
+
 } // namespace
+
+void AppendRecordJson(QByteArray *out, const FeedRecord &r, bool withIdempotencyKey)
+{
+    out->append("{\"logid\":", 9);
+    out->append(QByteArray::number(r.logid));
+    if (withIdempotencyKey) {
+        out->append(",\"idempotencyKey\":\"record-", 26);
+        out->append(QByteArray::number(r.logid));
+        out->append('"');
+    }
+    out->append(",\"person\":", 10);
+    appendText(out, r.userid);
+    out->append(",\"name\":", 8);
+    appendTextOrNull(out, r.name);
+    out->append(",\"time\":", 8);
+    appendTextOrNull(out, r.checkTime);
+    out->append(",\"status\":", 10);
+    appendText(out, r.checkType);
+    out->append(",\"terminal\":", 12);
+    appendNumberOrNull(out, r.sensorid);
+    out->append(",\"terminalId\":", 14);
+    appendNumberOrNull(out, r.clientid);
+    out->append(",\"terminalName\":", 16);
+    appendTextOrNull(out, r.clientName);
+    out->append(",\"department\":", 14);
+    appendTextOrNull(out, r.deptName);
+    out->append(",\"workCode\":", 12);
+    appendNumberOrNull(out, r.workType);
+    out->append(",\"verifyMode\":", 14);
+    appendNumberOrNull(out, r.attFlag);
+    out->append('}');
+}
+
+QByteArray RecordPageJson(const std::vector<FeedRecord> &records, qint64 next)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(records.size()) * 220 + 32);
+    out.append("{\"records\":[", 12);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i)
+            out.append(',');
+        AppendRecordJson(&out, records[i]);
+    }
+    out.append("],\"next\":", 9);
+    out.append(QByteArray::number(next));
+    out.append('}');
+    return out;
+}
 
 QJsonObject RecordJson(const FeedRecord &r)
 {
@@ -39,7 +126,7 @@ QJsonObject RecordJson(const FeedRecord &r)
         {QStringLiteral("logid"), r.logid},
         {QStringLiteral("person"), r.userid},
         {QStringLiteral("name"), textOrNull(r.name)},
-        {QStringLiteral("time"), isoTime(r.checkTime)},
+        {QStringLiteral("time"), textOrNull(r.checkTime)},
         {QStringLiteral("status"), r.checkType},
         {QStringLiteral("terminal"), numberOrNull(r.sensorid)},
         {QStringLiteral("terminalId"), numberOrNull(r.clientid)},

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velora {
 
@@ -16,6 +17,12 @@ struct TerminalRow;
 // The API's JSON shapes: numbers as numbers, times as ISO 8601 (the terminals'
 // wall clock carries no zone, so none is written).
 QJsonObject RecordJson(const FeedRecord &record);
+// The same object written straight as JSON text after `out` (with
+// idempotencyKey for webhooks): a page of a thousand records is written
+// without a JSON tree in between.
+void AppendRecordJson(QByteArray *out, const FeedRecord &record, bool withIdempotencyKey = false);
+// {"records":[...],"next":N}
+QByteArray RecordPageJson(const std::vector<FeedRecord> &records, qint64 next);
 // Without the password: it opens doors and never leaves the station.
 QJsonObject PersonJson(const PersonRow &person);
 QJsonObject TerminalJson(const TerminalRow &terminal);

@@ -340,10 +340,9 @@ ApiServer::Reply ApiServer::records(const QHttpServerRequest &request)
     QString error;
     if (!ReadRecordPage(m_dm, feed, &page, &error))
         return Reply::error(503, error);
-    QJsonArray items;
-    for (const FeedRecord &r : page.records)
-        items.append(RecordJson(r));
-    return Reply::json(QJsonObject{{QStringLiteral("records"), items}, {QStringLiteral("next"), page.next}});
+    Reply r;
+    r.body = RecordPageJson(page.records, page.next);
+    return r;
 }
 
 ApiServer::Reply ApiServer::persons(const QHttpServerRequest &request)
@@ -576,8 +575,9 @@ void ApiServer::pollEvents()
     if (!ReadRecordPage(m_dm, feed, &page))
         return;  // the next tick tries again
     for (const FeedRecord &r : page.records) {
-        const QByteArray event = "id: " + QByteArray::number(r.logid) + "\nevent: record\ndata: "
-            + QJsonDocument(RecordJson(r)).toJson(QJsonDocument::Compact) + "\n\n";
+        QByteArray event = "id: " + QByteArray::number(r.logid) + "\nevent: record\ndata: ";
+        AppendRecordJson(&event, r);
+        event += "\n\n";
         for (Stream &s : m_streams)
             if (r.logid > s.lastSent && s.socket) {
                 // A client that stops reading is let go rather than kept in

@@ -29,6 +29,24 @@ qint64 maxLogid(const TDM &dm, bool *ok, QString *error)
     return q.value(0).isNull() ? 0 : q.value(0).toLongLong();
 }
 
+// SQLite hands the stored text "yyyy-MM-dd HH:mm:ss" back as it is: turned
+// into ISO 8601 as text, since a QDateTime in local time asks the time-zone
+// files at every conversion, which made a page of records ten times slower.
+QString isoRecordTime(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.metaType() != QMetaType::fromType<QDateTime>()) {
+        QString text = value.toString();
+        if (text.size() == 19 && text.at(10) == QLatin1Char(' ')) {
+            text[10] = QLatin1Char('T');
+            return text;
+        }
+    }
+    const QDateTime t = dateTimeFromDb(value);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+}
+
 } // namespace
 
 std::optional<qint64> RecordHighWater(const TDM &dm, QString *error)
@@ -101,7 +119,7 @@ bool ReadRecordPage(const TDM &dm, const FeedRequest &request, FeedPage *page, Q
         FeedRecord r;
         r.logid = q.value(0).toLongLong();
         r.userid = q.value(1).toString();
-        r.checkTime = dateTimeFromDb(q.value(2));
+        r.checkTime = isoRecordTime(q.value(2));
         r.checkType = q.value(3).toString();
         r.sensorid = q.value(4).toString();
         r.name = q.value(5).toString();

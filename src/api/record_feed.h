@@ -16,7 +16,7 @@ struct FeedRecord {
     qint64 logid = 0;
     QString userid;
     QString name;
-    QDateTime checkTime;  // the terminal's wall clock, no zone
+    QString checkTime;    // ISO 8601 on the terminal's wall clock, no zone: "2026-03-02T08:55:00"
     QString checkType;
     QString sensorid;     // the station's terminal number
     QString clientid;

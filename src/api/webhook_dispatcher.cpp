@@ -70,23 +70,23 @@ void WebhookDispatcher::deliver(const WebhookRow &hook)
     FeedPage page;
     if (!ReadRecordPage(m_dm, request, &page))
         return;
-    QJsonArray records;
+    QByteArray body = "{\"hook\":" + QByteArray::number(hook.id) + ",\"records\":[";
+    int count = 0;
     for (const FeedRecord &r : page.records) {
         if (r.logid > logids.back())
             break;
         if (!std::binary_search(logids.begin(), logids.end(), r.logid))
             continue;
-        QJsonObject o = RecordJson(r);
-        o.insert(QStringLiteral("idempotencyKey"), QStringLiteral("record-%1").arg(r.logid));
-        records.append(o);
+        if (count++)
+            body += ',';
+        AppendRecordJson(&body, r, true);
     }
+    body += "]}";
     // Records deleted from the station meanwhile have nothing left to send.
-    if (records.isEmpty()) {
+    if (count == 0) {
         m_outbox.acknowledge(hook.id, logids.back());
         return;
     }
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("hook"), hook.id}, {QStringLiteral("records"), records}}).toJson(QJsonDocument::Compact);
     QNetworkRequest post{QUrl(hook.url)};
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     post.setRawHeader("X-Velora-Signature", signature(hook.secret.toUtf8(), body));

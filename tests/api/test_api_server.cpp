@@ -31,7 +31,7 @@ QByteArray rawExchange(quint16 port, const QByteArray &request)
     socket.write(request);
     // Until the head of an answer is there or the server closed; the server
     // runs on this thread, so the wait keeps the event loop going.
-    QTest::qWaitFor([&] { return closed || answer.contains("\r\n\r\n"); }, 20000);
+    (void)QTest::qWaitFor([&] { return closed || answer.contains("\r\n\r\n"); }, 20000);
     return answer;
 }
 
