@@ -325,9 +325,13 @@ ApiServer::Reply ApiServer::records(const QHttpServerRequest &request)
         const QString key = QLatin1String(name);
         if (!query.hasQueryItem(key))
             continue;
-        const std::optional<QDateTime> t = parseTime(query.queryItemValue(key, QUrl::FullyDecoded));
+        const QString text = query.queryItemValue(key, QUrl::FullyDecoded);
+        std::optional<QDateTime> t = parseTime(text);
         if (!t)
             return Reply::error(400, QStringLiteral("%1 is a date 2026-03-02 or a time 2026-03-02T08:00:00").arg(key), key);
+        // A day as the last one takes the whole day, as records query --to does.
+        if (key == QLatin1String("to") && text.size() == 10)
+            t = t->addDays(1);
         (key == QLatin1String("from") ? feed.from : feed.to) = t;
     }
     feed.userid = query.queryItemValue(QStringLiteral("person"), QUrl::FullyDecoded);

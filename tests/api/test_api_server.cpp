@@ -6,6 +6,7 @@
 
 #include "api/api_json.h"
 #include "attendance_summary/daily_summary.h"
+#include "store/terminal_list.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -376,6 +377,8 @@ private slots:
             {"&terminal=1", {"1001@2026-03-02T08:00:00"}},
             {"&from=2026-03-03", {"1001@2026-03-03T08:00:00", "1002@2026-03-03T08:00:05"}},
             {"&to=2026-03-03T08:00:01", {"1001@2026-03-02T08:00:00", "1001@2026-03-03T08:00:00"}},
+            {"&to=2026-03-02", {"1001@2026-03-02T08:00:00"}},
+            {"&from=2026-03-03&to=2026-03-03", {"1001@2026-03-03T08:00:00", "1002@2026-03-03T08:00:05"}},
         };
         for (const auto &c : cases) {
             const HttpAnswer answer = m_client->get(QStringLiteral("/api/v1/records?after=0") + QLatin1String(c.query), m_read);
@@ -493,6 +496,41 @@ private slots:
                                                        .toObject().value(QStringLiteral("Error")).toObject(),
                                          refused.json(), QStringLiteral("error"));
         QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    }
+
+    void terminalsWithTheirState()
+    {
+        TerminalList list;
+        TerminalRow reached;
+        reached.clientNumber = QStringLiteral("1");
+        reached.clientName = QStringLiteral("Gate");
+        reached.clientId = QStringLiteral("1");
+        reached.linkMode = QStringLiteral("1");
+        reached.address = QStringLiteral("192.168.1.20");
+        reached.connected = QStringLiteral("1");
+        reached.icon = TerminalRow::Reachable;
+        reached.lastConnection = QStringLiteral("2026-03-02 07:59:30");
+        TerminalRow silent = reached;
+        silent.clientNumber = QStringLiteral("2");
+        silent.connected = QStringLiteral("0");
+        silent.icon = TerminalRow::Unreachable;
+        silent.lastConnection.clear();
+        list.appendRow(reached);
+        list.appendRow(silent);
+        ApiServerOptions options;
+        options.terminals = &list;
+        startServer(options);
+        const QJsonArray terminals =
+            m_client->get(QStringLiteral("/api/v1/terminals"), m_read).json().value(QStringLiteral("terminals")).toArray();
+        QCOMPARE(terminals.size(), 2);
+        const QJsonObject first = terminals[0].toObject();
+        QCOMPARE(first.value(QStringLiteral("number")).toInt(), 1);
+        QCOMPARE(first.value(QStringLiteral("reachable")).toBool(), true);
+        QCOMPARE(first.value(QStringLiteral("connected")).toBool(), true);
+        QCOMPARE(first.value(QStringLiteral("lastConnection")).toString(), QStringLiteral("2026-03-02T07:59:30"));
+        const QJsonObject second = terminals[1].toObject();
+        QCOMPARE(second.value(QStringLiteral("reachable")).toBool(), false);
+        QVERIFY(second.value(QStringLiteral("lastConnection")).isNull());
     }
 
     void eventStreamDeliversNewRecords()
