@@ -63,7 +63,7 @@ std::optional<qint64> RecordHighWater(const TDM &dm, QString *error)
             *error = dm.explain(db.lastError());
         return std::nullopt;
     }
-    dm.run(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
+    dm.run(QStringLiteral("SET LOCAL lock_timeout = '50ms'"));
     const bool locked = dm.run(QStringLiteral("LOCK TABLE Checkinout IN SHARE MODE")).isActive();
     qint64 mark = 0;
     if (locked)

@@ -51,9 +51,10 @@ struct FeedPage {
 // download that began first may commit a lower Logid after a higher one of
 // another download has become visible. There the mark is read while holding a
 // SHARE lock on Checkinout, which waits for every open write to end; rolled-back
-// numbers are never used again. When the lock does not come within 200 ms (a
-// long write, or one of this same process that waits for us), the last mark
-// stands: older, never wrong, and the records behind it come on a later call.
+// numbers are never used again. The lock is waited for 50 ms at most, since a
+// download's inserts queue behind it meanwhile; when it does not come (a long
+// write, or one of this same process that waits for us) the last mark stands:
+// older, never wrong, and the records behind it come on a later call.
 std::optional<qint64> RecordHighWater(const TDM &dm, QString *error = nullptr);
 
 // Records in Logid order after request.after, never past the high-water mark,
