@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
@@ -74,6 +77,41 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY2(!f.readAll().contains(token.toLatin1()), qPrintable(name));
         }
+    }
+
+    // A service enables the API in the settings, without a command-line change.
+    void serveAnswersWhereTheSettingsSay()
+    {
+        CliStationFolder station;
+        const quint16 apiPort = freeLocalPort();
+        QVERIFY(station.writeNetworkSettings(freeLocalPort(), QStringLiteral("[API]\nHttpListen=127.0.0.1:%1\n").arg(apiPort)));
+        const CliOutcome created = station.run({"api", "token", "create", "--name", "payroll", "--scope", "read"});
+        QCOMPARE(created.exitCode, 0);
+        QProcess serve;
+        serve.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        serve.start(QStringLiteral(VELORA_CLI), {QStringLiteral("--app-dir"), station.dir.path(), QStringLiteral("serve")});
+        QVERIFY(serve.waitForStarted(30000));
+        QNetworkAccessManager manager;
+        int status = 0;
+        QByteArray body;
+        auto ask = [&](const QString &token) {
+            QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/records?after=0").arg(apiPort)));
+            if (!token.isEmpty())
+                request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+            QNetworkReply *reply = manager.get(request);
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            finished.wait(30000);
+            status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            body = reply->readAll();
+            reply->deleteLater();
+        };
+        // serve needs a moment to listen; until then the connection is refused.
+        QTRY_VERIFY_WITH_TIMEOUT((ask(created.out.value(0)), status == 200), 30000);
+        QCOMPARE(body, QByteArray(R"({"records":[],"next":0})"));
+        ask(QString());
+        QCOMPARE(status, 401);
+        serve.kill();
+        serve.waitForFinished(30000);
     }
 
     void serveKilledInTheMiddleOfADeliveryLosesNothing()
