@@ -1,10 +1,13 @@
 #include "api/record_feed.h"
 
 #include "store/db/db_values.h"
+#include "store/db/sqlite_native.h"
 #include "store/db/tdm.h"
 
 #include <QHash>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace velora {
 
@@ -47,6 +50,58 @@ QString isoRecordTime(const QVariant &value)
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
+// The page through the SQLite library itself: the driver's value objects per
+// field were most of what a page of a thousand records cost.
+bool readNative(sqlite3 *db, const QString &sql, const QVariantList &values, std::vector<FeedRecord> *records,
+                QString *error)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        const int id = v.typeId();
+        if (id == QMetaType::LongLong || id == QMetaType::Int) {
+            sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+        } else {
+            const QByteArray bytes = v.toString().toUtf8();
+            sqlite3_bind_text(statement, i + 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        }
+    }
+    auto textAt = [statement](int column) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column)) : QString();
+    };
+    auto numberAt = [statement](int column) {
+        return sqlite3_column_type(statement, column) == SQLITE_NULL ? QVariant()
+                                                                     : QVariant(qint64(sqlite3_column_int64(statement, column)));
+    };
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        FeedRecord r;
+        r.logid = sqlite3_column_int64(statement, 0);
+        r.userid = textAt(1);
+        r.checkTime = isoRecordTime(textAt(2));
+        r.checkType = textAt(3);
+        r.sensorid = textAt(4);
+        r.name = textAt(5);
+        r.deptName = textAt(6);
+        r.clientid = textAt(7);
+        r.clientName = textAt(8);
+        r.workType = numberAt(9);
+        r.attFlag = numberAt(10);
+        records->push_back(std::move(r));
+    }
+    if (step != SQLITE_DONE && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    return step == SQLITE_DONE;
+}
+
 } // namespace
 
 std::optional<qint64> RecordHighWater(const TDM &dm, QString *error)
@@ -77,6 +132,9 @@ std::optional<qint64> RecordHighWater(const TDM &dm, QString *error)
         return std::nullopt;
     return lastMarks().value(key, 0);
 }
+
+static bool readThroughDriver(const TDM &dm, const QString &sql, const QVariantList &values,
+                              std::vector<FeedRecord> *records, QString *error);
 
 bool ReadRecordPage(const TDM &dm, const FeedRequest &request, FeedPage *page, QString *error)
 {
@@ -109,6 +167,27 @@ bool ReadRecordPage(const TDM &dm, const FeedRequest &request, FeedPage *page, Q
     }
     sql += QStringLiteral(" order by c.Logid limit ?");
     values << request.limit;
+    page->records.reserve(static_cast<size_t>(std::min(request.limit, 10000)));
+    if (sqlite3 *db = SqliteHandle(dm.database())) {
+        if (!readNative(db, sql, values, &page->records, error)) {
+            page->records.clear();
+            return false;
+        }
+    } else if (!readThroughDriver(dm, sql, values, &page->records, error)) {
+        return false;
+    }
+    // A page shorter than the limit has reached the mark: records filtered out
+    // between here and the mark need not be read again.
+    if (static_cast<int>(page->records.size()) < request.limit)
+        page->next = std::max(request.after, *mark);
+    else
+        page->next = page->records.back().logid;
+    return true;
+}
+
+static bool readThroughDriver(const TDM &dm, const QString &sql, const QVariantList &values,
+                              std::vector<FeedRecord> *records, QString *error)
+{
     QSqlQuery q = dm.run(sql, values);
     if (!q.isActive()) {
         if (error)
@@ -128,14 +207,14 @@ bool ReadRecordPage(const TDM &dm, const FeedRequest &request, FeedPage *page, Q
         r.clientName = q.value(8).toString();
         r.workType = q.value(9);
         r.attFlag = q.value(10);
-        page->records.push_back(std::move(r));
+        records->push_back(std::move(r));
     }
-    // A page shorter than the limit has reached the mark: records filtered out
-    // between here and the mark need not be read again.
-    if (static_cast<int>(page->records.size()) < request.limit)
-        page->next = std::max(request.after, *mark);
-    else
-        page->next = page->records.back().logid;
+    // A part of a page must never pass for all of it.
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = dm.explain(q.lastError());
+        return false;
+    }
     return true;
 }
 
