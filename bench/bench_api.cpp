@@ -227,6 +227,8 @@ int main(int argc, char **argv)
     std::printf("GET /records, pages of 1000: %lld rows in %.2f s (%.0f rows/s), %d pages\n", one.rows, pagingSeconds,
                 one.rows / pagingSeconds, one.pages);
     std::printf("ratio API / command line: %.2f (goal at least 0.5)\n", (one.rows / pagingSeconds) / (queryLines / query.seconds));
+    if (one.failures)
+        std::printf("the single client was refused a page (429: the token's rate limit?)\n");
     std::printf("%d clients paging at once: %lld rows in %.2f s, %d failed (goal 0)\n", clients, concurrentRows,
                 concurrentSeconds, failed);
     if (!latencies.empty())

@@ -27,8 +27,8 @@ struct ApiServerOptions {
     // is answered 413 and closed before more is kept in memory.
     qint64 maxRequestBytes = 1 << 20;
     // Requests per token: a bucket of `rateBurst` refilled at `ratePerSecond`.
-    double ratePerSecond = 50;
-    double rateBurst = 200;
+    double ratePerSecond = 200;
+    double rateBurst = 400;
     int maxPageSize = 10000;
     // How often the event stream looks for new records.
     int eventPollMs = 50;
