@@ -88,6 +88,10 @@ using bench::numberOption;
 
 namespace {
 
+// The sqlite3 shell stores the rows in commits of this many pages, as the
+// station once committed its groups.
+constexpr int kShellGroupPages = 40;
+
 const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // An operator who says yes and looks away.
@@ -302,7 +306,7 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal, 
     result.withStore = download(*station.session, store, db);
     station.session->close();
     if (!server) {
-        const int groupRows = RecordStore::GroupCommitPages * RecordsPerPage;
+        const int groupRows = kShellGroupPages * RecordsPerPage;
         result.shellGroups = shellStoreSeconds(db.path(), result.withStore.records, groupRows);
         result.shellOneTransaction = shellStoreSeconds(db.path(), result.withStore.records, 0);
     }
@@ -702,7 +706,7 @@ int main(int argc, char **argv)
             std::printf("%s: protocol-only %.3f s, so 0.8 needs the download within %.3f s; the sqlite3 shell alone "
                         "stores the same rows in %.3f s in commits of %d pages, %.3f s in one transaction\n",
                         qPrintable(r.setting), protocolSeconds, protocolSeconds / 0.8, r.shellGroups,
-                        RecordStore::GroupCommitPages, r.shellOneTransaction);
+                        kShellGroupPages, r.shellOneTransaction);
         }
         // A page of 25 records on a 57600-baud line: 12 request and 362 response bytes, 10 bits each.
         const double linePageMs = (12 + 362) * 10 * 1000.0 / 57600;

@@ -1,6 +1,12 @@
-// velora-bench-tick: one real-time polling tick over 20 answering and 5 silent
-// network terminals, and how long the event loop went unserved meanwhile
-// (what an operator would feel as a frozen window).
+// velora-bench-tick: real-time monitoring over 20 answering and 5 silent
+// network terminals. First one round (every terminal's first poll): how long
+// until every answering terminal was read, against the 5 x 3000 ms the silent
+// ones cost when terminals are polled one after the other. Then clock-ins at
+// random moments on random answering terminals for a while, with the monitor
+// ticking every 250 ms as the window's timer does: how long from the clock-in
+// to its row (median and 90th percentile), against the 3000 ms cadence of a
+// terminal's polls. Throughout, how long the event loop went unserved (what an
+// operator would feel as a frozen window).
 
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
@@ -13,11 +19,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -69,7 +78,7 @@ int main(int argc, char **argv)
     RealTimeMonitor monitor(station, store);
     monitor.start();
 
-    // A timer as the window has them: how late does it come while the tick runs?
+    // A timer as the window has them: how late does it come while the polls run?
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worstGap = 0;
@@ -80,21 +89,70 @@ int main(int argc, char **argv)
         worstGap = std::max(worstGap, now - last);
         last = now;
     });
+    const auto reachedCount = [&] {
+        int reached = 0;
+        for (const TerminalRow &r : station.list.rows())
+            reached += r.connected == QLatin1String("1");
+        return reached;
+    };
+    QTimer ticker;
+    ticker.setInterval(250);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { monitor.tick(); });
+
     heartbeat.start();
     clock.start();
     monitor.tick();
-    const qint64 tickMs = clock.elapsed();
-    heartbeat.stop();
+    ticker.start();
+    while (reachedCount() < kAnswering && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const qint64 roundMs = clock.elapsed();
+    const int storedFirst = station.tdm.MemRecord().rowCount();
 
-    int reached = 0;
-    for (const TerminalRow &r : station.list.rows())
-        reached += r.connected == QLatin1String("1");
-    out << "one polling tick: " << kAnswering << " answering + " << kSilent << " silent terminals over TCP loopback\n"
-        << "  tick took            " << tickMs << " ms (reference: " << kSilent << " x 3000 ms read limit = "
-        << kSilent * 3000 << " ms)\n"
-        << "  terminals reached    " << reached << " of " << (kAnswering + kSilent) << ", records stored "
-        << station.tdm.MemRecord().rowCount() << "\n"
-        << "  longest event-loop gap " << worstGap << " ms (timer every 10 ms; the window stays live when this stays small)\n"
-        << "  ratio tick / silent-limit sum = " << QString::number(double(tickMs) / (kSilent * 3000), 'f', 3) << "\n";
-    return 0;
+    // Clock-ins: a new person number each, so its row is found by it.
+    constexpr int kClockIns = 40;
+    constexpr int kSpreadMs = 30000;
+    QHash<QString, qint64> punchedAt;
+    std::vector<qint64> latencies;
+    monitor.recorded = [&](const QVariantMap &row) {
+        const auto at = punchedAt.constFind(row.value(QStringLiteral("Ucode")).toString());
+        if (at != punchedAt.constEnd())
+            latencies.push_back(clock.elapsed() - *at);
+    };
+    std::srand(7);
+    std::vector<std::pair<qint64, int>> plan;  // when, which terminal
+    const qint64 from = clock.elapsed();
+    for (int k = 0; k < kClockIns; ++k)
+        plan.emplace_back(from + std::rand() % kSpreadMs, std::rand() % kAnswering);
+    std::sort(plan.begin(), plan.end());
+    size_t nextPunch = 0;
+    while ((nextPunch < plan.size() || latencies.size() < plan.size()) && clock.elapsed() < from + kSpreadMs + 20000) {
+        while (nextPunch < plan.size() && clock.elapsed() >= plan[nextPunch].first) {
+            const int person = 5000 + static_cast<int>(nextPunch);
+            terminals[static_cast<size_t>(plan[nextPunch].second)]->addRecord(
+                static_cast<std::uint32_t>(person), QDateTime(QDate(2026, 3, 3), QTime(8, 0)).addSecs(person));
+            punchedAt.insert(QString::number(person), clock.elapsed());
+            ++nextPunch;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    ticker.stop();
+    heartbeat.stop();
+    monitor.stop();
+    std::sort(latencies.begin(), latencies.end());
+    const auto percentile = [&](double p) {
+        return latencies.empty() ? qint64(-1) : latencies[std::min(latencies.size() - 1, size_t(p * latencies.size()))];
+    };
+
+    out << "real-time monitoring: " << kAnswering << " answering + " << kSilent << " silent terminals over TCP loopback\n"
+        << "  first round          " << roundMs << " ms until every answering terminal was read (reference: "
+        << kSilent << " x 3000 ms read limit = " << kSilent * 3000 << " ms one after the other; ratio "
+        << QString::number(double(roundMs) / (kSilent * 3000), 'f', 3) << ")\n"
+        << "  terminals reached    " << reachedCount() << " of " << (kAnswering + kSilent) << ", records stored "
+        << storedFirst << " in the first round\n"
+        << "  clock-ins            " << latencies.size() << " of " << kClockIns << " shown; clock-in to row: median "
+        << percentile(0.5) << " ms, 90th percentile " << percentile(0.9) << " ms, worst " << percentile(1.0)
+        << " ms (reference: the 3000 ms between a terminal's polls; ratio median / 3000 = "
+        << QString::number(double(percentile(0.5)) / 3000, 'f', 3) << ")\n"
+        << "  longest event-loop gap " << worstGap << " ms (timer every 10 ms; the window stays live when this stays small)\n";
+    return latencies.size() == static_cast<size_t>(kClockIns) ? 0 : 1;
 }

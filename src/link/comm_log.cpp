@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace velora {
 
 CommLog::CommLog(QString logDir, const Clock &clock) : m_dir(std::move(logDir)), m_clock(clock) {}
+
+CommLog::~CommLog() = default;
 
 QByteArray CommLog::hexBytes(const std::uint8_t *bytes, int count)
 {
@@ -58,16 +62,37 @@ int CommLog::takeFailedWrites()
     return n;
 }
 
+QFile *CommLog::fileFor(const QDate &day)
+{
+    if (m_file && m_fileDay == day) {
+        // An operator who deletes or moves the log (or its folder) while the
+        // station runs expects the next line in a file of that name again.
+        struct stat st;
+        if (::fstat(m_file->handle(), &st) == 0 && st.st_nlink > 0)
+            return m_file.get();
+    }
+    m_file = std::make_unique<QFile>(filePathFor(day));
+    m_fileDay = day;
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        m_file.reset();
+        return nullptr;
+    }
+    return m_file.get();
+}
+
 void CommLog::appendLine(const QByteArray &line)
 {
-    QFile file(filePathFor(m_clock.now().date()));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() && file.flush()) {
+    const QDate day = m_clock.now().date();
+    QFile *file = fileFor(day);
+    if (file && file->write(line) == line.size() && file->flush()) {
         m_failing = false;
         return;
     }
+    // Opened anew at the next line: a full disk may have room again by then.
+    m_file.reset();
     ++m_failedWrites;
     if (!m_failing && m_onFailure)
-        m_onFailure(file.fileName());
+        m_onFailure(filePathFor(day));
     m_failing = true;
 }
 

@@ -7,17 +7,26 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QFile;
 
 namespace velora {
 
 // The communication log: one text file per day in Log/, named "yyyy-MM-dd.txt".
 // A request line is the time "HH:mm:ss" followed by " XX" per byte; a response
-// line is " XX" per byte. Each write opens, appends one line and closes the
-// file. A log that cannot be written never fails an exchange: the failure is
-// only remembered, for the window to tell the operator.
+// line is " XX" per byte. The day's file stays open between lines (a download
+// writes two lines per page, and opening the file for each cost more than the
+// page itself); each line is flushed to it at once, so the file is whole while
+// a download runs. A file deleted or moved away meanwhile is opened anew at
+// the next line. A log that cannot be written never fails an exchange: the
+// failure is only remembered, for the window to tell the operator.
 class CommLog {
 public:
     explicit CommLog(QString logDir, const Clock &clock = Clock::system());
+    ~CommLog();
+    CommLog(const CommLog &) = delete;
+    CommLog &operator=(const CommLog &) = delete;
 
     void writeRequest(const std::uint8_t *bytes, int count);
     void writeRequest(const QByteArray &bytes);
@@ -37,12 +46,17 @@ public:
 
 private:
     void appendLine(const QByteArray &line);
+    // The open file of the day, opened anew after a day change, a failed
+    // write, or when the file was taken away; null when it cannot be opened.
+    QFile *fileFor(const QDate &day);
 
     QString m_dir;
     const Clock &m_clock;
     int m_failedWrites = 0;
     bool m_failing = false;
     std::function<void(const QString &)> m_onFailure;
+    std::unique_ptr<QFile> m_file;
+    QDate m_fileDay;
 };
 
 } // namespace velora

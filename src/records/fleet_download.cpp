@@ -5,6 +5,7 @@
 #include "link/comm_log.h"
 #include "records/record_store.h"
 #include "session/operator_surface.h"
+#include "session/relay_surface.h"
 #include "session/terminal_session.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
@@ -28,41 +29,6 @@ bool isNetworkLink(const QString &linkMode)
 {
     return linkMode == QLatin1String("1") || linkMode == QLatin1String("4");
 }
-
-// What a worker tells the operator, handed to the calling thread in order:
-// the surfaces are widgets or streams of that thread.
-class RelaySurface final : public OperatorSurface {
-public:
-    RelaySurface(OperatorSurface &target, QObject *context) : m_target(target), m_context(context) {}
-
-    void infoLog(const QString &text) override
-    {
-        post([this, text] { m_target.infoLog(text); });
-    }
-    void infoLogPlain(const QString &text) override
-    {
-        post([this, text] { m_target.infoLogPlain(text); });
-    }
-    void setStatusText(const QString &text) override
-    {
-        post([this, text] { m_target.setStatusText(text); });
-    }
-    // The fleet's bar counts terminals; a worker's pages do not move it.
-    void setProgress(int, int) override {}
-    bool confirm(const QString &, bool) override { return true; }
-    void notice(const QString &text) override
-    {
-        post([this, text] { m_target.notice(text); });
-    }
-    void setCommandsEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-
-    void post(std::function<void()> work) { QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection); }
-
-private:
-    OperatorSurface &m_target;
-    QObject *m_context;
-};
 
 // One terminal as a batch treats it: open, model and firmware, the read, the
 // mark by the outcome, close. True when it did not fail (a read cut short by

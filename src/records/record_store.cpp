@@ -468,7 +468,7 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
     m_uncommitted += count;
     // Monitoring shows a record only once it is committed; outside a group
     // every page is committed on its own.
-    const bool due = !grouping() || announce || m_pagesInTransaction >= GroupCommitPages
+    const bool due = !grouping() || announce || (m_groupPageLimit > 0 && m_pagesInTransaction >= m_groupPageLimit)
         || m_clock->monotonicMs() - m_transactionStartMs >= GroupCommitMs;
     if (due) {
         const int before = m_uncommitted - count;

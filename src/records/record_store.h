@@ -85,10 +85,12 @@ public:
 
     // Group commit for a download. Between beginGroup and endGroup the pages
     // share one transaction, committed when GroupCommitMs have passed on the
-    // clock or GroupCommitPages pages have arrived since the last commit, and
-    // whenever a page arrives while real-time monitoring is on (its records are
-    // shown and announced only once they are committed). The insert statement
-    // is prepared once for the whole group.
+    // clock since it began (however many pages that was), and whenever a page
+    // arrives while real-time monitoring is on (its records are shown and
+    // announced only once they are committed). The insert statement is
+    // prepared once for the whole group. A commit costs a lock and a write of
+    // the log's pages; by time rather than by pages, a fast terminal pays it
+    // about once a second and a slow line no more often than before.
     //
     // This is as safe as a commit per page: a terminal forgets nothing until it
     // is told to mark its records read (0x4E) or to clear them, and the reader
@@ -106,8 +108,10 @@ public:
     // log up to there, every earlier commit with it. A power cut may take the
     // unsynced commits, never the database's consistency, and what it takes is
     // still new on the terminal.
-    static constexpr int GroupCommitPages = 40;
-    static constexpr qint64 GroupCommitMs = 250;
+    static constexpr qint64 GroupCommitMs = 1000;
+    // Also commits after this many pages (0: no limit), for a caller that
+    // needs the groups' bounds not to depend on the machine's speed.
+    void setGroupPageLimit(int pages) { m_groupPageLimit = pages; }
     void beginGroup(const Clock &clock);
     // Commits what the group holds. False (with the operator's sentence) when
     // the database refuses: the group is rolled back then.
@@ -145,6 +149,7 @@ private:
     const Clock *m_clock = nullptr;  // set while a group runs
     bool m_transactionOpen = false;
     int m_pagesInTransaction = 0;
+    int m_groupPageLimit = 0;
     int m_uncommitted = 0;
     qint64 m_transactionStartMs = 0;
     // Prepared inserts by rows per statement and whether they return the rows

@@ -23,11 +23,14 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
     OperatorSurface &surface = session.surface();
     TerminalList &list = session.list();
     // Refused before anything changes: the running command keeps its terminal and link.
-    if (session.busy())
+    if (plan.besideBackgroundJobs ? session.commandRunning() : session.busy())
         return false;
+    const auto chooses = [&](int row) {
+        return plan.besideBackgroundJobs ? plan.rows.contains(row) : plan.everyTerminal || list.row(row).ticked;
+    };
     QList<int> chosen;
     for (int row = 0; row < list.rowCount(); ++row)
-        if (plan.everyTerminal || list.row(row).ticked)
+        if (chooses(row))
             chosen << row;
     if (chosen.isEmpty()) {
         // Only an operator who asked for the operation hears that nothing was ticked.
@@ -65,7 +68,7 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
 
     for (int row = 0; row < list.rowCount() && session.operationRunning; ++row) {
         pumpEvents();
-        if (row >= list.rowCount() || !(plan.everyTerminal || list.row(row).ticked))
+        if (row >= list.rowCount() || !chooses(row))
             continue;
         session.select(row);
         if (!plan.perTerminalText.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "text/messages.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -23,6 +24,10 @@ struct BatchPlan {
     bool everyTerminal = false;         // ticked or not (scheduled download)
     bool quiet = false;                 // no message-pane lines of the runner's own (polling tick)
     bool logEndText = false;            // the end text also goes to the message pane
+    // Runs while worker threads poll other terminals (the real-time polls of
+    // the terminals they cannot take), on exactly these rows.
+    bool besideBackgroundJobs = false;
+    QList<int> rows;
     // The model and firmware steps an operation needs; a failure marks the
     // terminal unreachable without a line of its own.
     std::function<bool(TerminalSession &)> prepare;

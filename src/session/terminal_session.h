@@ -110,7 +110,15 @@ public:
 
     // A terminal command or a batch holds the station: nothing else may select
     // another terminal or open a link until it ends.
-    bool busy() const { return linkInUse || operationRunning; }
+    bool busy() const { return linkInUse || operationRunning || m_backgroundJobs > 0; }
+    // A command or batch of this session itself, leaving aside the terminals
+    // worker threads are busy with.
+    bool commandRunning() const { return linkInUse || operationRunning; }
+    // Terminals that worker threads are working on for this station (the
+    // real-time polls): while there are any, no command or batch may start,
+    // as one could reach the same terminal at the same time.
+    void setBackgroundJobs(int count) { m_backgroundJobs = count; }
+    int backgroundJobs() const { return m_backgroundJobs; }
 
     Current current;
     bool linkInUse = false;
@@ -136,6 +144,7 @@ private:
     const LinkTimeouts &m_timeouts;
     LinkSet m_links;
     const Clock &m_clock;
+    int m_backgroundJobs = 0;
 };
 
 } // namespace velora

@@ -281,10 +281,12 @@ private slots:
         QFETCH(QString, failure);
         constexpr int records = 4000;  // 160 pages
         constexpr int failingPage = 130;
+        constexpr int kGroupPages = 40;
         // A clock that stands still: groups end by their page count alone, however fast the machine stores.
         ManualClock still(at("2025-03-01 08:00:00"));
         RecordStation st;
         st.useSessionClock(still);
+        st.store->setGroupPageLimit(kGroupPages);
         SimTerminal *t = st.addTerminal();
         QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
         const QDateTime start = at("2025-03-01 08:00:00");
@@ -318,7 +320,7 @@ private slots:
         QCOMPARE(lost(st, *t), QStringList{});
         const int kept = st.count(QStringLiteral("Checkinout"));
         // The three committed groups stay whatever happened to the fourth.
-        QVERIFY2(kept >= 3 * RecordStore::GroupCommitPages * 25 && kept < records, qPrintable(QString::number(kept)));
+        QVERIFY2(kept >= 3 * kGroupPages * 25 && kept < records, qPrintable(QString::number(kept)));
 
         if (failure == QLatin1String("drop"))
             t->clearFaults();

@@ -9,10 +9,18 @@
 #include "text/language_list.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -44,16 +52,19 @@ QString description()
                "Network terminals (--link 1) are reached on TCP port NETPort (ZADeriz.dat, [SYSCONTROL], default 5010),\n"
                "or on the port written after the address (--address 192.168.1.20:5011); terminals that dial in\n"
                "(--link 4) connect to the station's server on NETPort.\n"
-               "Exit codes: 0 every step succeeded, 1 a terminal or step failed, 2 a usage error.\n\n")
+               "velora-cli COMMAND ACTION --help shows a command's options.\n\n")
                .arg(AppDir::defaultPath()) +
-           commandHelp();
+           exitCodeText() + QLatin1Char('\n') + commandHelp();
 }
 
-// The first words of every command, for the help's list of arguments.
+// The first words of every command, for the help's list of arguments; the
+// completion script, which is no work of the station, is listed in the help only.
 QString commandWords()
 {
     QStringList words;
     for (const CommandEntry &entry : commandTable()) {
+        if (entry.run == completion)
+            continue;
         const QString first = QString::fromLatin1(entry.words).section(QLatin1Char(' '), 0, 0);
         if (!words.contains(first))
             words << first;
@@ -72,6 +83,85 @@ QString badTerminalNumber(const QString &list)
     for (const QString &n : numbers)
         if (!digits.match(n.trimmed()).hasMatch())
             return n;
+    return {};
+}
+
+// How many single-character edits make one word the other.
+int editDistance(const QString &a, const QString &b)
+{
+    QList<int> row(b.size() + 1);
+    for (int j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The word of words nearest to typed, when it is near enough to be meant; else empty.
+QString nearestWord(const QString &typed, const QStringList &words)
+{
+    QString best;
+    int bestDistance = std::max(2, int(typed.size()) / 3) + 1;
+    for (const QString &word : words) {
+        const int d = word.startsWith(typed) && typed.size() >= 3 ? 1 : editDistance(typed, word);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = word;
+        }
+    }
+    return best;
+}
+
+// The name an option goes by in the command table (-o is --output).
+QString longName(const QString &name)
+{
+    return name == QLatin1String("o") ? QStringLiteral("output") : name;
+}
+
+// Every option on the command line is one the command takes, with a value it
+// takes, and every option the parser asks for is there; otherwise the line
+// that says which and what it takes.
+QString checkOptions(const CommandEntry &entry, const QCommandLineParser &options)
+{
+    const QString words = QString::fromLatin1(entry.words);
+    for (const QString &given : options.optionNames()) {
+        const QString name = longName(given);
+        if (isCommonOption(name) || entry.option(name))
+            continue;
+        QStringList taken;
+        for (const OptionDeclaration &o : entry.options)
+            taken << QStringLiteral("--") + QLatin1String(o.name);
+        return taken.isEmpty()
+                   ? QStringLiteral("%1: --%2 is not an option of %1, which takes none (velora-cli %1 --help)").arg(words, name)
+                   : QStringLiteral("%1: --%2 is not an option of %1; it takes %3 (velora-cli %1 --help)")
+                         .arg(words, name, taken.join(QStringLiteral(", ")));
+    }
+    for (const OptionDeclaration &o : entry.options) {
+        const QString name = QLatin1String(o.name);
+        if (o.kind == ValueKind::Flag || !options.isSet(name))
+            continue;
+        const QString value = options.value(name);
+        if (o.accepts(value))
+            continue;
+        if (o.kind == ValueKind::Terminals)
+            return QStringLiteral("--%1: %2 is not a terminal number; give numbers separated by commas, e.g. --%1 1,3 "
+                                  "(velora-cli terminal list shows them)")
+                .arg(name, badTerminalNumber(value));
+        if (o.kind == ValueKind::Terminal)
+            return QStringLiteral("--%1: %2 is not a terminal number, e.g. --%1 1 (velora-cli terminal list shows them)")
+                .arg(name, value);
+        return QStringLiteral("%1: --%2 takes %3, not \"%4\"").arg(words, name, o.takes(), value);
+    }
+    for (const OptionDeclaration &o : entry.options)
+        if (o.need == Need::Required && !options.isSet(QLatin1String(o.name)))
+            return QStringLiteral("%1: --%2 is required: %3 (%4)").arg(words, QLatin1String(o.name), QString::fromUtf8(o.help), o.takes());
     return {};
 }
 
@@ -94,6 +184,152 @@ const CommandEntry *findCommand(const QStringList &words)
 }
 
 } // namespace
+
+QString OptionDeclaration::takes() const
+{
+    switch (kind) {
+    case ValueKind::Flag:
+        return QStringLiteral("no value");
+    case ValueKind::Text:
+        return QString::fromUtf8(valueName);
+    case ValueKind::Int:
+        return QStringLiteral("a number %1-%2").arg(min).arg(max);
+    case ValueKind::Digits:
+        return QStringLiteral("up to %1 digits%2").arg(max).arg(emptyAllowed ? QStringLiteral(" (empty: none)") : QString());
+    case ValueKind::Date:
+        return QStringLiteral("a date yyyy-MM-dd%1").arg(emptyAllowed ? QStringLiteral(" (empty: none)") : QString());
+    case ValueKind::Choice: {
+        QStringList words = QString::fromUtf8(choices).split(QLatin1Char('|'));
+        const QString last = words.takeLast();
+        return words.isEmpty() ? last : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    }
+    case ValueKind::Terminal:
+        return QStringLiteral("a terminal number");
+    case ValueKind::Terminals:
+        return QStringLiteral("terminal numbers separated by commas");
+    }
+    return {};
+}
+
+bool OptionDeclaration::accepts(const QString &value) const
+{
+    const QString v = value.trimmed();
+    switch (kind) {
+    case ValueKind::Flag:
+    case ValueKind::Text:
+        return true;
+    case ValueKind::Int: {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return ok && n >= min && n <= max;
+    }
+    case ValueKind::Digits: {
+        static const QRegularExpression re(QStringLiteral("^[0-9]*$"));
+        return re.match(value).hasMatch() && value.size() <= max && (emptyAllowed || !value.isEmpty());
+    }
+    case ValueKind::Date:
+        return (emptyAllowed && value.isEmpty()) || QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid();
+    case ValueKind::Choice:
+        for (const QString &word : QString::fromUtf8(choices).split(QLatin1Char('|')))
+            if (word.compare(v, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    case ValueKind::Terminal:
+        return !v.contains(QLatin1Char(',')) && badTerminalNumber(v).isNull();
+    case ValueKind::Terminals:
+        return badTerminalNumber(value).isNull();
+    }
+    return false;
+}
+
+const OptionDeclaration *CommandEntry::option(const QString &name) const
+{
+    for (const OptionDeclaration &o : options)
+        if (name == QLatin1String(o.name))
+            return &o;
+    return nullptr;
+}
+
+bool isCommonOption(const QString &name)
+{
+    static const QStringList common{QStringLiteral("app-dir"), QStringLiteral("help"), QStringLiteral("h"),
+                                    QStringLiteral("?"),       QStringLiteral("help-all"), QStringLiteral("version"),
+                                    QStringLiteral("v")};
+    return common.contains(name);
+}
+
+void writeJson(const Context &c, const QJsonValue &value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    c.out << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+    c.out.flush();
+}
+
+QJsonValue jsonTime(const QString &stored)
+{
+    const QString text = stored.trimmed();
+    if (text.isEmpty())
+        return QJsonValue::Null;
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (t.isValid())
+        return t.toString(Qt::ISODate);
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? QJsonValue(d.toString(Qt::ISODate)) : QJsonValue(text);
+}
+
+QJsonValue jsonNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QJsonValue::Null;
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    return ok && n > -(1LL << 53) && n < (1LL << 53) ? QJsonValue(double(n)) : QJsonValue(t);
+}
+
+QString exitCodeText()
+{
+    return QStringLiteral("Exit codes (the same for every command):\n"
+                          "  0  done\n"
+                          "  1  the work failed or partly failed: a terminal unreachable, an unknown person or terminal, "
+                          "refused rows\n"
+                          "  2  the command line is wrong: an unknown command, action or option, an option the command "
+                          "does not take, a bad value, a missing option\n");
+}
+
+QString commandHelpText(const CommandEntry &entry)
+{
+    const QString words = QString::fromLatin1(entry.words);
+    QString summary = QString::fromUtf8(entry.summary);
+    if (!summary.isEmpty())
+        summary[0] = summary[0].toUpper();
+    QString text = QStringLiteral("Usage: velora-cli %1 %2\n%3.\n").arg(words, QString::fromUtf8(entry.usage), summary);
+    QStringList left;
+    for (const OptionDeclaration &o : entry.options) {
+        QString l = QStringLiteral("--") + QLatin1String(o.name);
+        if (o.kind != ValueKind::Flag)
+            l += QLatin1Char(' ') + QString::fromUtf8(o.valueName);
+        if (o.name == std::string_view("output"))
+            l = QStringLiteral("-o, ") + l;
+        left << l;
+    }
+    left << QStringLiteral("--app-dir DIR");
+    int width = 0;
+    for (const QString &l : left)
+        width = std::max(width, int(l.size()));
+    text += QStringLiteral("\nOptions:\n");
+    for (int i = 0; i < entry.options.size(); ++i) {
+        const OptionDeclaration &o = entry.options[i];
+        QString help = QString::fromUtf8(o.help);
+        if (o.kind != ValueKind::Flag && o.kind != ValueKind::Text && o.kind != ValueKind::Choice)
+            help += QStringLiteral("; takes ") + o.takes();
+        if (o.required())
+            help += QStringLiteral(" (required)");
+        text += QStringLiteral("  %1  %2\n").arg(left[i], -width).arg(help);
+    }
+    text += QStringLiteral("  %1  the station folder (default: %2)\n").arg(left.last(), -width).arg(AppDir::defaultPath());
+    return text + QLatin1Char('\n') + exitCodeText();
+}
 
 QString Context::readLine(bool *ended) const
 {
@@ -265,7 +501,8 @@ int run(const QStringList &arguments, const Console &console)
         return ExitUsage;
     }
     if (options.isSet(QStringLiteral("help"))) {
-        out << options.helpText();
+        const CommandEntry *asked = options.positionalArguments().isEmpty() ? nullptr : findCommand(options.positionalArguments());
+        out << (asked ? commandHelpText(*asked) : options.helpText());
         return ExitOk;
     }
     if (options.isSet(QStringLiteral("version"))) {
@@ -279,38 +516,51 @@ int run(const QStringList &arguments, const Console &console)
     }
     const CommandEntry *entry = findCommand(options.positionalArguments());
     if (!entry) {
+        const QString first = options.positionalArguments().first();
         QStringList near;
-        for (const CommandEntry &e : commandTable())
-            if (QString::fromLatin1(e.words).section(QLatin1Char(' '), 0, 0) == options.positionalArguments().first())
-                near << QStringLiteral("velora-cli ") + QString::fromLatin1(e.words);
+        QStringList actions;
+        for (const CommandEntry &e : commandTable()) {
+            if (QString::fromLatin1(e.words).section(QLatin1Char(' '), 0, 0) != first)
+                continue;
+            near << QStringLiteral("velora-cli ") + QString::fromLatin1(e.words);
+            actions << QString::fromLatin1(e.words).section(QLatin1Char(' '), 1);
+        }
+        if (!near.isEmpty() && options.positionalArguments().size() > 1) {
+            const QString action = options.positionalArguments().at(1);
+            const QString meant = nearestWord(action, actions);
+            err << first << ": unknown action '" << action << "'; "
+                << (meant.isEmpty() ? QStringLiteral("the actions are ") + actions.join(QStringLiteral(", "))
+                                    : QStringLiteral("did you mean '%1'?").arg(meant))
+                << Qt::endl;
+            return ExitUsage;
+        }
         if (!near.isEmpty()) {
-            err << options.positionalArguments().first() << ": say what to do: " << near.join(QStringLiteral(", "))
-                << Qt::endl;
+            err << first << ": say what to do: " << near.join(QStringLiteral(", ")) << Qt::endl;
             return ExitUsage;
         }
-        err << "unknown command: " << options.positionalArguments().join(QLatin1Char(' ')) << "; the commands are "
-            << commandWords() << " (velora-cli --help lists them)" << Qt::endl;
+        QStringList commands;
+        for (const CommandEntry &e : commandTable())
+            commands << QString::fromLatin1(e.words).section(QLatin1Char(' '), 0, 0);
+        const QString meant = nearestWord(first, commands);
+        err << "unknown command: " << options.positionalArguments().join(QLatin1Char(' '));
+        if (!meant.isEmpty())
+            err << "; did you mean '" << meant << "'?";
+        err << "; the commands are " << commandWords() << " (velora-cli --help lists them)" << Qt::endl;
         return ExitUsage;
     }
-    bool waitOk = false;
-    if (options.value(QStringLiteral("dial-in-wait")).toInt(&waitOk) < 0 || !waitOk) {
-        err << "--dial-in-wait: a number of seconds, e.g. --dial-in-wait 10" << Qt::endl;
+    if (const QString wrong = checkOptions(*entry, options); !wrong.isEmpty()) {
+        err << wrong << Qt::endl;
         return ExitUsage;
     }
-    if (options.isSet(QStringLiteral("terminals"))) {
-        const QString bad = badTerminalNumber(options.value(QStringLiteral("terminals")));
-        if (!bad.isNull()) {
-            err << "--terminals: " << bad
-                << " is not a terminal number; give numbers separated by commas, e.g. --terminals 1,3 "
-                   "(velora-cli terminal list shows them)"
-                << Qt::endl;
+    // The completion script needs no station folder.
+    if (entry->run == completion) {
+        if (options.positionalArguments().value(1) != QLatin1String("bash")) {
+            err << "completion: say which shell: velora-cli completion bash" << Qt::endl;
             return ExitUsage;
         }
-    }
-    if (options.isSet(QStringLiteral("terminal")) && !badTerminalNumber(options.value(QStringLiteral("terminal"))).isNull()) {
-        err << "--terminal: " << options.value(QStringLiteral("terminal"))
-            << " is not a terminal number, e.g. --terminal 1 (velora-cli terminal list shows them)" << Qt::endl;
-        return ExitUsage;
+        console.out << bashCompletion();
+        console.out.flush();
+        return ExitOk;
     }
 
     const AppDir appDir = AppDir::fromArguments(arguments);
@@ -319,7 +569,9 @@ int run(const QStringList &arguments, const Console &console)
         err << error << Qt::endl;
         return ExitFailed;
     }
-    CliSurface surface(out, err, console.err, console.progressToTerminal, console.clock);
+    // With --json standard output holds the JSON document only: the message-pane lines go to standard error.
+    CliSurface surface(options.isSet(QStringLiteral("json")) ? err : out, err, console.err, console.progressToTerminal,
+                       console.clock);
     Station station(appDir, surface);
     station.commLog.setFailureHandler([&err](const QString &file) {
         err << "the communication log cannot be written: " << file << Qt::endl;

@@ -108,7 +108,7 @@ int paramsGet(const Context &c)
         QJsonObject parameters;
         for (const auto &[key, value] : pairs)
             parameters.insert(key, value);
-        printJson(c, {{QStringLiteral("terminal"), number}, {QStringLiteral("family"), family},
+        printJson(c, {{QStringLiteral("terminal"), jsonNumber(number)}, {QStringLiteral("family"), family},
                       {QStringLiteral("parameters"), parameters}});
         return ExitOk;
     }

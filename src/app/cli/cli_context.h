@@ -7,6 +7,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QJsonValue>
 #include <QList>
 #include <QTextStream>
 #include <memory>
@@ -55,18 +56,68 @@ struct Context {
     bool startServer() const;
 };
 
+// What an option of a command takes. The parser checks Int, Digits, Date,
+// Choice, Terminal and Terminals values before the command runs; a Text value
+// is any text, or checked by the command itself (an address by its link mode).
+enum class ValueKind { Flag, Text, Int, Digits, Date, Choice, Terminal, Terminals };
+
+// Whether a command needs an option: Required ones the parser asks for;
+// SaidByCommand ones the command asks for itself, in its own words (checked
+// in an order, or together with another option).
+enum class Need { Optional, Required, SaidByCommand };
+
+// One option of one command: its name (without --), what it takes, its one
+// meaning for this command (a help line) and whether the command needs it.
+struct OptionDeclaration {
+    const char *name;
+    ValueKind kind = ValueKind::Flag;
+    const char *valueName = "";  // the value in the help: N, yyyy-MM-dd, FILE
+    const char *help = "";
+    Need need = Need::Optional;
+    qint64 min = 0;               // Int: the range; Digits: at most max digits
+    qint64 max = 0;
+    const char *choices = "";     // Choice: the words, separated by |
+    bool emptyAllowed = false;    // Digits, Date: an empty value clears the field
+
+    bool required() const { return need != Need::Optional; }
+    // What the option takes, for the messages: "a number 0-4", "a date yyyy-MM-dd".
+    QString takes() const;
+    // Whether the parser accepts value for it (Text and Flag always).
+    bool accepts(const QString &value) const;
+};
+
 // One command: the words that name it ("records download"), its usage line
-// after those words, the function that runs it, and what it does in one line
-// for the help.
+// after those words, the function that runs it, what it does in one line
+// for the help, and the options it takes.
 struct CommandEntry {
     const char *words;
     const char *usage;
     int (*run)(const Context &c);
     const char *summary = "";
+    QList<OptionDeclaration> options = {};
+
+    const OptionDeclaration *option(const QString &name) const;
 };
 const QList<CommandEntry> &commandTable();
-// The options every command line may carry (each command reads its own).
+// Every option of the command table once, as the parser reads them; the
+// options every command takes (--app-dir, --help, --version) among them.
 QList<QCommandLineOption> commandOptions();
+// The options every command takes: app-dir, help, version.
+bool isCommonOption(const QString &name);
+// A command's own help: its usage, what it does, its options and the exit codes.
+QString commandHelpText(const CommandEntry &entry);
+// --json: the value as one JSON document (indented), then a line end.
+void writeJson(const Context &c, const QJsonValue &value);
+// A stored time "yyyy-MM-dd HH:mm:ss" (or a date) in ISO 8601, "yyyy-MM-ddTHH:mm:ss"; null when empty.
+QJsonValue jsonTime(const QString &stored);
+// A number stored as text (a person or terminal number, a count) as a JSON number; null when empty,
+// the text itself when it is no number.
+QJsonValue jsonNumber(const QString &text);
+
+// The exit codes, as the help and the README give them.
+QString exitCodeText();
+// The bash completion script, made from the command table.
+QString bashCompletion();
 
 // What to check for a terminal whose link could not be opened, by its link
 // mode: address and port, the device a serial port number stands for, the
@@ -122,5 +173,6 @@ int apiWebhookRemove(const Context &c);
 std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed);
 // serve's --http: ExitOk, or the usage error when it is no [ADDRESS:]PORT.
 int checkHttpOption(const Context &c);
+int completion(const Context &c);
 
 } // namespace velora::cli

@@ -11,6 +11,8 @@
 #include "terminal_config/unit_info.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace velora::cli {
@@ -36,6 +38,21 @@ QString photoFolder(const Context &c)
 
 void printPhotos(const Context &c, const MemTable &photos)
 {
+    if (c.isSet("json")) {
+        QJsonArray list;
+        for (int row = 0; row < photos.rowCount(); ++row) {
+            const QString file = PhotoFilePathOfRow(photoFolder(c), photos, row);
+            const bool fetched = !file.isEmpty() && QFileInfo::exists(file);
+            list.append(QJsonObject{{QStringLiteral("index"), jsonNumber(photos.value(row, QStringLiteral("Lsh")).toString())},
+                                    {QStringLiteral("person"), jsonNumber(photos.value(row, QStringLiteral("Ucode")).toString())},
+                                    {QStringLiteral("name"), photos.value(row, QStringLiteral("Uname")).toString()},
+                                    {QStringLiteral("time"), jsonTime(photos.value(row, QStringLiteral("Utime")).toString())},
+                                    {QStringLiteral("fetched"), fetched},
+                                    {QStringLiteral("file"), fetched ? QJsonValue(file) : QJsonValue(QJsonValue::Null)}});
+        }
+        writeJson(c, list);
+        return;
+    }
     for (int row = 0; row < photos.rowCount(); ++row) {
         const QString file = PhotoFilePathOfRow(photoFolder(c), photos, row);
         c.out << photos.value(row, QStringLiteral("Lsh")).toString() << '\t'
@@ -75,6 +92,17 @@ int terminalInfo(const Context &c)
         {"persons", info.persons},       {"fingerprints", info.fingerprints}, {"passwords", info.passwords},
         {"cards", info.cards},           {"new records", info.newRecords},    {"all records", info.allRecords},
         {"firmware", info.firmware},     {"serial number", info.serial}};
+    if (c.isSet("json")) {
+        QJsonObject object{{QStringLiteral("terminal"), jsonNumber(c.value("terminal"))}};
+        for (const auto &[name, value] : fields) {
+            const QString key = QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+            const bool text = key == QLatin1String("firmware") || key == QLatin1String("serial_number");
+            object.insert(key, value.isEmpty() ? QJsonValue(QJsonValue::Null) : text ? QJsonValue(value) : jsonNumber(value));
+        }
+        object.insert(QStringLiteral("complete"), complete);
+        writeJson(c, object);
+        return complete ? ExitOk : ExitFailed;
+    }
     for (const auto &[name, value] : fields)
         if (!value.isEmpty())
             c.out << name << ": " << value << Qt::endl;
@@ -112,7 +140,7 @@ int terminalSetNetwork(const Context &c)
     take("mac", edit.mac);
     take("server-ip", edit.serverIp);
     if (c.isSet("work-mode")) {
-        const QString mode = c.value("work-mode").trimmed();
+        const QString mode = c.value("work-mode").trimmed().toLower();
         if (mode != QLatin1String("server") && mode != QLatin1String("client"))
             return c.usage(QStringLiteral("terminal set-network: --work-mode is server or client"));
         edit.workMode = mode == QLatin1String("client") ? 1 : 0;
@@ -231,6 +259,19 @@ int logsList(const Context &c)
     if (!q.isActive()) {
         c.err << c.station.tdm.explain(q.lastError()) << Qt::endl;
         return ExitFailed;
+    }
+    if (c.isSet("json")) {
+        QJsonArray logs;
+        while (q.next()) {
+            const QString userid = q.value(QStringLiteral("Userid")).toString();
+            logs.append(QJsonObject{
+                {QStringLiteral("time"), dateTimeFromDb(q.value(QStringLiteral("CheckTime"))).toString(Qt::ISODate)},
+                {QStringLiteral("operator"), jsonNumber(OperatorNumberText(userid))},
+                {QStringLiteral("operator_name"), OperatorNameText(userid, q.value(QStringLiteral("Name")).toString())},
+                {QStringLiteral("log"), q.value(QStringLiteral("ULog")).toString()}});
+        }
+        writeJson(c, logs);
+        return ExitOk;
     }
     while (q.next()) {
         const QString userid = q.value(QStringLiteral("Userid")).toString();

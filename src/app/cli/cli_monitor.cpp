@@ -42,9 +42,10 @@ int monitor(const Context &c)
     StopOnSignal stop(station.session);
     if (!realTime.start())
         return ExitFailed;
+    // Each terminal has its own turn; the loop only looks whose has come.
     while (!StopOnSignal::asked()) {
         realTime.tick();
-        idle(3000, c.clock);
+        idle(250, c.clock);
     }
     realTime.stop();
     return ExitOk;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace velora::cli {
@@ -55,6 +56,26 @@ bool readPhoto(const QString &path, QByteArray *bitmap, QString *why)
     buffer.open(QIODevice::WriteOnly);
     image.scaledToWidth(100, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
     return true;
+}
+
+// --verify as a number: 0-3 by their English words or the window's Chinese
+// ones, or the number itself (a mask 0-255 for the families that keep one).
+int verifyValue(const QString &text, bool byName, bool *ok)
+{
+    static const QList<QStringList> names{
+        {QStringLiteral("alone"), QStringLiteral("独立")},
+        {QStringLiteral("card+finger"), QStringLiteral("卡+指纹")},
+        {QStringLiteral("password+finger"), QStringLiteral("密码+指纹")},
+        {QStringLiteral("card+password"), QStringLiteral("卡+密码")},
+    };
+    const QString t = text.trimmed().toLower();
+    for (int i = 0; byName && i < names.size(); ++i) {
+        if (names[i].contains(t)) {
+            *ok = true;
+            return i;
+        }
+    }
+    return t.toInt(ok);
 }
 
 // The options given on the command line, applied to a person. Each refusal is
@@ -100,7 +121,11 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
             return refuseForFamily("password", "passwords");
         p->pwd = pwd;
     }
-    text("sex", &p->sex);
+    if (c.isSet("sex")) {
+        // The window stores 男 and 女; the English words are taken for them.
+        const QString sex = c.value("sex").trimmed().toLower();
+        p->sex = sex == QLatin1String("male") ? QStringLiteral("男") : sex == QLatin1String("female") ? QStringLiteral("女") : c.value("sex").trimmed();
+    }
     if (c.isSet("dept")) {
         DeptTree tree;
         QString error;
@@ -127,7 +152,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         p->groupid = group;
     }
     if (c.isSet("user-type")) {
-        const QString type = c.value("user-type");
+        const QString type = c.value("user-type").trimmed().toLower();
         if (type != QLatin1String("user") && type != QLatin1String("admin"))
             return refuse(QStringLiteral("--user-type: user or admin"));
         p->administrator = type == QLatin1String("admin");
@@ -136,12 +161,13 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (!layout.verifyListEnabled && !layout.verifyMaskEnabled)
             return refuse(QStringLiteral("--verify: the terminals of this station's family keep no verification mode"));
         bool ok = false;
-        const int value = c.value("verify").toInt(&ok);
+        const int value = verifyValue(c.value("verify"), !layout.verifyMaskShown, &ok);
         const int most = layout.verifyMaskShown ? 255 : layout.verifyListTwoItems ? 1 : 3;
         if (!ok || value < 0 || value > most)
             return refuse(layout.verifyMaskShown
                               ? QStringLiteral("--verify: the verification mask 0-255 (6: the terminal's default)")
-                              : QStringLiteral("--verify: 0 独立, 1 卡+指纹, 2 密码+指纹, 3 卡+密码 (families 8 and 9: 0 or 1)"));
+                              : QStringLiteral("--verify: alone, card+finger, password+finger or card+password (0-3, "
+                                               "or 独立, 卡+指纹, 密码+指纹, 卡+密码; families 8 and 9: alone or card+finger)"));
         p->userFlag = StoredUserFlag(family, adding, value, QString::number(value));
     } else if (adding || (family == 11 && p->userFlag)) {
         p->userFlag = StoredUserFlag(family, adding, 0, QString());
@@ -315,6 +341,22 @@ int personsShow(const Context &c)
                                              .arg(QImage::fromData(p->picture).width())
                                              .arg(QImage::fromData(p->picture).height())},
     };
+    if (c.isSet("json")) {
+        QJsonObject object;
+        for (const auto &[key, value] : fields) {
+            const QString name = QString::fromLatin1(key).replace(QLatin1Char('-'), QLatin1Char('_'));
+            const bool number = name == QLatin1String("person") || name == QLatin1String("deptid") ||
+                                name == QLatin1String("group") || name == QLatin1String("userflag");
+            const bool date = name == QLatin1String("birthday") || name == QLatin1String("employ_date");
+            object.insert(name, value.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                : number        ? jsonNumber(value)
+                                : date          ? jsonTime(value)
+                                                : QJsonValue(value));
+        }
+        object.insert(QStringLiteral("password"), !p->pwd.isEmpty());
+        writeJson(c, object);
+        return ExitOk;
+    }
     for (const auto &[key, value] : fields)
         c.out << key << '\t' << value << Qt::endl;
     return ExitOk;

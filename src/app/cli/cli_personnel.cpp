@@ -4,11 +4,17 @@
 
 #include "personnel/departments.h"
 #include "personnel/permissions.h"
+#include "personnel/person_changes.h"
 #include "personnel/person_query.h"
 #include "personnel/personnel_messages.h"
 #include "personnel/template_index.h"
 #include "text/lang_text.h"
 #include "text/resources.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <functional>
 
 namespace velora::cli {
 
@@ -100,6 +106,58 @@ int checkPersonsAndTerminals(const Context &c, QStringList *persons, QStringList
 
 } // namespace
 
+namespace {
+
+// The persons of a filter, as lines or as JSON (persons list and persons find).
+int printPersons(const Context &c, const PersonFilter &filter)
+{
+    std::vector<PersonRow> persons;
+    QHash<QString, QString> terminals;
+    QString error;
+    if (!LoadPersons(c.station.tdm, filter, &persons, &error) ||
+        !LoadPersonTerminals(c.station.tdm, &terminals, &error)) {
+        c.err << error << Qt::endl;
+        return ExitFailed;
+    }
+    TemplateIndex templates(c.station.appDir.path());
+    templates.refresh();
+    if (c.isSet("json")) {
+        QJsonArray list;
+        for (const PersonRow &p : persons) {
+            QJsonArray fingers;
+            for (int slot = 0; slot < 10; ++slot)
+                if (templates.has(p.userid, slot))
+                    fingers.append(slot + 1);
+            QJsonArray on;
+            for (const QString &n : terminals.value(p.userid).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                on.append(jsonNumber(n));
+            list.append(QJsonObject{{QStringLiteral("userid"), jsonNumber(p.userid)},
+                                    {QStringLiteral("name"), p.name},
+                                    {QStringLiteral("card"), p.cardnum.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.cardnum)},
+                                    {QStringLiteral("deptid"), jsonNumber(p.deptid)},
+                                    {QStringLiteral("administrator"), p.isAdministrator()},
+                                    {QStringLiteral("terminals"), on},
+                                    {QStringLiteral("fingerprints"), fingers},
+                                    {QStringLiteral("password"), !p.pwd.isEmpty()}});
+        }
+        writeJson(c, list);
+        return ExitOk;
+    }
+    c.out << "userid\tname\tcardnum\tdeptid\tadministrator\tterminals\tfingerprints\tpassword" << Qt::endl;
+    for (const PersonRow &p : persons) {
+        QStringList fingers;
+        for (int slot = 0; slot < 10; ++slot)
+            if (templates.has(p.userid, slot))
+                fingers << QString::number(slot + 1);
+        c.out << p.userid << '\t' << p.name << '\t' << p.cardnum << '\t' << p.deptid << '\t'
+              << (p.isAdministrator() ? "yes" : "no") << '\t' << terminals.value(p.userid) << '\t'
+              << fingers.join(QLatin1Char(',')) << '\t' << (p.pwd.isEmpty() ? "no" : "yes") << Qt::endl;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
 int personsList(const Context &c)
 {
     if (!c.openDatabase())
@@ -116,27 +174,21 @@ int personsList(const Context &c)
         if (tree.nodes[node].parent >= 0)
             filter = PersonFilter::departments(tree.subtreeIds(node));
     }
-    std::vector<PersonRow> persons;
-    QHash<QString, QString> terminals;
-    QString error;
-    if (!LoadPersons(c.station.tdm, filter, &persons, &error) ||
-        !LoadPersonTerminals(c.station.tdm, &terminals, &error)) {
-        c.err << error << Qt::endl;
+    return printPersons(c, filter);
+}
+
+int personsFind(const Context &c)
+{
+    if (!c.isSet("number") && !c.isSet("name") && !c.isSet("terminal"))
+        return c.usage(QStringLiteral("persons find: give --number, --name or --terminal (persons list lists everyone)"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    const QString terminal = c.value("terminal").trimmed();
+    if (!terminal.isEmpty() && c.station.rowOfNumber(terminal) < 0) {
+        c.err << "not registered: " << terminal << "; \"terminal list\" shows the terminals" << Qt::endl;
         return ExitFailed;
     }
-    TemplateIndex templates(c.station.appDir.path());
-    templates.refresh();
-    c.out << "userid\tname\tcardnum\tdeptid\tadministrator\tterminals\tfingerprints\tpassword" << Qt::endl;
-    for (const PersonRow &p : persons) {
-        QStringList fingers;
-        for (int slot = 0; slot < 10; ++slot)
-            if (templates.has(p.userid, slot))
-                fingers << QString::number(slot + 1);
-        c.out << p.userid << '\t' << p.name << '\t' << p.cardnum << '\t' << p.deptid << '\t'
-              << (p.isAdministrator() ? "yes" : "no") << '\t' << terminals.value(p.userid) << '\t'
-              << fingers.join(QLatin1Char(',')) << '\t' << (p.pwd.isEmpty() ? "no" : "yes") << Qt::endl;
-    }
-    return ExitOk;
+    return printPersons(c, PersonFilter::search(c.value("number").trimmed(), c.value("name"), terminal));
 }
 
 int personsGrant(const Context &c)
@@ -146,7 +198,9 @@ int personsGrant(const Context &c)
     if (const int code = checkPersonsAndTerminals(c, &persons, &terminals))
         return code;
     QString error;
-    if (!GrantTerminals(c.station.tdm, persons, terminals, &error)) {
+    const bool granted = c.isSet("replace") ? SetPermissions(c.station.tdm, persons, terminals, &error)
+                                            : GrantTerminals(c.station.tdm, persons, terminals, &error);
+    if (!granted) {
         c.err << error << Qt::endl;
         return ExitFailed;
     }
@@ -167,11 +221,91 @@ int personsRevoke(const Context &c)
     return ExitOk;
 }
 
+int personsCopyPermissions(const Context &c)
+{
+    const QString source = c.value("from").trimmed();
+    const QStringList targets = listOption(c, "to");
+    if (source.isEmpty() || targets.isEmpty())
+        return c.usage(QStringLiteral("persons copy-permissions: --from ID (the person to copy) and --to ID,... are required"));
+    if (targets.contains(source))
+        return c.usage(QStringLiteral("persons copy-permissions: the person --from cannot also be in --to"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    QStringList unknown;
+    for (const QString &id : QStringList{source} + targets)
+        if (!PersonExists(c.station.tdm, id))
+            unknown << id;
+    if (!unknown.isEmpty()) {
+        c.err << "no such person: " << unknown.join(QLatin1Char(',')) << "; \"persons list\" shows them" << Qt::endl;
+        return ExitFailed;
+    }
+    QString error;
+    switch (CopyPermissions(c.station.tdm, source, targets, {}, &error)) {
+    case CopyResult::Done:
+        c.out << "persons " << targets.join(QLatin1Char(',')) << " have the terminals, group and verification of person "
+              << source << " (" << PersonTerminalNumbers(c.station.tdm, source).join(QLatin1Char(',')) << ")" << Qt::endl;
+        return ExitOk;
+    case CopyResult::NoSuchSource:
+        c.err << "no such person: " << source << "; \"persons list\" shows them" << Qt::endl;
+        return ExitFailed;
+    case CopyResult::Failed:
+        c.err << error << Qt::endl;
+        return ExitFailed;
+    }
+    return ExitFailed;
+}
+
+int personsMove(const Context &c)
+{
+    const QStringList persons = listOption(c, "persons");
+    if (persons.isEmpty())
+        return c.usage(QStringLiteral("persons move: --persons ID,... is required"));
+    if (!c.openDatabase())
+        return ExitFailed;
+    DeptTree tree;
+    if (!loadTree(c, &tree))
+        return ExitFailed;
+    const int node = namedNode(c, tree, "dept");
+    if (node < 0)
+        return ExitFailed;
+    QStringList unknown;
+    for (const QString &id : persons)
+        if (!PersonExists(c.station.tdm, id))
+            unknown << id;
+    if (!unknown.isEmpty()) {
+        c.err << "no such person: " << unknown.join(QLatin1Char(',')) << "; \"persons list\" shows them" << Qt::endl;
+        return ExitFailed;
+    }
+    QString error;
+    if (!MovePersons(c.station.tdm, persons, tree.nodes[node].deptId, &error)) {
+        c.err << error << Qt::endl;
+        return ExitFailed;
+    }
+    c.out << persons.size() << " person(s) moved to " << pathOf(tree, node) << Qt::endl;
+    return ExitOk;
+}
+
 int departmentsList(const Context &c)
 {
     DeptTree tree;
     if (!c.openDatabase() || !loadTree(c, &tree))
         return ExitFailed;
+    if (c.isSet("json")) {
+        QJsonArray list;
+        std::function<void(int)> add = [&](int node) {
+            const DeptNode &d = tree.nodes[node];
+            list.append(QJsonObject{{QStringLiteral("deptid"), d.deptId},
+                                    {QStringLiteral("parent"), d.parent < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(tree.nodes[d.parent].deptId)},
+                                    {QStringLiteral("name"), d.name},
+                                    {QStringLiteral("path"), pathOf(tree, node)}});
+            for (int child : d.children)
+                add(child);
+        };
+        for (int root : tree.roots())
+            add(root);
+        writeJson(c, list);
+        return ExitOk;
+    }
     c.out << "deptid\tparent\tpath" << Qt::endl;
     for (int root : tree.roots())
         listDepth(c, tree, root);

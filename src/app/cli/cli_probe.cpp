@@ -50,10 +50,24 @@ int probe(const Context &c)
     if (!ok)
         return c.usage(QStringLiteral("probe: --id is the terminal id, the number set in the terminal's menu"));
     const QString address = c.value("address").trimmed();
-    if (mode == 1 && CheckNetworkAddress(address) != AddressProblem::None)
-        return c.usage(QStringLiteral("probe: a network terminal needs --address, its IP address (e.g. 192.168.1.20, "
-                                      "or 192.168.1.20:5011 when it is not on port %1)")
-                           .arg(c.station.settings.NETPort));
+    if (mode == 1) {
+        switch (CheckNetworkAddress(address)) {
+        case AddressProblem::None:
+            break;
+        case AddressProblem::Empty:
+            return c.usage(QStringLiteral("probe: a network terminal needs --address, its IP address (e.g. 192.168.1.20, "
+                                          "or 192.168.1.20:5011 when it is not on port %1)")
+                               .arg(c.station.settings.NETPort));
+        case AddressProblem::NotAnAddress:
+            return c.usage(QStringLiteral("probe: --address %1: The IP address is not valid; write four numbers 0-255, "
+                                          "e.g. 192.168.1.20, optionally with :PORT")
+                               .arg(address));
+        case AddressProblem::BadPort:
+            return c.usage(QStringLiteral("probe: --address %1: the port after the colon is a number 1-65535, "
+                                          "e.g. 192.168.1.20:5011")
+                               .arg(address));
+        }
+    }
     if (mode == 2 && !IsSerialPortNumber(address))
         return c.usage(QStringLiteral("probe: an RS485 terminal needs --address N, its serial port number (COM1 = 1)"));
 

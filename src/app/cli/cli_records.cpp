@@ -9,6 +9,8 @@
 #include "records/record_store.h"
 
 #include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace velora::cli {
 
@@ -74,6 +76,49 @@ int recordsClear(const Context &c)
     return c.stepsResult();
 }
 
+namespace {
+
+// records query --json: one array, an object a record, written as the rows come.
+int recordsQueryJson(const Context &c, const QDate &from, const QDate &to)
+{
+    RecordQueryCursor cursor;
+    QString error;
+    if (!cursor.open(c.station.tdm, from, to, -1, Qt::AscendingOrder, &error)) {
+        c.err << error << Qt::endl;
+        return ExitFailed;
+    }
+    const AttFlagNames attFlagNames;
+    RecordQueryRow r;
+    bool first = true;
+    c.out << '[';
+    while (cursor.next(&r)) {
+        const QJsonObject record{
+            {QStringLiteral("userid"), jsonNumber(r.userid)},
+            {QStringLiteral("name"), r.name},
+            {QStringLiteral("time"), jsonTime(r.checkTime)},
+            {QStringLiteral("status"), r.checkType},
+            {QStringLiteral("status_name"), r.statusText},
+            {QStringLiteral("terminal"), jsonNumber(r.sensorid)},
+            {QStringLiteral("terminal_id"), jsonNumber(r.clientid)},
+            {QStringLiteral("terminal_name"), r.clientName},
+            {QStringLiteral("department"), r.deptName},
+            {QStringLiteral("duty"), r.duty},
+            {QStringLiteral("work_code"), r.workType.isNull() ? QJsonValue(QJsonValue::Null) : jsonNumber(r.workType.toString())},
+            {QStringLiteral("mark"), r.attFlag.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(attFlagNames.name(r.attFlag.toInt()))}};
+        c.out << (first ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        first = false;
+    }
+    c.out << "\n]\n";
+    c.out.flush();
+    if (cursor.failed()) {
+        c.err << cursor.error() << Qt::endl;
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
 int recordsQuery(const Context &c)
 {
     const QDate from = QDate::fromString(c.value("from"), QStringLiteral("yyyy-MM-dd"));
@@ -82,6 +127,8 @@ int recordsQuery(const Context &c)
         return c.usage(QStringLiteral("records query: --from and --to are dates yyyy-MM-dd"));
     if (!c.openDatabase())
         return ExitFailed;
+    if (c.isSet("json"))
+        return recordsQueryJson(c, from, to);
     // Rows are printed as the database delivers them: a year of records needs
     // no more memory than a day, and the first line comes at once. The lines
     // go out as bytes in large pieces, straight to the output's device (which

@@ -9,6 +9,7 @@
 #include "text/messages.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTime>
 
 #include <cstdio>
@@ -46,6 +47,14 @@ QString describe(const DbConnection &db)
 
 int settingsShow(const Context &c)
 {
+    if (c.isSet("json")) {
+        const BaseParameters p = BaseParameters::of(c.station.settings);
+        QJsonObject object{{QStringLiteral("file"), c.station.appDir.settingsFile()}};
+        for (const QString &key : BaseParameters::keyNames())
+            object.insert(key, jsonNumber(p.valueOf(key)));
+        writeJson(c, object);
+        return ExitOk;
+    }
     c.out << "# " << c.station.appDir.settingsFile() << Qt::endl;
     printParameters(c, BaseParameters::of(c.station.settings));
     return ExitOk;

@@ -11,6 +11,7 @@
 #include "records/record_batches.h"
 #include "records/record_download.h"
 #include "records/record_store.h"
+#include "records/record_workers.h"
 #include "store/device_family.h"
 
 #include <QFile>
@@ -20,6 +21,51 @@ namespace velora {
 
 namespace {
 constexpr int kTickReadTimeoutMs = 3000;
+// Worker threads for network terminals: enough that a few silent terminals,
+// each holding its worker for the read time-out, leave the others on time.
+constexpr int kMaxPollThreads = 16;
+
+bool polledOnWorkers(const TerminalRow &row)
+{
+    return row.linkMode == QLatin1String("1") || row.linkMode == QLatin1String("4");
+}
+
+// After the read of a terminal's records: command 0x2F where the model has it,
+// and the list's icon by its answer.
+void markByStatusPoll(TerminalSession &s)
+{
+    if (!ModelHasCapability(s.current.model, CapStatusQuery))
+        return;
+    switch (PollStatus(s)) {
+    case 0:
+        s.list().markReachable(s.current.row, false);
+        break;
+    case 1:
+        s.list().markReachable(s.current.row, true);
+        break;
+    default:
+        s.list().markReachable(s.current.row, true);
+        s.list().setIcon(s.current.row, TerminalRow::ReachableWithStatus);
+        break;
+    }
+}
+
+// One poll as a quiet batch step does it, on a worker's session: open, model
+// and firmware, the new records, the mark, the status poll, close.
+void pollTerminal(TerminalSession &s, RecordStore &store, bool autoDelRec)
+{
+    TerminalList &list = s.list();
+    const int row = s.current.row;
+    if (!s.open() || !PrepareRecordRead(s)) {
+        list.markReachable(row, false);
+        s.close();
+        return;
+    }
+    const bool ok = ReadTerminalRecords(s, store, RecordRead::New, autoDelRec);
+    list.markReachable(row, ok || s.stopAsked());
+    markByStatusPoll(s);
+    s.close();
+}
 } // namespace
 
 int PollStatus(TerminalSession &session)
@@ -30,14 +76,21 @@ int PollStatus(TerminalSession &session)
     return (r.data()[0] & 1) ? 2 : 1;
 }
 
-RealTimeMonitor::RealTimeMonitor(Station &station, RecordStore &store) : m_station(station), m_store(store)
+RealTimeMonitor::RealTimeMonitor(Station &station, RecordStore &store)
+    : m_station(station), m_store(store), m_context(std::make_unique<QObject>())
 {
-    m_store.setMonitoringHook([this](const StoredRecord &record, int asked) { stored(record, asked); });
+    m_store.setMonitoringHook([this](const StoredRecord &record, int asked) {
+        const TerminalSession::Current &terminal = m_station.session.current;
+        stored(record, asked, {terminal.numberText, QString::number(terminal.terminalId), terminal.name});
+    });
 }
 
 RealTimeMonitor::~RealTimeMonitor()
 {
     m_store.setMonitoringHook({});
+    // The workers end their polls before the next page; what they stored stays.
+    m_workers.reset();
+    m_station.session.setBackgroundJobs(0);
 }
 
 bool RealTimeMonitor::isOn() const
@@ -53,13 +106,18 @@ bool RealTimeMonitor::start()
 bool RealTimeMonitor::start(const QDateTime &now)
 {
     TerminalSession &session = m_station.session;
-    if (session.busy()) {
+    if (session.commandRunning()) {
         session.surface().infoLog(MessageText(Msg::OtherOperationRunning));
         return false;
     }
     m_counters = Counters{};
     m_counters.start = now;
     m_reachable.clear();
+    // Polls of an earlier run that are still on their way keep their turns.
+    for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn)
+        turn->dueMs = 0;
+    if (m_workers)
+        m_workers->resume();
     QSqlQuery q = m_station.tdm.run(QStringLiteral("select count(*) as Usercount from Userinfo"));
     if (q.next())
         m_counters.persons = q.value(0).toInt();
@@ -78,61 +136,144 @@ void RealTimeMonitor::stop(const QDateTime &now)
         return;
     m_station.session.monitoring = false;
     m_counters.end = now;
+    // Polls on their way end before their next page; nothing is marked read
+    // for what they did not finish.
+    if (m_workers)
+        m_workers->stopAll();
 }
 
 void RealTimeMonitor::tick()
 {
     TerminalSession &session = m_station.session;
     // A command that holds the station (a batch, or one terminal's command
-    // waiting for its answer) keeps it; the tick comes again in a few seconds.
-    if (session.busy())
+    // waiting for its answer) keeps it; the turns come again meanwhile.
+    if (!session.monitoring || session.commandRunning())
         return;
+    const qint64 nowMs = m_station.clock.monotonicMs();
+    TerminalList &list = m_station.list;
+    QList<int> here;
+    for (int row : list.tickedRows()) {
+        const Turn &turn = m_turns[list.row(row).clientNumber];
+        if (turn.inFlight || nowMs < turn.dueMs)
+            continue;
+        if (polledOnWorkers(list.row(row)))
+            pollOnWorker(row);
+        else
+            here << row;
+    }
+    if (!here.isEmpty())
+        pollHere(here);
+}
+
+void RealTimeMonitor::setInFlight(int count)
+{
+    m_inFlight = count;
+    m_station.session.setBackgroundJobs(count);
+}
+
+void RealTimeMonitor::pollOnWorker(int row)
+{
+    if (!m_workers) {
+        RecordWorkerSetup setup;
+        setup.database = m_station.settings.dbConnection(m_station.appDir);
+        setup.statuses = m_station.statusCache;
+        setup.timeouts = &m_station.timeouts;
+        setup.ports = &m_station.settings.serialPorts;
+        setup.server = &m_station.server;
+        setup.commLogDir = m_station.appDir.logDir();
+        setup.clock = &m_station.clock;
+        m_workers = std::make_unique<RecordWorkers>(setup, kMaxPollThreads, m_station.session.surface());
+    }
+    const TerminalRow &terminal = m_station.list.row(row);
+    const QString number = terminal.clientNumber;
+    m_turns[number].inFlight = true;
+    setInFlight(m_inFlight + 1);
+    QObject *context = m_context.get();
+    const bool autoDelRec = m_station.settings.AutoDelRec;
+    // On the worker's thread: `this` is used only by what is posted back.
+    m_workers->submit(terminal, [this, context, number, autoDelRec](TerminalSession &s, RecordStore *store,
+                                                                    const QString &storeError) {
+        if (!store) {
+            s.log(MessageText(Msg::ReadRecordsFailed));
+            s.log(storeError);
+            s.list().markReachable(0, false);
+        } else {
+            s.monitoring = true;
+            s.setReadTimeoutOverride(kTickReadTimeoutMs);
+            const Source source{s.current.numberText, QString::number(s.current.terminalId), s.current.name};
+            store->setMonitoringHook([this, context, source](const StoredRecord &record, int asked) {
+                QMetaObject::invokeMethod(
+                    context, [this, record, asked, source] { stored(record, asked, source); }, Qt::QueuedConnection);
+            });
+            pollTerminal(s, *store, autoDelRec);
+            store->setMonitoringHook({});
+        }
+        const TerminalRow after = s.list().row(0);
+        QMetaObject::invokeMethod(
+            context, [this, number, after] { polledOnWorker(number, after); }, Qt::QueuedConnection);
+    });
+}
+
+void RealTimeMonitor::polledOnWorker(const QString &number, const TerminalRow &after)
+{
+    Turn &turn = m_turns[number];
+    turn.inFlight = false;
+    turn.dueMs = m_station.clock.monotonicMs() + PollEveryMs;
+    setInFlight(m_inFlight - 1);
+    TerminalList &list = m_station.list;
+    const int row = list.findByNumber(number);
+    if (row < 0)
+        return;
+    // Only what the poll learnt: the list may have been reloaded meanwhile.
+    if (!after.model.isEmpty())
+        list.setModel(row, after.model);
+    if (!after.firmware.isEmpty())
+        list.setFirmware(row, after.firmware);
+    list.markReachable(row, after.connected == QLatin1String("1"));
+    if (after.icon == TerminalRow::ReachableWithStatus)
+        list.setIcon(row, after.icon);
+    // Told also when monitoring ended meanwhile: the poll did find it so.
+    tellReachability(row);
+}
+
+void RealTimeMonitor::pollHere(const QList<int> &rows)
+{
+    TerminalSession &session = m_station.session;
     session.setReadTimeoutOverride(kTickReadTimeoutMs);
     {
         BatchPlan plan = ReadNewRecordsBatch(m_store, m_station.settings.AutoDelRec);
         plan.askConfirmation = false;
         plan.quiet = true;
         plan.startText = MessageText(Msg::ReadingRecords);
-        plan.afterStep = [](TerminalSession &s, bool) {
-            if (!ModelHasCapability(s.current.model, CapStatusQuery))
-                return;
-            switch (PollStatus(s)) {
-            case 0:
-                s.list().markReachable(s.current.row, false);
-                break;
-            case 1:
-                s.list().markReachable(s.current.row, true);
-                break;
-            default:
-                s.list().markReachable(s.current.row, true);
-                s.list().setIcon(s.current.row, TerminalRow::ReachableWithStatus);
-                break;
-            }
-        };
+        plan.besideBackgroundJobs = true;
+        plan.rows = rows;
+        plan.afterStep = [](TerminalSession &s, bool) { markByStatusPoll(s); };
         BatchRun(session, plan);
     }
     session.setReadTimeoutOverride(0);
-    tellReachability();
-}
-
-// The tick itself is quiet, but a terminal that stops answering, or answers
-// again, gets one line each time that changes (and one at the first tick when
-// it cannot be reached).
-void RealTimeMonitor::tellReachability()
-{
-    TerminalList &list = m_station.list;
-    for (int row : list.tickedRows()) {
-        const TerminalRow &r = list.row(row);
-        const bool reachable = r.connected == QLatin1String("1");
-        const auto known = m_reachable.constFind(r.clientNumber);
-        if (known == m_reachable.constEnd() ? !reachable : *known != reachable)
-            m_station.session.surface().infoLog(r.caption() +
-                                                MessageText(reachable ? Msg::TerminalBack : Msg::CannotConnect));
-        m_reachable.insert(r.clientNumber, reachable);
+    const qint64 dueMs = m_station.clock.monotonicMs() + PollEveryMs;
+    for (int row : rows) {
+        if (row >= m_station.list.rowCount())
+            continue;
+        m_turns[m_station.list.row(row).clientNumber].dueMs = dueMs;
+        tellReachability(row);
     }
 }
 
-void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
+// The polls themselves are quiet, but a terminal that stops answering, or
+// answers again, gets one line each time that changes (and one at its first
+// poll when it cannot be reached).
+void RealTimeMonitor::tellReachability(int row)
+{
+    const TerminalRow &r = m_station.list.row(row);
+    const bool reachable = r.connected == QLatin1String("1");
+    const auto known = m_reachable.constFind(r.clientNumber);
+    if (known == m_reachable.constEnd() ? !reachable : *known != reachable)
+        m_station.session.surface().infoLog(r.caption() + MessageText(reachable ? Msg::TerminalBack : Msg::CannotConnect));
+    m_reachable.insert(r.clientNumber, reachable);
+}
+
+void RealTimeMonitor::stored(const StoredRecord &stored, int asked, const Source &source)
 {
     const QString personId = QString::number(stored.record.personId);
     QSqlQuery q = m_station.tdm.run(
@@ -150,7 +291,6 @@ void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
     }
     const int status = stored.status;
     const StatusEntry *entry = m_station.statusCache.find(status);
-    const TerminalSession::Current &terminal = m_station.session.current;
     QVariantMap row;
     row.insert(QStringLiteral("Ucode"), personId);
     row.insert(QStringLiteral("Uname"), name);
@@ -162,9 +302,9 @@ void RealTimeMonitor::stored(const StoredRecord &stored, int asked)
     row.insert(QStringLiteral("UAttFlag"), int(stored.record.attFlag));
     row.insert(QStringLiteral("UAttFlagName"), AttFlagName(stored.record.attFlag));
     row.insert(QStringLiteral("UWorktype"), int(stored.record.workCode));
-    row.insert(QStringLiteral("Sensorid"), terminal.numberText);
-    row.insert(QStringLiteral("SensorNumber"), QString::number(terminal.terminalId));
-    row.insert(QStringLiteral("SensorName"), terminal.name);
+    row.insert(QStringLiteral("Sensorid"), source.number);
+    row.insert(QStringLiteral("SensorNumber"), source.terminalId);
+    row.insert(QStringLiteral("SensorName"), source.name);
     if (m_station.tdm.MemRecord().append(row) < 0)
         return;
     if (recorded)

@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 namespace velora {
 
 class RecordStore;
+class RecordWorkers;
 class Station;
+struct TerminalRow;
 class TerminalSession;
 struct StoredRecord;
 
@@ -56,10 +61,19 @@ public:
     bool isOn() const;
     const Counters &counters() const { return m_counters; }
 
-    // One polling tick over the ticked terminals (nothing while another
-    // operation runs). The network read time-out is 3000 ms meanwhile. A
-    // terminal that drops or comes back gets one message-pane line.
+    // Polls every ticked terminal whose turn has come (nothing while another
+    // operation runs): each terminal PollEveryMs after its last poll ended, so
+    // a terminal that does not answer holds up only itself. Network and
+    // dial-in terminals are polled by worker threads, side by side, and their
+    // records reach `recorded` and `announce` on this thread as they are
+    // stored; serial and USB terminals are polled here, one after the other.
+    // The read time-out of a poll is 3000 ms. A terminal that drops or comes
+    // back gets one message-pane line. Call it often (every quarter second):
+    // a tick with nothing due costs nothing.
     void tick();
+    static constexpr int PollEveryMs = 3000;
+    // No poll is running on a worker thread.
+    bool idle() const { return m_inFlight == 0; }
 
     // Every record stored while monitoring, as its MemRecord row.
     std::function<void(const QVariantMap &row)> recorded;
@@ -69,13 +83,32 @@ public:
     static constexpr int AnnounceBelow = 10;
 
 private:
-    void stored(const StoredRecord &record, int asked);
-    void tellReachability();
+    // The terminal a stored record came from, as MemRecord shows it.
+    struct Source {
+        QString number;
+        QString terminalId;
+        QString name;
+    };
+    void stored(const StoredRecord &record, int asked, const Source &source);
+    void tellReachability(int row);
+    void pollOnWorker(int row);
+    void polledOnWorker(const QString &number, const TerminalRow &after);
+    void pollHere(const QList<int> &rows);
+    void setInFlight(int count);
+
+    struct Turn {
+        bool inFlight = false;
+        qint64 dueMs = 0;  // on the station's monotonic clock
+    };
 
     Station &m_station;
     RecordStore &m_store;
     Counters m_counters;
     QHash<QString, bool> m_reachable;  // by terminal number, as last told
+    QHash<QString, Turn> m_turns;      // by terminal number
+    int m_inFlight = 0;
+    std::unique_ptr<QObject> m_context;  // where the workers' results arrive; outlives the workers
+    std::unique_ptr<RecordWorkers> m_workers;
 };
 
 } // namespace velora

@@ -94,7 +94,9 @@ RealTimeTab::RealTimeTab(WindowFrame &frame, Ribbon &ribbon, QObject *parent)
       m_popups(new PopupNotifier(this))
 {
     m_pollTimer->setObjectName(QStringLiteral("Timer1"));
-    m_pollTimer->setInterval(3000);
+    // Each terminal has its own turn, three seconds after its last poll; the
+    // timer only looks whose has come.
+    m_pollTimer->setInterval(250);
     connect(m_pollTimer, &QTimer::timeout, this, &RealTimeTab::monitorTick);
 
     QStyle *st = ribbon.style();

@@ -67,7 +67,8 @@ private slots:
 
         QTest::newRow("terminal add")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--name", "大门", "--link", "2", "--address", "3"}
-            << 0 << QStringList{} << QStringList{} << untouched;
+            << 0 << QStringList{"terminal 3 added: id 9, name 大门, link 2, serial port 3, group 0, status mode 0"}
+            << QStringList{} << untouched;
         QTest::newRow("terminal add without --name")
             << QStringList{"terminal", "add", "--number", "3", "--id", "9", "--link", "1"} << 2 << QStringList{}
             << QStringList{"terminal add: --name is required"} << untouched;
@@ -147,7 +148,8 @@ private slots:
             << QStringList{"Unknown option 'adress'. Try velora-cli --help."} << untouched;
         QTest::newRow("a command without its action")
             << QStringList{"terminal"} << 2 << QStringList{}
-            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal remove, "
+            << QStringList{"terminal: say what to do: velora-cli terminal list, velora-cli terminal add, velora-cli terminal edit, "
+                           "velora-cli terminal remove, "
                            "velora-cli terminal info, velora-cli terminal set-number, velora-cli terminal set-network"}
             << untouched;
         QTest::newRow("init without --yes names the terminals")

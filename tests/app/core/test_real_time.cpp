@@ -1,5 +1,6 @@
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
+#include "session/batch_run.h"
 #include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "recording_surface.h"
@@ -8,6 +9,8 @@
 #include "store/terminal_registry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -24,6 +27,8 @@ namespace {
 struct MonitoredStation {
     QTemporaryDir dir;
     RecordingSurface surface;
+    // Turns come by the station's clock: each round moves it to the next one.
+    ManualClock ownClock{QDateTime(QDate(2026, 3, 2), QTime(8, 0))};
     Station station;
     SimTerminal terminal;
     SimTcpServer server{terminal};
@@ -31,8 +36,7 @@ struct MonitoredStation {
     std::unique_ptr<RealTimeMonitor> monitor;
     QList<Announcement> announced;
 
-    explicit MonitoredStation(int records, const Clock &clock = Clock::system())
-        : station(AppDir(dir.path()), surface, clock)
+    explicit MonitoredStation(int records) : station(AppDir(dir.path()), surface, ownClock)
     {
         station.loadSettings();
         QTcpServer probe;
@@ -60,6 +64,35 @@ struct MonitoredStation {
         monitor = std::make_unique<RealTimeMonitor>(station, *store);
         monitor->announce = [this](const Announcement &a) { announced << a; };
     }
+
+    // Every ticked terminal's turn: the tick, then the polls on the worker
+    // threads to their end. The simulated terminal answers on this thread, and
+    // the workers' waits (for a quiet line, for an answer) are measured on the
+    // station's clock, which moves on here meanwhile.
+    bool round()
+    {
+        ownClock.advanceMs(RealTimeMonitor::PollEveryMs);
+        monitor->tick();
+        return settle();
+    }
+    bool settle()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!monitor->idle() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            ownClock.advanceMs(10);
+        }
+        // What the workers posted last.
+        QCoreApplication::processEvents();
+        return monitor->idle();
+    }
+
+    ~MonitoredStation()
+    {
+        if (monitor)
+            settle();
+    }
 };
 
 } // namespace
@@ -71,7 +104,7 @@ private slots:
     {
         MonitoredStation m(30);
         QVERIFY(m.monitor->start());
-        m.monitor->tick();
+        QVERIFY(m.round());
         QCOMPARE(m.station.tdm.MemRecord().rowCount(), 30);
         QCOMPARE(m.monitor->counters().in, 15);
         QCOMPARE(m.monitor->counters().out, 15);
@@ -95,7 +128,7 @@ private slots:
         // A record the database already has is neither shown nor counted.
         m.terminal.addRecord(1, QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
         m.terminal.config().statusBit = false;
-        m.monitor->tick();
+        QVERIFY(m.round());
         QCOMPARE(m.station.tdm.MemRecord().rowCount(), 30);
         QCOMPARE(m.monitor->counters().in, 15);
         QCOMPARE(m.announced.size(), 5);
@@ -126,18 +159,18 @@ private slots:
         const quint16 port = m.server.port();
         m.server.close();
         QVERIFY(m.monitor->start());
-        m.monitor->tick();
+        QVERIFY(m.round());
         QCOMPARE(m.surface.lines, QStringList{"1[大门]连接不到机器"});
         QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Unreachable));
         QCOMPARE(m.station.list.row(0).connected, QStringLiteral("0"));
-        m.monitor->tick();
+        QVERIFY(m.round());
         QCOMPARE(m.surface.lines.size(), 1);
 
         QVERIFY(m.server.listen(port));
-        m.monitor->tick();
+        QVERIFY(m.round());
         QCOMPARE(m.surface.lines, (QStringList{"1[大门]连接不到机器", "1[大门]恢复连接"}));
         QCOMPARE(m.station.tdm.MemRecord().rowCount(), 3);
-        m.monitor->tick();
+        QVERIFY(m.round());
         QCOMPARE(m.surface.lines.size(), 2);
     }
 
@@ -163,9 +196,9 @@ private slots:
     void tickWaitsThreeSecondsForASilentTerminal()
     {
         constexpr int kStepMs = 100;
-        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
-        ManualClock clock(start);
-        MonitoredStation m(0, clock);
+        MonitoredStation m(0);
+        ManualClock &clock = m.ownClock;
+        const QDateTime start = clock.now();
         m.station.timeouts.netRespTimeoutSec = 20;
         m.terminal.addFault({FaultKind::Silence, Cmd::PollStatus, 0, 0});
         QVERIFY(m.monitor->start());
@@ -177,6 +210,7 @@ private slots:
 
         Stopwatch waited(clock);
         m.monitor->tick();
+        QVERIFY(m.settle());
         QVERIFY2(waited.elapsedMs() > 3000 && waited.elapsedMs() < 20000, qPrintable(QString::number(waited.elapsedMs())));
         QCOMPARE(m.station.list.row(0).icon, int(TerminalRow::Unreachable));
 
@@ -190,6 +224,59 @@ private slots:
         session.close();
         m.monitor->stop();
         QCOMPARE(m.monitor->counters().end, clock.now());
+    }
+
+    // A terminal that does not answer holds only its own poll: the other
+    // terminal's records arrive while it is still waited for, and a command
+    // is refused until every poll has ended.
+    void aSilentTerminalHoldsOnlyItself()
+    {
+        // The first terminal of the list does not answer; the second one holds four records.
+        MonitoredStation m(0);
+        m.terminal.addFault({FaultKind::Silence, 0, 0, 0});
+        SimTerminal live;
+        live.config().terminalId = 2;
+        live.generateRecords(4, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        SimTcpServer liveServer(live);
+        QVERIFY(liveServer.listen(static_cast<quint16>(m.station.timeouts.netPort), QStringLiteral("127.0.0.2")));
+        TerminalForm form;
+        form.number = form.id = QStringLiteral("2");
+        form.name = QStringLiteral("后门");
+        form.linkMode = 1;
+        form.ip = QStringLiteral("127.0.0.2");
+        QCOMPARE(TerminalRegistry(m.station.tdm.database()).add(form), TerminalRegistry::Result::Saved);
+        m.station.loadTerminalList();
+        QCOMPARE(m.station.list.row(1).clientNumber, QStringLiteral("2"));
+        m.store->reloadTerminalStatus();
+        QVERIFY(m.monitor->start());
+
+        m.monitor->tick();
+        // Well within the silent terminal's 3 s, the other one has been read
+        // (the clock moves slowly here: a worker needs real time to start).
+        for (int ms = 0; ms < 2000 && m.station.list.row(1).connected != QLatin1String("1"); ++ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::msleep(1);
+            m.ownClock.advanceMs(1);
+        }
+        QCOMPARE(m.station.list.row(1).connected, QStringLiteral("1"));
+        QCOMPARE(m.station.tdm.MemRecord().rowCount(), 4);
+        QCOMPARE(live.newRecordCount(), 0);
+        QVERIFY(!m.monitor->idle());
+        QVERIFY(m.station.session.busy());
+        QVERIFY(!RunSingleTerminal(m.station.session, 1, [](TerminalSession &) { return true; }));
+        QVERIFY(m.surface.lines.isEmpty());
+
+        // A tick before the next turn polls nobody again.
+        const qsizetype requests = live.requestLog().size();
+        m.monitor->tick();
+        QCoreApplication::processEvents();
+        QCOMPARE(live.requestLog().size(), requests);
+
+        QVERIFY(m.round());
+        QCOMPARE(m.surface.lines, QStringList{"1[大门]连接不到机器"});
+        QVERIFY(live.requestLog().size() > requests);
+        QVERIFY(!m.station.session.busy());
+        m.monitor->stop();
     }
 };
 

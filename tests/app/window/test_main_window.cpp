@@ -431,8 +431,9 @@ private slots:
         QVERIFY(window.realTimeTab().monitor()->isOn());
         QVERIFY(window.realTimeTab().pollTimer().isActive());
         window.realTimeTab().monitorTick();
-        QCOMPARE(window.station().tdm.MemRecord().rowCount(), 8);
-        QCOMPARE(window.findChild<QLineEdit *>("E_IN")->text(), QStringLiteral("4"));
+        // Network terminals are polled on worker threads; the window keeps running meanwhile.
+        QTRY_COMPARE(window.station().tdm.MemRecord().rowCount(), 8);
+        QTRY_COMPARE(window.findChild<QLineEdit *>("E_IN")->text(), QStringLiteral("4"));
         QCOMPARE(window.findChild<QLineEdit *>("E_Out")->text(), QStringLiteral("4"));
         QVERIFY(window.findChild<QLineEdit *>("E_End")->text().isEmpty());
         // As many popups as fit beside each other along the panel's edge.
@@ -767,7 +768,7 @@ private slots:
         QCOMPARE(list.row(0).linkMode, QStringLiteral("1"));
         QCOMPARE(list.row(1).connected, QStringLiteral("0"));
         QCOMPARE(list.row(2).baudrate, QStringLiteral("1"));
-        QVERIFY(window.messagePane().toPlainText().contains(QStringLiteral("2[门口2]连接不到机器")));
+        QTRY_VERIFY(window.messagePane().toPlainText().contains(QStringLiteral("2[门口2]连接不到机器")));
         saveShot(window, "failed_download");
 
         window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
@@ -788,6 +789,7 @@ private slots:
         window.ribbon().setCurrentIndex(MainWindow::RealTimePage);
         window.realTimeTab().startMonitoring();
         window.realTimeTab().monitorTick();
+        QTRY_COMPARE(window.realTimeTab().grid()->model()->rowCount(), 6);
         QVERIFY(window.realTimeTab().popupCount() > 0);
         const QRect bar(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
         for (const QRect &place : window.realTimeTab().popups().openPlaces())

@@ -210,7 +210,7 @@ private slots:
         button(window, "S_Start")->click();
         device.generateRecords(2, QDateTime(QDate(2026, 3, 20), QTime(9, 0)), 5);
         window.realTimeTab().monitorTick();
-        window.realTimeTab().monitorTick();
+        QTRY_VERIFY(window.station().tdm.MemRecord().rowCount() >= 2);
         saveShot(window, "13_real_time_on");
         // The start time is shown whole: frame and margins take two pixels each on either side.
         for (const char *name : {"E_Start", "E_IN"}) {

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "store/db/status_cache.h"
+#include "store/db_connection.h"
+#include "store/terminal_list.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velora {
+
+class Clock;
+class OperatorSurface;
+class RecordStore;
+class SerialPortMap;
+class TerminalServer;
+class TerminalSession;
+struct LinkTimeouts;
+
+// What each worker builds for itself on its own thread: a database
+// connection and record store, a link set over the station's settings and a
+// session whose surface relays to the calling thread.
+struct RecordWorkerSetup {
+    DbConnection database;
+    StatusCache statuses;
+    const LinkTimeouts *timeouts = nullptr;
+    const SerialPortMap *ports = nullptr;
+    TerminalServer *server = nullptr;
+    QString commLogDir;  // empty: no communication log
+    const Clock *clock = nullptr;
+};
+
+// Threads that work on terminals of network links (the station dials them, or
+// they dialled in), one terminal per job, each with a session of its own, so
+// that a terminal that does not answer holds only its own worker. A job runs
+// with the session selected on a one-row list holding the terminal's row and
+// the link not yet open; whatever it reports goes through its surface to the
+// thread that made the pool. The pool must be made and destroyed on a thread
+// with an event loop (the surface's lines are delivered there).
+class RecordWorkers {
+public:
+    using Job = std::function<void(TerminalSession &session, RecordStore *store, const QString &storeError)>;
+
+    RecordWorkers(RecordWorkerSetup setup, int maxThreads, OperatorSurface &surface);
+    // Asks the running jobs to stop (stopAsked() turns true) and waits for them.
+    ~RecordWorkers();
+    RecordWorkers(const RecordWorkers &) = delete;
+    RecordWorkers &operator=(const RecordWorkers &) = delete;
+
+    // Queues a job for the terminal of this row; a thread is started for it
+    // when every running one is busy, up to the maximum.
+    void submit(const TerminalRow &row, Job job);
+    // The running and queued jobs end before their next exchange or page
+    // (their sessions' stopAsked() is true) until resume().
+    void stopAll();
+    void resume();
+
+private:
+    struct Queued {
+        TerminalRow row;
+        Job job;
+    };
+    void run();
+
+    RecordWorkerSetup m_setup;
+    const int m_maxThreads;
+    OperatorSurface &m_surface;
+    std::unique_ptr<class QObject> m_context;  // the calling thread's end of the relay
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Queued> m_queue;
+    int m_idle = 0;
+    bool m_closing = false;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace velora
