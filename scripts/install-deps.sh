@@ -11,6 +11,8 @@ packages=(
   qt6-multimedia-dev  # the camera dialog (optional: built without it, the dialog says so)
   poppler-utils  # the tests turn the attendance report PDF into images with pdftoppm
   sqlite3  # the record and export benchmarks time their queries against the sqlite3 shell
+  qt6-httpserver-dev qt6-websockets-dev  # the HTTP API of velora-cli serve --http (the server's CMake package needs both)
+  python3-yaml  # the build turns docs/openapi.yaml into the JSON the API serves
 )
 
 # Callers may ask for more (the tests want a PostgreSQL server).

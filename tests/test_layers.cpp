@@ -17,7 +17,8 @@ const QStringList kLayers{
     QStringLiteral("platform"),     QStringLiteral("link"),        QStringLiteral("store"),
     QStringLiteral("session"),      QStringLiteral("terminal_config"), QStringLiteral("records"),
     QStringLiteral("personnel"),    QStringLiteral("personnel_sync"),  QStringLiteral("export"),
-    QStringLiteral("attendance_summary"), QStringLiteral("usb_disk"),     QStringLiteral("app/core"),    QStringLiteral("app/cli"),
+    QStringLiteral("attendance_summary"), QStringLiteral("usb_disk"),     QStringLiteral("api"),
+    QStringLiteral("app/core"),    QStringLiteral("app/cli"),
     QStringLiteral("app/window"),   QStringLiteral("app/station"),
 };
 

@@ -64,6 +64,7 @@ Settings Settings::load(const IniDocument &file)
     s.DBConnection = DbConnection::withoutPassword(file.value(kControl, QStringLiteral("DBConnection"), QString()));
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
     s.attendance = AttendanceRules::load(file, &s.problems);
+    s.HttpListen = file.value(QStringLiteral("API"), QStringLiteral("HttpListen"), QString()).trimmed();
     return s;
 }
 

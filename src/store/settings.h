@@ -55,6 +55,10 @@ struct Settings {
     SerialPortMap serialPorts;
     // [Attendance]: the rules of the daily summary.
     AttendanceRules attendance;
+    // [API] HttpListen: "[ADDRESS:]PORT" where velora-cli serve answers the HTTP
+    // API (loopback when no address is given), so that a service enables it
+    // without a command-line change; empty: off.
+    QString HttpListen;
 
     // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
     static Settings load(const IniDocument &file);

@@ -167,7 +167,12 @@ QString checkOptions(const CommandEntry &entry, const QCommandLineParser &option
 
 const CommandEntry *findCommand(const QStringList &words)
 {
-    // Two-word commands ("records download") before one-word ones ("probe").
+    // Three-word commands ("api token create"), then two-word ones ("records
+    // download"), then one-word ones ("probe").
+    const QString three = words.value(0) + QLatin1Char(' ') + words.value(1) + QLatin1Char(' ') + words.value(2);
+    for (const CommandEntry &entry : commandTable())
+        if (three == QLatin1String(entry.words))
+            return &entry;
     const QString two = words.value(0) + QLatin1Char(' ') + words.value(1);
     for (const CommandEntry &entry : commandTable())
         if (two == QLatin1String(entry.words))

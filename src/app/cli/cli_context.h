@@ -161,6 +161,18 @@ int departmentsList(const Context &c);
 int departmentsAdd(const Context &c);
 int departmentsRename(const Context &c);
 int departmentsDelete(const Context &c);
+int apiTokenCreate(const Context &c);
+int apiTokenList(const Context &c);
+int apiTokenRevoke(const Context &c);
+int apiWebhookAdd(const Context &c);
+int apiWebhookList(const Context &c);
+int apiWebhookRemove(const Context &c);
+// What serve runs beside the dial-in server: the webhook deliveries, and the
+// HTTP API when --http or HttpListen under [API] asks for it. Null with
+// *failed (said on err) when it cannot start.
+std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed);
+// serve's --http: ExitOk, or the usage error when it is no [ADDRESS:]PORT.
+int checkHttpOption(const Context &c);
 int completion(const Context &c);
 
 } // namespace velora::cli

@@ -56,10 +56,16 @@ int serve(const Context &c)
     const int jobs = jobsOption(c);
     if (jobs == 0)
         return c.usage(QStringLiteral("serve: --jobs is a number from 1 to 64"));
+    if (const int code = checkHttpOption(c))
+        return code;
     if (!c.openDatabase())
         return ExitFailed;
     Station &station = c.station;
     if (!c.startServer())
+        return ExitFailed;
+    bool httpFailed = false;
+    const std::shared_ptr<QObject> httpApi = startApiServices(c, &httpFailed);
+    if (httpFailed)
         return ExitFailed;
     RecordStore store(station.tdm, station.statusCache);
     DownloadSchedule schedule;

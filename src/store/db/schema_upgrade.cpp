@@ -152,4 +152,40 @@ void EnsureUserCtrlLog(const TDM &dm)
     dm.execJet(createUserCtrlLog());
 }
 
+bool EnsureApiTables(const TDM &dm, QString *error)
+{
+    const TDM::SchemaLock lock(dm);
+    const struct {
+        const char *table;
+        QStringList statements;
+    } tables[] = {
+        {"ApiToken",
+         {createTable("ApiToken", {QStringLiteral("Tokenid Int IDENTITY (1, 1) not NULL PRIMARY KEY"),
+                                   QStringLiteral("TokenName varchar(50) not NULL"),
+                                   QStringLiteral("TokenHash varchar(64) not NULL"),
+                                   QStringLiteral("Scope varchar(10) not NULL"),
+                                   QStringLiteral("Created varchar(20) NULL"),
+                                   QStringLiteral("Revoked Int default 0 not NULL")}),
+          QStringLiteral("CREATE UNIQUE INDEX UK_ApiToken_Hash ON ApiToken (TokenHash)")}},
+        {"ApiWebhook",
+         {createTable("ApiWebhook", {QStringLiteral("Hookid Int IDENTITY (1, 1) not NULL PRIMARY KEY"),
+                                     QStringLiteral("Url varchar(250) not NULL"),
+                                     QStringLiteral("Secret varchar(100) not NULL"),
+                                     QStringLiteral("QueuedLogid Int default 0 not NULL"),
+                                     QStringLiteral("Created varchar(20) NULL")})}},
+        {"ApiOutbox",
+         {createTable("ApiOutbox", {QStringLiteral("Outid Int IDENTITY (1, 1) not NULL PRIMARY KEY"),
+                                    QStringLiteral("Hookid Int not NULL"),
+                                    QStringLiteral("Logid Int not NULL")}),
+          QStringLiteral("CREATE UNIQUE INDEX UK_ApiOutbox ON ApiOutbox (Hookid, Logid)")}},
+    };
+    for (const auto &t : tables) {
+        if (answers(dm, QStringLiteral("Select * from %1 where 1=0").arg(QLatin1String(t.table))))
+            continue;
+        if (!dm.execJet(t.statements, error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace velora

@@ -22,4 +22,10 @@ QStringList UpgradeSchema(const TDM &dm);
 // Creates the table of terminal operation logs when it is missing. Never fails.
 void EnsureUserCtrlLog(const TDM &dm);
 
+// Creates the tables of the HTTP API when they are missing: ApiToken (the
+// hashes of bearer tokens), ApiWebhook (the receivers of new records and
+// their secrets) and ApiOutbox (what each receiver still has to acknowledge).
+// False with why when a table is missing and cannot be made.
+bool EnsureApiTables(const TDM &dm, QString *error = nullptr);
+
 } // namespace velora
