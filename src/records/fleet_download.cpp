@@ -25,11 +25,6 @@ namespace velora {
 
 namespace {
 
-bool isNetworkLink(const QString &linkMode)
-{
-    return linkMode == QLatin1String("1") || linkMode == QLatin1String("4");
-}
-
 // One terminal as a batch treats it: open, model and firmware, the read, the
 // mark by the outcome, close. True when it did not fail (a read cut short by
 // Stop does not count as failed).
@@ -129,7 +124,7 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
     for (int row = 0; row < list.rowCount(); ++row) {
         if (!plan.everyTerminal && !list.row(row).ticked)
             continue;
-        if (isNetworkLink(list.row(row).linkMode) && plan.jobs > 1 && plan.timeouts && plan.ports && plan.server) {
+        if (list.row(row).onNetwork() && plan.jobs > 1 && plan.timeouts && plan.ports && plan.server) {
             shared.rows.push_back(list.row(row));
             shared.listRows.push_back(row);
         } else {

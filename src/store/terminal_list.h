@@ -30,6 +30,9 @@ struct TerminalRow {
     QString lastConnection;  // "最后连接时间"
 
     QString caption() const { return clientNumber + QLatin1Char('[') + clientName + QLatin1Char(']'); }
+    // A terminal on the network (the station dials it, or it dials in): each
+    // has a connection of its own, so several can be worked on at once.
+    bool onNetwork() const { return linkMode == QLatin1String("1") || linkMode == QLatin1String("4"); }
     // Cells 0 to 11 in column order, as stored.
     QString cell(int index) const;
     // The same as the list shows them: words for the link mode, the connected

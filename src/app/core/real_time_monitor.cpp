@@ -25,11 +25,6 @@ constexpr int kTickReadTimeoutMs = 3000;
 // each holding its worker for the read time-out, leave the others on time.
 constexpr int kMaxPollThreads = 16;
 
-bool polledOnWorkers(const TerminalRow &row)
-{
-    return row.linkMode == QLatin1String("1") || row.linkMode == QLatin1String("4");
-}
-
 // After the read of a terminal's records: command 0x2F where the model has it,
 // and the list's icon by its answer.
 void markByStatusPoll(TerminalSession &s)
@@ -156,7 +151,7 @@ void RealTimeMonitor::tick()
         const Turn &turn = m_turns[list.row(row).clientNumber];
         if (turn.inFlight || nowMs < turn.dueMs)
             continue;
-        if (polledOnWorkers(list.row(row)))
+        if (list.row(row).onNetwork())
             pollOnWorker(row);
         else
             here << row;
