@@ -2,23 +2,16 @@
 #include "text/messages.h"
 
 #include "common/event_pump.h"
-#include "link/comm_log.h"
 #include "records/record_store.h"
+#include "records/record_workers.h"
 #include "session/operator_surface.h"
-#include "session/relay_surface.h"
 #include "session/terminal_session.h"
 #include "store/db/status_cache.h"
-#include "store/db/tdm.h"
 #include "store/terminal_list.h"
 
-#include <QCoreApplication>
-#include <QObject>
-#include <QPointer>
-
+#include <algorithm>
 #include <atomic>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace velora {
@@ -53,63 +46,6 @@ bool readTerminal(TerminalSession &session, RecordStore &store, int row, const F
     return ok || stopped;
 }
 
-struct Shared {
-    const FleetDownloadPlan &plan;
-    const StatusCache &statuses;
-    const Clock &clock;
-    std::vector<TerminalRow> rows;   // the network terminals, copied
-    std::vector<int> listRows;       // where each is in the calling thread's list
-    std::atomic<int> next{0};
-    std::atomic<int> workersDone{0};
-    std::atomic<bool> stop{false};
-    // Calling thread only (run there through the relay).
-    std::function<void(int listRow, const TerminalRow &after, bool ok)> finished;
-};
-
-void worker(Shared &shared, RelaySurface &relay)
-{
-    const FleetDownloadPlan &plan = shared.plan;
-    TDM dm;
-    QString error;
-    const bool opened = dm.open(plan.database, &error);
-    // SQLite lets one writer in at a time: a worker waits its turn while
-    // another commits its group, for as long as a fleet may need.
-    if (opened && dm.engine() == SqlEngine::Sqlite)
-        dm.run(QStringLiteral("PRAGMA busy_timeout = 120000"));
-    StatusCache statuses = shared.statuses;
-    std::unique_ptr<RecordStore> store;
-    if (opened)
-        store = std::make_unique<RecordStore>(dm, statuses);
-    std::unique_ptr<CommLog> commLog;
-    if (!plan.commLogDir.isEmpty())
-        commLog = std::make_unique<CommLog>(plan.commLogDir, shared.clock);
-    TerminalList list;
-    TerminalSession session(list, relay, *plan.timeouts,
-                            LinkSet::standard(commLog.get(), *plan.timeouts, *plan.ports, *plan.server, nullptr, nullptr,
-                                              shared.clock),
-                            shared.clock);
-    session.operationRunning = true;
-    session.fleetStop = &shared.stop;
-    for (int i = shared.next++; i < static_cast<int>(shared.rows.size()) && !shared.stop; i = shared.next++) {
-        list.setRows({shared.rows[static_cast<size_t>(i)]});
-        bool ok = false;
-        if (!store) {
-            session.select(0);
-            session.log(MessageText(Msg::ReadRecordsFailed));
-            session.log(error);
-        } else {
-            ok = readTerminal(session, *store, 0, plan);
-        }
-        const TerminalRow after = list.row(0);
-        const int listRow = shared.listRows[static_cast<size_t>(i)];
-        relay.post([&shared, listRow, after, ok] { shared.finished(listRow, after, ok); });
-    }
-    session.close();
-    store.reset();
-    dm.close();
-    ++shared.workersDone;
-}
-
 } // namespace
 
 bool RunFleetDownload(TerminalSession &session, RecordStore &store, const StatusCache &statuses,
@@ -119,19 +55,15 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
     TerminalList &list = session.list();
     if (session.busy())
         return false;
-    Shared shared{plan, statuses, session.clock(), {}, {}, {}, {}, {}, {}};
+    std::vector<int> networkRows;
     std::vector<int> localRows;
+    const bool onWorkers = plan.jobs > 1 && plan.timeouts && plan.ports && plan.server;
     for (int row = 0; row < list.rowCount(); ++row) {
         if (!plan.everyTerminal && !list.row(row).ticked)
             continue;
-        if (list.row(row).onNetwork() && plan.jobs > 1 && plan.timeouts && plan.ports && plan.server) {
-            shared.rows.push_back(list.row(row));
-            shared.listRows.push_back(row);
-        } else {
-            localRows.push_back(row);
-        }
+        (onWorkers && list.row(row).onNetwork() ? networkRows : localRows).push_back(row);
     }
-    const int terminals = static_cast<int>(shared.rows.size() + localRows.size());
+    const int terminals = static_cast<int>(networkRows.size() + localRows.size());
     if (terminals == 0) {
         if (!plan.everyTerminal)
             surface.notice(MessageText(Msg::NoTerminalTicked));
@@ -149,8 +81,10 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
     }
     int done = 0;
     int failed = 0;
-    shared.finished = [&](int listRow, const TerminalRow &after, bool ok) {
-        // The worker's copy carries the marks and what the terminal told (model, firmware).
+    bool stopped = false;
+    // Calling thread: the worker's copy of the row carries the marks and what
+    // the terminal told (model, firmware).
+    auto finished = [&](int listRow, const TerminalRow &after, bool ok) {
         TerminalRow row = after;
         row.ticked = list.row(listRow).ticked;
         list.updateRow(listRow, row);
@@ -159,12 +93,41 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
         surface.setProgress(terminals, ++done);
     };
 
-    QObject context;
-    RelaySurface relay(surface, &context);
-    const int workers = std::min<int>(plan.jobs, static_cast<int>(shared.rows.size()));
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&shared, &relay] { worker(shared, relay); });
+    std::unique_ptr<RecordWorkers> workers;
+    std::atomic<int> jobsEnded{0};
+    if (!networkRows.empty()) {
+        RecordWorkerSetup setup;
+        setup.database = plan.database;
+        setup.statuses = statuses;
+        setup.timeouts = plan.timeouts;
+        setup.ports = plan.ports;
+        setup.server = plan.server;
+        setup.commLogDir = plan.commLogDir;
+        setup.clock = &session.clock();
+        const int threads = std::min<int>(plan.jobs, static_cast<int>(networkRows.size()));
+        workers = std::make_unique<RecordWorkers>(setup, threads, surface);
+        RecordWorkers *pool = workers.get();
+        for (int listRow : networkRows) {
+            // On a worker's thread; what the calling thread must see is posted.
+            pool->submit(list.row(listRow), [&, pool, listRow](TerminalSession &s, RecordStore *workerStore,
+                                                              const QString &storeError) {
+                if (s.stopAsked()) {
+                    ++jobsEnded;  // Stop came first: this terminal is not visited
+                    return;
+                }
+                bool ok = false;
+                if (!workerStore) {
+                    s.log(MessageText(Msg::ReadRecordsFailed));
+                    s.log(storeError);
+                } else {
+                    ok = readTerminal(s, *workerStore, 0, plan);
+                }
+                const TerminalRow after = s.list().row(0);
+                pool->postToCaller([&finished, listRow, after, ok] { finished(listRow, after, ok); });
+                ++jobsEnded;
+            });
+        }
+    }
 
     // Serial and USB terminals: one port, one terminal at a time, here.
     for (int row : localRows) {
@@ -175,20 +138,24 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
         failed += ok ? 0 : 1;
         surface.setProgress(terminals, ++done);
     }
-    waitUntil(
-        [&] {
-            if (!session.operationRunning)
-                shared.stop = true;
-            return shared.workersDone.load() == workers;
-        },
-        -1, session.clock());
-    for (std::thread &t : threads)
-        t.join();
-    // What the workers said last is still on its way to this thread.
-    QCoreApplication::sendPostedEvents(&context);
+    if (workers) {
+        waitUntil(
+            [&] {
+                if (!session.operationRunning && !stopped) {
+                    stopped = true;
+                    workers->stopAll();
+                }
+                return jobsEnded.load() == static_cast<int>(networkRows.size());
+            },
+            -1, session.clock());
+        // What the workers said last is still on its way to this thread.
+        workers->deliverPosted();
+        workers.reset();
+    }
+    stopped = stopped || !session.operationRunning;
 
     QString finalText = plan.endText;
-    if (!session.operationRunning || shared.stop) {
+    if (stopped) {
         finalText = MessageText(Msg::OperationStopped);
         surface.infoLog(finalText);
     } else {

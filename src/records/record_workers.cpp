@@ -6,6 +6,7 @@
 #include "session/terminal_session.h"
 #include "store/db/tdm.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 namespace velora {
@@ -49,6 +50,16 @@ void RecordWorkers::stopAll()
 void RecordWorkers::resume()
 {
     m_stop = false;
+}
+
+void RecordWorkers::postToCaller(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::QueuedConnection);
+}
+
+void RecordWorkers::deliverPosted()
+{
+    QCoreApplication::sendPostedEvents(m_context.get());
 }
 
 void RecordWorkers::run()

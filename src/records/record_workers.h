@@ -62,6 +62,12 @@ public:
     // (their sessions' stopAsked() is true) until resume().
     void stopAll();
     void resume();
+    // Runs work on the thread that made the pool, after every line its jobs
+    // reported before; callable from a job.
+    void postToCaller(std::function<void()> work);
+    // Delivers now what the jobs posted and the calling thread has not seen
+    // yet (for a caller that waits without an event loop).
+    void deliverPosted();
 
 private:
     struct Queued {

@@ -227,6 +227,48 @@ private slots:
         QVERIFY(!st.session->operationRunning);
     }
 
+    // Stop during a fleet download: the read under way ends before its next
+    // page and marks nothing on its terminal, the terminals still waiting for
+    // a worker are not visited, and the end says it stopped.
+    void fleetDownloadStops()
+    {
+        RecordStation st;
+        st.addTerminal()->generateRecords(20, at("2025-03-01 08:00:00"));
+        st.addTerminal()->addFault({FaultKind::Silence, 0, 0, 0});
+        for (int n = 3; n <= 6; ++n) {
+            SimTerminal *slow = st.addTerminal();
+            slow->generateRecords(300, at("2025-03-02 08:00:00"));
+            slow->addFault({FaultKind::Trickle, 0, 0, 2});
+        }
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+        // The operator presses Stop as soon as the first terminal is done.
+        st.surface.onProgress = [&](int, int position) {
+            if (position == 1)
+                st.session->operationRunning = false;
+        };
+
+        FleetDownloadPlan plan;
+        plan.jobs = 2;
+        plan.endText = QStringLiteral("读取考勤记录完成");
+        plan.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
+        plan.timeouts = &st.timeouts;
+        plan.ports = &st.ports;
+        plan.server = &st.server;
+        QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
+
+        QCOMPARE(st.surface.status, MessageText(Msg::OperationStopped));
+        QCOMPARE(st.sim(1).newRecordCount(), 0);
+        for (int n = 3; n <= 6; ++n)
+            QCOMPARE(st.sim(n).newRecordCount(), 300);  // nothing marked read where the read was cut short
+        for (int n = 4; n <= 6; ++n) {
+            const QString prefix = QStringLiteral("%1[T%1]").arg(n);
+            for (const QString &line : st.surface.lines)
+                QVERIFY2(!line.startsWith(prefix), qPrintable(line));  // never visited
+        }
+        QVERIFY(!st.session->operationRunning);
+        QVERIFY(st.surface.commandsEnabled);
+    }
+
     // Reading all records again tells how many of them were new.
     void repeatedFullDownloadTellsWhatWasNew()
     {

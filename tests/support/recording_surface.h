@@ -18,6 +18,8 @@ public:
     {
         progressMaximum = maximum;
         progressPosition = position;
+        if (onProgress)
+            onProgress(maximum, position);
     }
     bool confirm(const QString &text, bool cancelIsDefault) override
     {
@@ -37,6 +39,7 @@ public:
     int progressPosition = 0;
     bool answer = true;
     std::function<bool(const QString &)> onConfirm;
+    std::function<void(int maximum, int position)> onProgress;
     bool lastCancelDefault = false;
     bool commandsEnabled = true;
     bool stopEnabled = false;
