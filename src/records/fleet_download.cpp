@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,15 +56,35 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
     TerminalList &list = session.list();
     if (session.busy())
         return false;
-    std::vector<int> networkRows;
-    std::vector<int> localRows;
+    // Who runs where: each network terminal is a worker's job of its own; the
+    // terminals of one RS485 port take turns in one job; USB-serial terminals
+    // (found by probing every port) and USB drives stay on this thread, the
+    // USB-serial ones only once no RS485 job holds a port.
+    std::vector<std::vector<int>> workerGroups;
+    std::map<QString, std::size_t> groupOfPort;
+    std::vector<int> hereFirst;
+    std::vector<int> hereAfterPorts;
     const bool onWorkers = plan.jobs > 1 && plan.timeouts && plan.ports && plan.server;
     for (int row = 0; row < list.rowCount(); ++row) {
-        if (!plan.everyTerminal && !list.row(row).ticked)
+        const TerminalRow &terminal = list.row(row);
+        if (!plan.everyTerminal && !terminal.ticked)
             continue;
-        (onWorkers && list.row(row).onNetwork() ? networkRows : localRows).push_back(row);
+        if (onWorkers && terminal.onNetwork()) {
+            workerGroups.push_back({row});
+        } else if (onWorkers && terminal.linkMode == QLatin1String("2")) {
+            const auto [where, added] = groupOfPort.try_emplace(terminal.address.trimmed(), workerGroups.size());
+            if (added)
+                workerGroups.emplace_back();
+            workerGroups[where->second].push_back(row);
+        } else if (onWorkers && terminal.linkMode == QLatin1String("0")) {
+            hereAfterPorts.push_back(row);
+        } else {
+            hereFirst.push_back(row);
+        }
     }
-    const int terminals = static_cast<int>(networkRows.size() + localRows.size());
+    int terminals = static_cast<int>(hereFirst.size() + hereAfterPorts.size());
+    for (const std::vector<int> &group : workerGroups)
+        terminals += static_cast<int>(group.size());
     if (terminals == 0) {
         if (!plan.everyTerminal)
             surface.notice(MessageText(Msg::NoTerminalTicked));
@@ -95,7 +116,7 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
 
     std::unique_ptr<RecordWorkers> workers;
     std::atomic<int> jobsEnded{0};
-    if (!networkRows.empty()) {
+    if (!workerGroups.empty()) {
         RecordWorkerSetup setup;
         setup.database = plan.database;
         setup.statuses = statuses;
@@ -104,50 +125,58 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
         setup.server = plan.server;
         setup.commLogDir = plan.commLogDir;
         setup.clock = &session.clock();
-        const int threads = std::min<int>(plan.jobs, static_cast<int>(networkRows.size()));
+        const int threads = std::min<int>(plan.jobs, static_cast<int>(workerGroups.size()));
         workers = std::make_unique<RecordWorkers>(setup, threads, surface);
         RecordWorkers *pool = workers.get();
-        for (int listRow : networkRows) {
+        for (const std::vector<int> &group : workerGroups) {
+            QList<TerminalRow> rows;
+            for (int listRow : group)
+                rows.append(list.row(listRow));
             // On a worker's thread; what the calling thread must see is posted.
-            pool->submit(list.row(listRow), [&, pool, listRow](TerminalSession &s, RecordStore *workerStore,
-                                                              const QString &storeError) {
-                if (s.stopAsked()) {
-                    ++jobsEnded;  // Stop came first: this terminal is not visited
-                    return;
+            pool->submit(rows, [&, pool, group](TerminalSession &s, RecordStore *workerStore,
+                                                const QString &storeError) {
+                for (int i = 0; i < static_cast<int>(group.size()) && !s.stopAsked(); ++i) {
+                    bool ok = false;
+                    if (!workerStore) {
+                        s.select(i);
+                        s.log(MessageText(Msg::ReadRecordsFailed));
+                        s.log(storeError);
+                    } else {
+                        ok = readTerminal(s, *workerStore, i, plan);
+                    }
+                    const TerminalRow after = s.list().row(i);
+                    const int listRow = group[static_cast<std::size_t>(i)];
+                    pool->postToCaller([&finished, listRow, after, ok] { finished(listRow, after, ok); });
                 }
-                bool ok = false;
-                if (!workerStore) {
-                    s.log(MessageText(Msg::ReadRecordsFailed));
-                    s.log(storeError);
-                } else {
-                    ok = readTerminal(s, *workerStore, 0, plan);
-                }
-                const TerminalRow after = s.list().row(0);
-                pool->postToCaller([&finished, listRow, after, ok] { finished(listRow, after, ok); });
-                ++jobsEnded;
+                ++jobsEnded;  // terminals left when Stop came are not visited
             });
         }
     }
+    const auto allJobsEnded = [&] {
+        if (!session.operationRunning && !stopped) {
+            stopped = true;
+            if (workers)
+                workers->stopAll();
+        }
+        return jobsEnded.load() == static_cast<int>(workerGroups.size());
+    };
+    const auto readHere = [&](const std::vector<int> &rows) {
+        for (int row : rows) {
+            pumpEvents();
+            if (!session.operationRunning)
+                break;
+            const bool ok = readTerminal(session, store, row, plan);
+            failed += ok ? 0 : 1;
+            surface.setProgress(terminals, ++done);
+        }
+    };
 
-    // Serial and USB terminals: one port, one terminal at a time, here.
-    for (int row : localRows) {
-        pumpEvents();
-        if (!session.operationRunning)
-            break;
-        const bool ok = readTerminal(session, store, row, plan);
-        failed += ok ? 0 : 1;
-        surface.setProgress(terminals, ++done);
-    }
+    readHere(hereFirst);
+    if (!hereAfterPorts.empty())
+        waitUntil(allJobsEnded, -1, session.clock());
+    readHere(hereAfterPorts);
     if (workers) {
-        waitUntil(
-            [&] {
-                if (!session.operationRunning && !stopped) {
-                    stopped = true;
-                    workers->stopAll();
-                }
-                return jobsEnded.load() == static_cast<int>(networkRows.size());
-            },
-            -1, session.clock());
+        waitUntil(allJobsEnded, -1, session.clock());
         // What the workers said last is still on its way to this thread.
         workers->deliverPosted();
         workers.reset();

@@ -15,10 +15,10 @@ class TerminalServer;
 class TerminalSession;
 struct LinkTimeouts;
 
-// A download over a fleet, several terminals at once (velora-cli and the
-// server; the window keeps its one-at-a-time batch).
+// A download over a fleet, several terminals at once (velora-cli, the server,
+// and the window when "Terminals read at once" is above 1).
 struct FleetDownloadPlan {
-    int jobs = 1;  // network terminals (link modes 1 and 4) read at the same time
+    int jobs = 1;  // terminals (or RS485 ports) read at the same time; 1: all on the calling thread
     RecordRead read = RecordRead::New;
     bool autoDelRec = false;
     QString startText;  // status bar and message pane at the start; empty: none
@@ -35,15 +35,17 @@ struct FleetDownloadPlan {
     QString commLogDir;
 };
 
-// Reads the records of the chosen terminals of the session's list. Network
-// terminals go to up to `jobs` workers, each on a thread of its own with its
-// own link, session and database connection, so a silent terminal costs only
-// its own time-out; serial and USB terminals are read one after the other on
-// the calling thread meanwhile, with the session and store given. Every
-// terminal gets the steps and the marks of a batch, and its message-pane lines
-// reach the surface from the calling thread. Stop (clearing
-// operationRunning) ends every read before its next page. False when nothing
-// ran (nothing chosen, or busy).
+// Reads the records of the chosen terminals of the session's list. Up to
+// `jobs` workers, each on a thread of its own with its own link, session and
+// database connection, take the network terminals one each and the terminals
+// of one RS485 port in turn, so that a silent terminal costs only its own
+// time-out and two ports are read side by side. USB drives, and USB-serial
+// terminals (found by probing every port, so only once no RS485 read holds a
+// port), are read on the calling thread with the session and store given.
+// Every terminal gets the steps and the marks of a batch, and its
+// message-pane lines reach the surface from the calling thread. Stop
+// (clearing operationRunning) ends every read before its next page. False
+// when nothing ran (nothing chosen, or busy).
 bool RunFleetDownload(TerminalSession &session, RecordStore &store, const StatusCache &statuses,
                       const FleetDownloadPlan &plan);
 

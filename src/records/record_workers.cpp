@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 
 namespace velora {
 
@@ -26,20 +27,27 @@ RecordWorkers::~RecordWorkers()
     }
     m_stop = true;
     m_wake.notify_all();
-    for (std::thread &t : m_threads)
-        t.join();
+    for (const std::unique_ptr<QThread> &t : m_threads)
+        t->wait();
     // Lines the workers posted last are not delivered: their receiver goes now.
     m_context.reset();
 }
 
 void RecordWorkers::submit(const TerminalRow &row, Job job)
 {
+    submit(QList<TerminalRow>{row}, std::move(job));
+}
+
+void RecordWorkers::submit(const QList<TerminalRow> &rows, Job job)
+{
     std::lock_guard lock(m_lock);
-    m_queue.push_back({row, std::move(job)});
-    if (m_idle == 0 && static_cast<int>(m_threads.size()) < m_maxThreads)
-        m_threads.emplace_back([this] { run(); });
-    else
+    m_queue.push_back({rows, std::move(job)});
+    if (m_idle == 0 && static_cast<int>(m_threads.size()) < m_maxThreads) {
+        m_threads.emplace_back(QThread::create([this] { run(); }));
+        m_threads.back()->start();
+    } else {
         m_wake.notify_one();
+    }
 }
 
 void RecordWorkers::stopAll()
@@ -97,7 +105,7 @@ void RecordWorkers::run()
             next = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        list.setRows({next.row});
+        list.setRows(next.rows);
         session.select(0);
         if (store)
             store->reloadTerminalStatus();

@@ -5,6 +5,7 @@
 #include "store/terminal_list.h"
 
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace velora {
@@ -38,11 +38,10 @@ struct RecordWorkerSetup {
     const Clock *clock = nullptr;
 };
 
-// Threads that work on terminals of network links (the station dials them, or
-// they dialled in), one terminal per job, each with a session of its own, so
-// that a terminal that does not answer holds only its own worker. A job runs
-// with the session selected on a one-row list holding the terminal's row and
-// the link not yet open; whatever it reports goes through its surface to the
+// Threads that work on terminals, one terminal (or one serial port's
+// terminals) per job, each with a session of its own, so that a terminal that
+// does not answer holds only its own worker. A job runs with the session
+// selected on a list holding the job's rows and the link not yet open; whatever it reports goes through its surface to the
 // thread that made the pool. The pool must be made and destroyed on a thread
 // with an event loop (the surface's lines are delivered there).
 class RecordWorkers {
@@ -58,6 +57,9 @@ public:
     // Queues a job for the terminal of this row; a thread is started for it
     // when every running one is busy, up to the maximum.
     void submit(const TerminalRow &row, Job job);
+    // Queues a job for terminals that must take turns (one serial port or
+    // RS485 bus): its session's list holds these rows, the first selected.
+    void submit(const QList<TerminalRow> &rows, Job job);
     // The running and queued jobs end before their next exchange or page
     // (their sessions' stopAsked() is true) until resume().
     void stopAll();
@@ -71,7 +73,7 @@ public:
 
 private:
     struct Queued {
-        TerminalRow row;
+        QList<TerminalRow> rows;
         Job job;
     };
     void run();
@@ -87,7 +89,9 @@ private:
     int m_idle = 0;
     bool m_closing = false;
     std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
+    // QThreads, not std::threads: serial ports need a thread Qt knows, with
+    // an event dispatcher for their notifiers.
+    std::vector<std::unique_ptr<QThread>> m_threads;
 };
 
 } // namespace velora

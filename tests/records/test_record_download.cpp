@@ -227,6 +227,35 @@ private slots:
         QVERIFY(!st.session->operationRunning);
     }
 
+    // Terminals on different RS485 ports are read side by side: each port's
+    // reads overlap the other's in time, and every record is stored once.
+    void fleetDownloadReadsPortsSideBySide()
+    {
+        RecordStation st;
+        for (int n = 1; n <= 2; ++n) {
+            SimTerminal *t = st.addTerminal(SimLink::Rs485Pty);
+            t->generateRecords(40, at(n == 1 ? "2025-03-01 08:00:00" : "2025-03-02 08:00:00"));
+            t->addFault({FaultKind::Trickle, 0, 0, 1});
+        }
+        QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
+
+        FleetDownloadPlan plan;
+        plan.jobs = 2;
+        plan.endText = QStringLiteral("读取考勤记录完成");
+        plan.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
+        plan.timeouts = &st.timeouts;
+        plan.ports = &st.ports;
+        plan.server = &st.server;
+        QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
+
+        QVERIFY2(st.count(QStringLiteral("Checkinout")) == 80, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(st.surface.status, plan.endText);
+        const QList<qint64> &first = st.sim(1).requestTimesMs();
+        const QList<qint64> &second = st.sim(2).requestTimesMs();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QVERIFY2(first.first() < second.last() && second.first() < first.last(), "the two ports took turns");
+    }
+
     // Stop during a fleet download: the read under way ends before its next
     // page and marks nothing on its terminal, the terminals still waiting for
     // a worker are not visited, and the end says it stopped.

@@ -51,7 +51,7 @@ BaseParametersDialog::BaseParametersDialog(const BaseParameters &current, Store 
     fields->addRow(label("Label1", QStringLiteral("串口通讯超时时间(1-10)秒："), m_com, this), m_com);
     fields->addRow(label("Label2", QStringLiteral("网络通讯超时时间(1-20)秒："), m_net, this), m_net);
     fields->addRow(label("Label3", QStringLiteral("网络通讯端口："), m_port, this), m_port);
-    fields->addRow(label("Label4", QStringLiteral("下载记录时同时通讯的网络机器数(1-64)："), m_terminalsAtOnce, this),
+    fields->addRow(label("Label4", QStringLiteral("下载记录时同时通讯的考勤机数(1-64)："), m_terminalsAtOnce, this),
                    m_terminalsAtOnce);
 
     const char *names[3] = {"CB1", "CB2", "CB3"};
