@@ -353,6 +353,25 @@ private slots:
         QCOMPARE(ExportEncodingNames(), Settings::exportEncodingNames());
     }
 
+    // Lines in GB18030 bound for a console come with their control
+    // characters shown, as the console's own showing does for UTF-8.
+    void controlsShownForAConsole()
+    {
+        const QDate day(2011, 7, 2);
+        addPerson(QStringLiteral("5"), QStringLiteral("王\x1b]0;x\x07"));
+        addRecord(QStringLiteral("5"), QStringLiteral("2011-07-02 07:00:00"), QStringLiteral("I"), QStringLiteral("1"));
+        ExportOptions o;
+        o.fields = 1 | 2;
+        o.personNumberWidth = QStringLiteral("0");
+        o.encoding = ExportEncoding::Gb18030;
+        o.showControls = true;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const ExportOutcome outcome = ExportRecords(dm, day, day, o, buffer);
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(buffer.data(), QByteArray("5\t\xCD\xF5\\x1b]0;x\\x07\r\n"));
+    }
+
     void xlsxReadBack()
     {
         ExportOptions o;

@@ -128,8 +128,12 @@ int recordsExport(const Context &c)
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             outcome = ExportRecords(c.station.tdm, from, to, options, buffer, hooks);
-            QStringDecoder decoder(ExportEncodingName(options.encoding).toLatin1().constData());
-            stream << (text && decoder.isValid() ? QString(decoder.decode(buffer.data())) : QString::fromUtf8(buffer.data()));
+            if (text && options.encoding != ExportEncoding::Utf8) {
+                QStringDecoder decoder(ExportEncodingName(options.encoding).toLatin1().constData());
+                stream << QString(decoder.decode(buffer.data()));
+            } else {
+                stream << QString::fromUtf8(buffer.data());
+            }
             stream.flush();
         }
     } else {

@@ -62,6 +62,10 @@ private slots:
             << 0 << "1234;;20110503080709\r\n" << QStringList{};
         QTest::newRow("csv") << days + QStringList{"--format", "csv", "--fields", "userid,name", "-o", "-"} << 0
                              << QStringLiteral("编号,姓名\r\n001234,\"Wang, Li\"\r\n") << QStringList{};  // the byte-order mark is read as such
+        // Standard output in GB18030: no byte-order mark (read back here in GB18030).
+        QTest::newRow("csv, gb18030") << days + QStringList{"--format", "csv", "--fields", "userid,name", "--encoding", "gb18030",
+                                                            "-o", "-"}
+                                      << 0 << QStringLiteral("编号,姓名\r\n001234,\"Wang, Li\"\r\n") << QStringList{};
         QTest::newRow("no format") << days + QStringList{"-o", "-"} << 2 << ""
                                    << QStringList{"records export: --format is txt, csv, xls or xlsx"};
         QTest::newRow("no output") << days + QStringList{"--format", "csv"} << 2 << ""
