@@ -13,6 +13,7 @@ packages=(
   sqlite3  # the record and export benchmarks time their queries against the sqlite3 shell
   qt6-httpserver-dev qt6-websockets-dev  # the HTTP API of velora-cli serve --http (the server's CMake package needs both)
   python3-yaml  # the build turns docs/openapi.yaml into the JSON the API serves
+  dpkg-dev file  # cpack -G DEB reads the programs' libraries with them (scripts/package-smoke.sh)
 )
 
 # Callers may ask for more (the tests want a PostgreSQL server).

@@ -18,6 +18,13 @@ QString ExportedTo(const QString &fullPath);
 QString NoSpreadsheetConverter();
 // A file that could not be written: its name and the system's reason.
 QString ExportWriteFailed(const QString &fullPath, const QString &reason);
+// A character of a record's text (field: the header text of its field) that
+// the encoding has no form for.
+QString NoEncodingForm(const QString &personNumber, const QString &field, const QString &value,
+                       const QString &character, const QString &encoding);
+// The same in a header text.
+QString HeaderNoEncodingForm(const QString &header, const QString &character, const QString &encoding);
+QString EncodingUnavailable(const QString &encoding);
 // More records than one sheet of the format holds (its row limit counts the header).
 QString TooManyRowsForSheet(qint64 records, qint64 rowLimit);
 

@@ -13,12 +13,19 @@ namespace {
 struct FieldSource {
     const char16_t *description;
     const char *column;
+    const char16_t *traditional;  // the description in traditional characters
 };
 
 constexpr FieldSource Fields[ExportFieldCount] = {
-    {u"编号", "Userid"},         {u"姓名", "Name"},           {u"日期/时间", "CheckTime"},
-    {u"机器号", "Sensorid"},     {u"机器名称", "ClientName"}, {u"状态", "CheckType"},
-    {u"状态名称", "StatusText"}, {u"部门", "DeptName"},       {u"职务", "Duty"},
+    {u"编号", "Userid", u"編號"},
+    {u"姓名", "Name", u"姓名"},
+    {u"日期/时间", "CheckTime", u"日期/時間"},
+    {u"机器号", "Sensorid", u"機器號"},
+    {u"机器名称", "ClientName", u"機器名稱"},
+    {u"状态", "CheckType", u"狀態"},
+    {u"状态名称", "StatusText", u"狀態名稱"},
+    {u"部门", "DeptName", u"部門"},
+    {u"职务", "Duty", u"職務"},
 };
 
 const QString Section = QStringLiteral("FrmMain");
@@ -48,12 +55,50 @@ bool IsSeparatorItem(const QString &item)
     return SeparatorItems().contains(item);
 }
 
+QStringList ExportEncodingNames()
+{
+    return {QStringLiteral("utf-8"), QStringLiteral("gb18030"), QStringLiteral("big5")};
+}
+
+QString ExportEncodingName(ExportEncoding encoding)
+{
+    return ExportEncodingNames().value(static_cast<int>(encoding), QStringLiteral("utf-8"));
+}
+
+std::optional<ExportEncoding> ExportEncodingByName(const QString &name)
+{
+    const QStringList names = ExportEncodingNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return static_cast<ExportEncoding>(i);
+    return std::nullopt;
+}
+
+QString ExportEncodingLabel(ExportEncoding encoding)
+{
+    switch (encoding) {
+    case ExportEncoding::Utf8: return QStringLiteral("UTF-8");
+    case ExportEncoding::Gb18030: return QStringLiteral("GB18030");
+    case ExportEncoding::Big5: return QStringLiteral("Big5");
+    }
+    return QStringLiteral("UTF-8");
+}
+
 QString ExportFieldDescription(int field)
 {
     if (field < 0 || field >= ExportFieldCount)
         return {};
     return LangText(Section, QStringLiteral("E_Field.Items[%1].Description").arg(field),
                     QString::fromUtf16(Fields[field].description));
+}
+
+QString ExportFieldHeader(int field, ExportEncoding encoding)
+{
+    const QString description = ExportFieldDescription(field);
+    if (encoding == ExportEncoding::Big5 && field >= 0 && field < ExportFieldCount
+        && description == QString::fromUtf16(Fields[field].description))
+        return QString::fromUtf16(Fields[field].traditional);
+    return description;
 }
 
 QStringList ExportFieldDescriptions()

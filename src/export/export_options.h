@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velora {
 
 // "导出格式": the items of E_Format in order. Excel 2007+ comes last so the
@@ -27,6 +29,14 @@ enum ExportField {
 inline constexpr int DefaultExportFields = 45;
 inline constexpr int AllExportFields = (1 << ExportFieldCount) - 1;
 
+// The character encoding of text and CSV files. Workbooks (xls, xlsx) are
+// Unicode inside, whichever is chosen.
+enum class ExportEncoding {
+    Utf8 = 0,     // CSV with a byte-order mark, so that spreadsheets read it as UTF-8
+    Gb18030 = 1,  // payroll tools on simplified-Chinese systems; every Unicode character has a form
+    Big5 = 2,     // traditional-Chinese systems; many characters have none
+};
+
 // The options of the group "导出记录", with the values it starts with.
 struct ExportOptions {
     ExportFormat format = ExportFormat::Text;
@@ -41,15 +51,31 @@ struct ExportOptions {
     // CSV and spreadsheet cells as stored, without the apostrophe before a text
     // that a spreadsheet would take for a formula (GuardedCellText).
     bool rawText = false;
+    ExportEncoding encoding = ExportEncoding::Utf8;
+    // Control characters of the values shown as \xHH (VisibleControls), for
+    // text and CSV lines that go to a console in an encoding it cannot check itself.
+    bool showControls = false;
 };
 
 // The items of the group's lists (localized by the window's relabelling).
 QStringList ExportFormatItems();
 QStringList DateTimeFormatItems();
 QStringList SeparatorItems();
+// "utf-8", "gb18030", "big5": the names the command line and the settings
+// file take (in any case), in the order of ExportEncoding.
+QStringList ExportEncodingNames();
+QString ExportEncodingName(ExportEncoding encoding);
+std::optional<ExportEncoding> ExportEncodingByName(const QString &name);
+// How the window's list and the messages show it: "UTF-8", "GB18030", "Big5".
+QString ExportEncodingLabel(ExportEncoding encoding);
+
 // The header text of a field: the language file's description of its row of E_Field.
 QString ExportFieldDescription(int field);
 QStringList ExportFieldDescriptions();
+// The header text of a field in a file of this encoding: Big5 has no form for
+// the simplified characters of the built-in Chinese texts, whose traditional
+// forms it gets instead.
+QString ExportFieldHeader(int field, ExportEncoding encoding);
 // The column of V_Record a field comes from.
 QString ExportFieldColumn(int field);
 

@@ -1,6 +1,8 @@
 #include "export/record_export.h"
 
+#include "common/visible_controls.h"
 #include "export/date_time_format.h"
+#include "export/export_encoding.h"
 #include "export/export_messages.h"
 #include "export/spreadsheet_file.h"
 #include "store/db/db_values.h"
@@ -12,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <vector>
 
@@ -40,6 +43,19 @@ QList<int> chosenFields(int fields)
         if (fields & (1 << field))
             chosen << field;
     return chosen;
+}
+
+// The export statement; with personColumn, the person number comes after the
+// chosen fields as well, for the message about a text the encoding cannot hold.
+QString statementFor(int fields, bool personColumn)
+{
+    QStringList columns;
+    for (int field : chosenFields(fields))
+        columns << ExportFieldColumn(field);
+    if (columns.isEmpty() || personColumn)
+        columns << QStringLiteral("Userid");
+    return QStringLiteral("Select %1 from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2 order by Userid, CheckTime")
+        .arg(columns.join(QLatin1Char(',')));
 }
 
 bool isDigits(const QChar *c, int n)
@@ -91,7 +107,11 @@ public:
           m_width(options.personNumberWidth), m_query(dm.database())
     {
         m_query.setForwardOnly(true);
-        m_ok = m_query.prepare(ExportStatement(options.fields));
+        m_personColumn = m_fields.indexOf(FieldUserid);
+        const bool personColumn = m_personColumn < 0 && options.encoding != ExportEncoding::Utf8;
+        if (personColumn)
+            m_personColumn = m_fields.size();
+        m_ok = m_query.prepare(statementFor(options.fields, personColumn));
         for (const QVariant &b : bounds(from, to))
             m_query.addBindValue(b);
         m_ok = m_ok && m_query.exec();
@@ -135,11 +155,15 @@ public:
         return text;
     }
 
+    // The current row's person number as stored; empty when the statement does not read it.
+    QString personNumber() const { return m_personColumn < 0 ? QString() : m_query.value(m_personColumn).toString(); }
+
 private:
     const TDM &m_dm;
     QList<int> m_fields;
     DateTimeFormat m_format;
     QString m_width;
+    qsizetype m_personColumn = -1;
     QSqlQuery m_query;
     bool m_ok = false;
     QString m_error;
@@ -192,6 +216,21 @@ QString writeError(const QIODevice &out)
     return ExportWriteFailed(QStringLiteral("-"), reason);
 }
 
+// The message for a row that holds a character the encoding lacks: the
+// person, the field, its text and the character.
+QString unencodableInRow(const RecordRows &rows, const ExportTextEncoder &encoder, const QString &line)
+{
+    const QString encoding = ExportEncodingLabel(encoder.encoding());
+    for (int i = 0; i < rows.fields().size(); ++i) {
+        const QString value = rows.field(i);
+        const QString missing = encoder.firstUnencodable(value);
+        if (!missing.isEmpty())
+            return NoEncodingForm(rows.personNumber(), ExportFieldDescription(rows.fields()[i]), value, missing, encoding);
+    }
+    // Not in a value as read (the separators are ASCII): name the whole line.
+    return NoEncodingForm(rows.personNumber(), QString(), line.trimmed(), encoder.firstUnencodable(line), encoding);
+}
+
 ExportOutcome writeLines(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options, QIODevice &out,
                          const ExportHooks &hooks)
 {
@@ -202,6 +241,11 @@ ExportOutcome writeLines(const TDM &dm, const QDate &from, const QDate &to, cons
     RecordRows rows(dm, from, to, options);
     if (!rows.ok()) {
         outcome.error = rows.error();
+        return outcome;
+    }
+    ExportTextEncoder encoder(options.encoding);
+    if (!encoder.isAvailable()) {
+        outcome.error = EncodingUnavailable(ExportEncodingLabel(options.encoding));
         return outcome;
     }
     const bool csv = options.format == ExportFormat::Csv;
@@ -218,13 +262,21 @@ ExportOutcome writeLines(const TDM &dm, const QDate &from, const QDate &to, cons
     };
     if (csv) {
         // A byte-order mark tells spreadsheets the file is UTF-8, which they
-        // would otherwise read in the computer's own code page.
-        pending += "\xEF\xBB\xBF";
+        // would otherwise read in the computer's own code page. The other
+        // encodings are that code page: the tools that want them expect none.
+        if (options.encoding == ExportEncoding::Utf8)
+            pending += "\xEF\xBB\xBF";
         QStringList header;
-        for (int field : rows.fields())
-            header << CsvValue(ExportFieldDescription(field));
-        pending += header.join(QLatin1Char(',')).toUtf8();
-        pending += "\r\n";
+        for (int field : rows.fields()) {
+            const QString description = ExportFieldHeader(field, options.encoding);
+            const QString missing = encoder.firstUnencodable(description);
+            if (!missing.isEmpty()) {
+                outcome.error = HeaderNoEncodingForm(description, missing, ExportEncodingLabel(options.encoding));
+                return outcome;
+            }
+            header << CsvValue(description);
+        }
+        encoder.append(header.join(QLatin1Char(',')) + QLatin1String("\r\n"), &pending);
     }
     Pace pace(hooks, total);
     QString line;
@@ -237,13 +289,21 @@ ExportOutcome writeLines(const TDM &dm, const QDate &from, const QDate &to, cons
             if (csv) {
                 value.clear();
                 rows.appendField(value, i);
-                line += CsvValue(options.rawText ? value : GuardedCellText(value));
+                if (options.showControls)
+                    line += CsvValue(VisibleControls(options.rawText ? value : GuardedCellText(value)));
+                else
+                    line += CsvValue(options.rawText ? value : GuardedCellText(value));
+            } else if (options.showControls) {
+                line += VisibleControls(rows.field(i));
             } else {
                 rows.appendField(line, i);
             }
         }
         line += QLatin1String("\r\n");
-        pending += line.toUtf8();
+        if (!encoder.append(line, &pending)) {
+            outcome.error = unencodableInRow(rows, encoder, line);
+            return outcome;
+        }
         ++outcome.rows;
         if (pending.size() >= FlushBytes && !flush()) {
             outcome.error = writeError(out);
@@ -267,13 +327,8 @@ ExportOutcome writeLines(const TDM &dm, const QDate &from, const QDate &to, cons
     return outcome;
 }
 
-bool copyInto(const QString &path, QIODevice &out, QString *error)
+bool copyInto(QIODevice &in, QIODevice &out, QString *error)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
     QByteArray chunk;
     while (!(chunk = in.read(FlushBytes)).isEmpty()) {
         if (out.write(chunk) != chunk.size()) {
@@ -282,6 +337,58 @@ bool copyInto(const QString &path, QIODevice &out, QString *error)
         }
     }
     return true;
+}
+
+bool copyInto(const QString &path, QIODevice &out, QString *error)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    return copyInto(in, out, error);
+}
+
+// Lines in an encoding that may lack a character are written to a file on the
+// side first, so that out gets every line or none: a refused character ends
+// the export before anything reaches out.
+ExportOutcome writeLinesWhole(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,
+                              QIODevice &out, const ExportHooks &hooks)
+{
+    QTemporaryFile side;
+    if (!side.open()) {
+        ExportOutcome outcome;
+        outcome.error = ExportWriteFailed(side.fileName(), side.errorString());
+        return outcome;
+    }
+    ExportOutcome outcome = writeLines(dm, from, to, options, side, hooks);
+    if (!outcome.ok)
+        return outcome;
+    QString reason;
+    if (!side.seek(0) || !copyInto(side, out, &reason)) {
+        outcome.ok = false;
+        outcome.error = reason.isEmpty() ? ExportWriteFailed(side.fileName(), side.errorString()) : reason;
+    }
+    return outcome;
+}
+
+ExportOutcome writeSpreadsheet(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,
+                               QIODevice &out, const ExportHooks &hooks);
+
+// outHoldsWhole: out shows nothing of a failed export (a file kept aside until complete).
+ExportOutcome exportInto(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options, QIODevice &out,
+                         const ExportHooks &hooks, bool outHoldsWhole)
+{
+    if ((options.fields & AllExportFields) == 0) {
+        ExportOutcome outcome;
+        outcome.error = MessageText(ExportMsg::NoFieldChosen);
+        return outcome;
+    }
+    if (options.format == ExportFormat::Xls || options.format == ExportFormat::Xlsx)
+        return writeSpreadsheet(dm, from, to, options, out, hooks);
+    if (options.encoding != ExportEncoding::Utf8 && !outHoldsWhole)
+        return writeLinesWhole(dm, from, to, options, out, hooks);
+    return writeLines(dm, from, to, options, out, hooks);
 }
 
 ExportOutcome writeSpreadsheet(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,
@@ -381,26 +488,13 @@ ExportOutcome writeSpreadsheet(const TDM &dm, const QDate &from, const QDate &to
 
 QString ExportStatement(int fields)
 {
-    QStringList columns;
-    for (int field : chosenFields(fields))
-        columns << ExportFieldColumn(field);
-    if (columns.isEmpty())
-        columns << QStringLiteral("Userid");
-    return QStringLiteral("Select %1 from V_Record Where Checktime>=:Rq1 and Checktime<=:Rq2 order by Userid, CheckTime")
-        .arg(columns.join(QLatin1Char(',')));
+    return statementFor(fields, false);
 }
 
 ExportOutcome ExportRecords(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,
                             QIODevice &out, const ExportHooks &hooks)
 {
-    if ((options.fields & AllExportFields) == 0) {
-        ExportOutcome outcome;
-        outcome.error = MessageText(ExportMsg::NoFieldChosen);
-        return outcome;
-    }
-    if (options.format == ExportFormat::Xls || options.format == ExportFormat::Xlsx)
-        return writeSpreadsheet(dm, from, to, options, out, hooks);
-    return writeLines(dm, from, to, options, out, hooks);
+    return exportInto(dm, from, to, options, out, hooks, false);
 }
 
 ExportOutcome ExportRecordsToFile(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,
@@ -412,7 +506,7 @@ ExportOutcome ExportRecordsToFile(const TDM &dm, const QDate &from, const QDate 
         outcome.error = ExportWriteFailed(QFileInfo(path).absoluteFilePath(), file.errorString());
         return outcome;
     }
-    ExportOutcome outcome = ExportRecords(dm, from, to, options, file, hooks);
+    ExportOutcome outcome = exportInto(dm, from, to, options, file, hooks, true);
     if (!outcome.ok) {
         file.cancelWriting();
         return outcome;

@@ -34,8 +34,11 @@ struct ExportOutcome {
 QString ExportStatement(int fields);
 
 // Writes the records of the days in the options' format to out: text lines
-// (no header) or CSV (a header line) in UTF-8, or a spreadsheet built on the
-// side and copied into out. CSV and spreadsheet cells that a spreadsheet would
+// (no header) or CSV (a header line) in the options' encoding, or a
+// spreadsheet built on the side and copied into out. A character that
+// GB18030 or Big5 has no form for fails the export, naming the person, the
+// field and the character; those lines are written on the side first, so
+// that out then gets nothing. CSV and spreadsheet cells that a spreadsheet would
 // take for a formula get a leading apostrophe unless options.rawText. Rows come from the database one at a time, so the
 // memory used does not grow with their number.
 ExportOutcome ExportRecords(const TDM &dm, const QDate &from, const QDate &to, const ExportOptions &options,

@@ -65,6 +65,13 @@ Settings Settings::load(const IniDocument &file)
     s.serialPorts = SerialPortMap::fromSection(file.section(QStringLiteral("SerialPorts")));
     s.attendance = AttendanceRules::load(file, &s.problems);
     s.HttpListen = file.value(QStringLiteral("API"), QStringLiteral("HttpListen"), QString()).trimmed();
+    const QString encoding = file.value(QStringLiteral("Export"), QStringLiteral("Encoding"), s.ExportEncoding).trimmed();
+    if (exportEncodingNames().contains(encoding.toLower()))
+        s.ExportEncoding = encoding.toLower();
+    else
+        s.problems << QStringLiteral("Encoding=%1 in the section [Export] of the settings is none of %2: exports are "
+                                     "written in %3 unless the operator chooses another.")
+                          .arg(encoding, exportEncodingNames().join(QStringLiteral(", ")), s.ExportEncoding);
     return s;
 }
 
@@ -100,6 +107,13 @@ Settings Settings::load(const AppDir &appDir)
                                      "remove it by hand; the database client reads it from ~/.pgpass or PGPASSWORD.")
                           .arg(file.path(), writeError);
     return s;
+}
+
+QStringList Settings::exportEncodingNames()
+{
+    // The export sits above the settings in the layers: its ExportEncodingNames()
+    // are these same names (test_record_export compares them).
+    return {QStringLiteral("utf-8"), QStringLiteral("gb18030"), QStringLiteral("big5")};
 }
 
 DbConnection Settings::dbConnection(const AppDir &appDir) const

@@ -59,6 +59,10 @@ struct Settings {
     // API (loopback when no address is given), so that a service enables it
     // without a command-line change; empty: off.
     QString HttpListen;
+    // [Export] Encoding: the encoding text and CSV exports start with, one of
+    // ExportEncodingNames() ("utf-8", "gb18030", "big5"), held in lower case.
+    QString ExportEncoding = QStringLiteral("utf-8");
+    static QStringList exportEncodingNames();
 
     // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
     static Settings load(const IniDocument &file);

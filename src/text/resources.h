@@ -56,6 +56,15 @@ inline constexpr ResourceKey ExportWriteFailed{
     "ExportWriteFailed", u"无法写入文件“ %s ”：%r。导出未完成，没有留下不完整的文件（同名的原有文件保持不变）。请检查磁盘空间和写入权限后重试。"};
 inline constexpr ResourceKey ExportTooManyRows{
     "ExportTooManyRows", u"%d 条记录超出了该格式一张工作表的容量（%n 行，含标题行），请缩短日期范围或改用其他格式。"};
+// %p person number, %f field, %v value, %c character, %u its code, %e encoding.
+inline constexpr ResourceKey ExportNoEncodingForm{
+    "ExportNoEncodingForm", u"人员 %p 的“%f”“%v”中的字符“%c”（%u）在 %e 编码中没有对应的字符。导出已取消，没有写入文件。"
+                            u"请改用 UTF-8（或 GB18030）编码导出，或修改这段文字。"};
+inline constexpr ResourceKey ExportHeaderNoEncodingForm{
+    "ExportHeaderNoEncodingForm", u"标题“%v”中的字符“%c”（%u）在 %e 编码中没有对应的字符。导出已取消，没有写入文件。"
+                                  u"请改用 UTF-8（或 GB18030）编码导出，或换用其他语言。"};
+inline constexpr ResourceKey ExportEncodingUnavailable{
+    "ExportEncodingUnavailable", u"本机的 Qt 库不能转换为 %e 编码（需要带 ICU 的 Qt）。请改用 UTF-8 编码导出。"};
 inline constexpr ResourceKey TextFileFilter{"Savedialog1.Filter1", u"文本文件 (*.txt)|*.txt"};
 inline constexpr ResourceKey CsvFileFilter{"Savedialog1.Filter2", u"CSV文件 (*.csv)|*.csv"};
 inline constexpr ResourceKey XlsFileFilter{"Savedialog1.Filter3", u"Excel文件 (*.xls)|*.xls"};

@@ -11,6 +11,7 @@
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
 #include "store/db_connection.h"
+#include "store/settings.h"
 #include "text/messages.h"
 
 #include <QBuffer>
@@ -261,6 +262,114 @@ private slots:
                                                       "    print('|'.join(r))\n"),
                                        path);
         QCOMPARE(rows, QStringLiteral("编号|姓名|日期/时间|机器号\n001234|Wang, Li|2011-05-03 08:07:09|1\n"));
+    }
+
+    // The encodings of text and CSV files, through a file as the operator
+    // gets it: UTF-8 CSV keeps its byte-order mark; GB18030 and Big5 have
+    // none, the station's own headers in Big5 take their traditional forms;
+    // a name Big5 has no form for fails the export, and the file of that name
+    // keeps what it held.
+    void encodings_data()
+    {
+        QTest::addColumn<int>("day");  // of June 2011, a day for each row
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("expected");  // empty: refused
+        const QByteArray bom("\xEF\xBB\xBF");
+        QTest::newRow("utf-8 csv") << 1 << "utf-8" << int(ExportFormat::Csv) << QStringLiteral("Zoë")
+                                   << bom + QStringLiteral("编号,姓名\r\n000017,Zoë\r\n").toUtf8();
+        QTest::newRow("gb18030 txt") << 2 << "gb18030" << int(ExportFormat::Text) << QStringLiteral("王小明")
+                                     << QByteArray("000017\t\xCD\xF5\xD0\xA1\xC3\xF7\r\n");
+        QTest::newRow("gb18030 csv, beyond GBK") << 3 << "GB18030" << int(ExportFormat::Csv) << QStringLiteral("Zoë")
+                                                 << QByteArray("\xB1\xE0\xBA\xC5,\xD0\xD5\xC3\xFB\r\n000017,Zo\x81\x30\x8A\x35\r\n");
+        QTest::newRow("big5 csv") << 4 << "big5" << int(ExportFormat::Csv) << QStringLiteral("張三")
+                                  << QByteArray("\xBD\x73\xB8\xB9,\xA9\x6D\xA6\x57\r\n000017,\xB1\x69\xA4\x54\r\n");
+        QTest::newRow("big5 lacks the name") << 5 << "big5" << int(ExportFormat::Text) << QStringLiteral("Zoë") << QByteArray();
+    }
+    void encodings()
+    {
+        QFETCH(int, day);
+        QFETCH(QString, encoding);
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, expected);
+        const QDate june(2011, 6, day);
+        QVERIFY(dm.run(QStringLiteral("Delete from Userinfo where Userid='17'")).isActive());
+        addPerson(QStringLiteral("17"), name);
+        addRecord(QStringLiteral("17"), june.toString(QStringLiteral("yyyy-MM-dd 07:00:00")), QStringLiteral("I"), QStringLiteral("1"));
+        ExportOptions o;
+        o.format = static_cast<ExportFormat>(format);
+        o.fields = 1 | 2;
+        o.encoding = ExportEncodingByName(encoding).value();
+        const QString path = dir.filePath(QStringLiteral("encoded-%1.txt").arg(day));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the previous export\r\n");
+        old.close();
+
+        const ExportOutcome outcome = ExportRecordsToFile(dm, june, june, o, path);
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const ExportOutcome direct = ExportRecords(dm, june, june, o, buffer);
+        if (expected.isEmpty()) {
+            QVERIFY(!outcome.ok);
+            QCOMPARE(outcome.error, NoEncodingForm(QStringLiteral("17"), QStringLiteral("姓名"), name,
+                                                   QStringLiteral("ë"), QStringLiteral("Big5")));
+            QVERIFY2(outcome.error.contains(QStringLiteral("U+00EB")), qPrintable(outcome.error));
+            QCOMPARE(written.readAll(), QByteArray("the previous export\r\n"));
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("encoded-*")}, QDir::Files | QDir::Hidden).size(),
+                     QDir(dir.path()).entryList({QStringLiteral("encoded-*.txt")}, QDir::Files).size());
+            // Straight into a device (standard output): nothing reaches it.
+            QVERIFY(!direct.ok);
+            QCOMPARE(direct.error, outcome.error);
+            QVERIFY(buffer.data().isEmpty());
+        } else {
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            QCOMPARE(written.readAll(), expected);
+            QVERIFY2(direct.ok, qPrintable(direct.error));
+            QCOMPARE(buffer.data(), expected);
+        }
+    }
+
+    // The person number is named even when it is not among the fields; the
+    // settings keep their own list of the names.
+    void refusedNameNamesThePerson()
+    {
+        const QDate day(2011, 7, 1);
+        addPerson(QStringLiteral("4711"), QStringLiteral("Zoë"));
+        addRecord(QStringLiteral("4711"), QStringLiteral("2011-07-01 07:00:00"), QStringLiteral("I"), QStringLiteral("1"));
+        ExportOptions o;
+        o.fields = 2;
+        o.encoding = ExportEncoding::Big5;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const ExportOutcome outcome = ExportRecords(dm, day, day, o, buffer);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.error, NoEncodingForm(QStringLiteral("4711"), QStringLiteral("姓名"), QStringLiteral("Zoë"),
+                                               QStringLiteral("ë"), QStringLiteral("Big5")));
+        QCOMPARE(ExportEncodingNames(), Settings::exportEncodingNames());
+    }
+
+    // Lines in GB18030 bound for a console come with their control
+    // characters shown, as the console's own showing does for UTF-8.
+    void controlsShownForAConsole()
+    {
+        const QDate day(2011, 7, 2);
+        addPerson(QStringLiteral("5"), QStringLiteral("王\x1b]0;x\x07"));
+        addRecord(QStringLiteral("5"), QStringLiteral("2011-07-02 07:00:00"), QStringLiteral("I"), QStringLiteral("1"));
+        ExportOptions o;
+        o.fields = 1 | 2;
+        o.personNumberWidth = QStringLiteral("0");
+        o.encoding = ExportEncoding::Gb18030;
+        o.showControls = true;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const ExportOutcome outcome = ExportRecords(dm, day, day, o, buffer);
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(buffer.data(), QByteArray("5\t\xCD\xF5\\x1b]0;x\\x07\r\n"));
     }
 
     void xlsxReadBack()

@@ -320,6 +320,33 @@ private slots:
             QVERIFY(s.problems.first().contains("NETPort=" + value));
     }
 
+    void exportEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("absent") << QByteArray("[SYSCONTROL]\nNETPort=5010\n") << "utf-8" << false;
+        QTest::newRow("gb18030") << QByteArray("[Export]\nEncoding=gb18030\n") << "gb18030" << false;
+        QTest::newRow("any case") << QByteArray("[export]\nencoding= Big5 \n") << "big5" << false;
+        QTest::newRow("unknown") << QByteArray("[Export]\nEncoding=latin-1\n") << "utf-8" << true;
+    }
+
+    void exportEncoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, encoding);
+        QFETCH(bool, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ZADeriz.dat");
+        writeFile(path, file);
+        const Settings s = Settings::load(IniFile(path));
+        QCOMPARE(s.ExportEncoding, encoding);
+        QCOMPARE(s.problems.size(), problem ? 1 : 0);
+        if (problem)
+            QVERIFY2(s.problems.first().contains("Encoding=latin-1") && s.problems.first().contains("big5"),
+                     qPrintable(s.problems.first()));
+    }
+
     void damagedFileFallsBackToDefaults()
     {
         QTemporaryDir dir;

@@ -210,7 +210,7 @@ const QList<CommandEntry> &commandTable()
          {from, to, json()}},
         {"records export",
          "--from yyyy-MM-dd --to yyyy-MM-dd --format txt|csv|xls|xlsx [--fields LIST] [--date-format F] [--id-width N] "
-         "[--separator S] [--separator-count N] [--raw-text] -o FILE|- [--yes]",
+         "[--separator S] [--separator-count N] [--encoding utf-8|gb18030|big5] [--raw-text] -o FILE|- [--yes]",
          recordsExport, "writes the stored records of these days to a file",
          {from, to,
           needed(choice("format", "txt|csv|xls|xlsx", "txt, csv, xls (Excel 97-2003, needs LibreOffice) or xlsx")),
@@ -221,6 +221,10 @@ const QList<CommandEntry> &commandTable()
           text("id-width", "N", "person numbers to N digits, 0-99 (default 6; 0 as stored)"),
           text("separator", "S", "txt: , ; _ / - Tab Space (default Tab)"),
           text("separator-count", "N", "txt: how many separators between fields, 1-9 (default 1)"),
+          choice("encoding", "utf-8|gb18030|big5",
+                 "txt and csv: utf-8 (csv with a byte-order mark), gb18030 (simplified-Chinese systems) or big5 "
+                 "(traditional); default Encoding under [Export] in ZADeriz.dat, else utf-8. A character the "
+                 "encoding lacks fails the export (exit 1) and writes nothing. xls and xlsx are always Unicode"),
           flag("raw-text", "names as stored, without the apostrophe before a text that begins with = + - @ (which "
                            "spreadsheets would take for a formula), and on standard output with their control characters"),
           output, yes("replaces a file that is there")}},
@@ -536,6 +540,7 @@ QList<QCommandLineOption> commandOptions()
         option("id-width", "records export: person numbers to N digits (default 6; 0 as stored).", "N"),
         option("separator", "records export and report daily, txt: , ; _ / - Tab Space (default Tab).", "S"),
         option("separator-count", "records export, txt: how many separators between fields (default 1).", "N"),
+        option("encoding", "records export, txt and csv: utf-8, gb18030 or big5 (xls and xlsx are always Unicode).", "ENCODING"),
         option("raw-text", "records export: names as stored, without the apostrophe before a text that begins with "
                            "= + - @ (which spreadsheets would take for a formula), and on standard output with their "
                            "control characters."),

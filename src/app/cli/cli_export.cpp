@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace velora::cli {
 
@@ -95,6 +96,9 @@ int recordsExport(const Context &c)
         options.separatorCount = c.value("separator-count");
     }
     options.rawText = c.isSet("raw-text");
+    // The parser took only the declared names; the settings only known ones.
+    const QString encodingName = c.isSet("encoding") ? c.value("encoding") : c.station.settings.ExportEncoding;
+    options.encoding = ExportEncodingByName(encodingName).value_or(ExportEncoding::Utf8);
     if (output != QLatin1String("-") && QFileInfo::exists(output) && !c.isSet("yes"))
         return c.usage(QStringLiteral("records export: %1 exists; add --yes to replace it").arg(output));
     if (!c.openDatabase())
@@ -109,7 +113,12 @@ int recordsExport(const Context &c)
         // Text and CSV lines are shown like every other output; a workbook's
         // bytes, and the names as stored when asked for, go out untouched.
         const bool text = options.format == ExportFormat::Text || options.format == ExportFormat::Csv;
-        QTextStream &stream = text && !options.rawText ? c.out : c.fileOut;
+        const bool shown = text && !options.rawText;
+        // The console's own showing reads UTF-8; lines in another encoding
+        // come with their control characters shown already.
+        const bool shownByExport = shown && options.encoding != ExportEncoding::Utf8;
+        options.showControls = shownByExport;
+        QTextStream &stream = shown && !shownByExport ? c.out : c.fileOut;
         c.out.flush();
         c.fileOut.flush();
         if (QIODevice *device = stream.device()) {
@@ -119,7 +128,12 @@ int recordsExport(const Context &c)
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             outcome = ExportRecords(c.station.tdm, from, to, options, buffer, hooks);
-            stream << QString::fromUtf8(buffer.data());
+            if (text && options.encoding != ExportEncoding::Utf8) {
+                QStringDecoder decoder(ExportEncodingName(options.encoding).toLatin1().constData());
+                stream << QString(decoder.decode(buffer.data()));
+            } else {
+                stream << QString::fromUtf8(buffer.data());
+            }
             stream.flush();
         }
     } else {

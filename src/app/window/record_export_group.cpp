@@ -79,6 +79,14 @@ RecordExportGroup::RecordExportGroup(WindowFrame &frame, RibbonPage &page, QObje
     grid->addWidget(m_format, 0, 1);
     grid->addWidget(captionFor(m_dateFormat, QStringLiteral("日期格式")), 1, 0);
     grid->addWidget(m_dateFormat, 1, 1);
+    // The encoding of text and CSV files; its items are the encodings' own names in every language.
+    m_encoding = new QComboBox;
+    m_encoding->setObjectName(QStringLiteral("E_Encoding"));
+    m_encoding->setProperty("localizeKind", QStringLiteral("editField"));
+    for (const QString &name : ExportEncodingNames())
+        m_encoding->addItem(ExportEncodingLabel(*ExportEncodingByName(name)));
+    grid->addWidget(captionFor(m_encoding, QStringLiteral("文件编码")), 2, 0);
+    grid->addWidget(m_encoding, 2, 1, Qt::AlignLeft);
 
     // Nine fields in three rows of three: the whole choice in view at once.
     m_fields = new QListWidget;
@@ -131,6 +139,14 @@ void RecordExportGroup::formatChanged()
     const bool text = m_format->currentIndex() == static_cast<int>(ExportFormat::Text);
     m_separator->setEnabled(text);
     m_separatorCount->setEnabled(text);
+    // Workbooks are Unicode inside whatever is chosen.
+    m_encoding->setEnabled(text || m_format->currentIndex() == static_cast<int>(ExportFormat::Csv));
+}
+
+void RecordExportGroup::started()
+{
+    const auto encoding = ExportEncodingByName(m_frame.station().settings.ExportEncoding);
+    m_encoding->setCurrentIndex(static_cast<int>(encoding.value_or(ExportEncoding::Utf8)));
 }
 
 void RecordExportGroup::queried(const QDate &from, const QDate &to, bool foundRecords)
@@ -158,6 +174,7 @@ ExportOptions RecordExportGroup::options() const
     // The list's items may be relabelled; the separator is the item at its position.
     o.separator = SeparatorItems().value(m_separator->currentIndex(), QStringLiteral("Tab"));
     o.separatorCount = m_separatorCount->text();
+    o.encoding = static_cast<ExportEncoding>(qBound(0, m_encoding->currentIndex(), static_cast<int>(ExportEncoding::Big5)));
     return o;
 }
 

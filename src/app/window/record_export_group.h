@@ -31,6 +31,8 @@ public:
     void queryClosed();
 
     ExportOptions options() const;
+    // The station's settings are loaded: the encoding starts as they say.
+    void started();
     // S_Export ("导出记录").
     void exportRecords();
 
@@ -49,6 +51,7 @@ private:
     QLineEdit *m_idWidth;
     QComboBox *m_separator;
     QLineEdit *m_separatorCount;
+    QComboBox *m_encoding;
     QToolButton *m_export;
     QDate m_from;
     QDate m_to;

@@ -98,6 +98,11 @@ QWidget *RecordsTab::workArea() const
     return m_views;
 }
 
+void RecordsTab::started()
+{
+    m_export->started();
+}
+
 void RecordsTab::hidden()
 {
     m_summary->clear();

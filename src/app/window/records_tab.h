@@ -29,6 +29,8 @@ public:
     DailySummaryView &summaryView() const { return *m_summary; }
     // The two views of the work area: the raw records and the daily summary.
     QTabWidget &views() const { return *m_views; }
+    // The export's encoding starts as the settings say.
+    void started() override;
     // Every other tab closes the record query; coming back queries the chosen days again.
     void hidden() override;
     void shown() override;

@@ -62,6 +62,10 @@ private slots:
             << 0 << "1234;;20110503080709\r\n" << QStringList{};
         QTest::newRow("csv") << days + QStringList{"--format", "csv", "--fields", "userid,name", "-o", "-"} << 0
                              << QStringLiteral("编号,姓名\r\n001234,\"Wang, Li\"\r\n") << QStringList{};  // the byte-order mark is read as such
+        // Standard output in GB18030: no byte-order mark (read back here in GB18030).
+        QTest::newRow("csv, gb18030") << days + QStringList{"--format", "csv", "--fields", "userid,name", "--encoding", "gb18030",
+                                                            "-o", "-"}
+                                      << 0 << QStringLiteral("编号,姓名\r\n001234,\"Wang, Li\"\r\n") << QStringList{};
         QTest::newRow("no format") << days + QStringList{"-o", "-"} << 2 << ""
                                    << QStringList{"records export: --format is txt, csv, xls or xlsx"};
         QTest::newRow("no output") << days + QStringList{"--format", "csv"} << 2 << ""
@@ -101,6 +105,67 @@ private slots:
         QCOMPARE(o.exitCode, 2);
         QCOMPARE(o.err, QStringList{QStringLiteral("records export: %1 exists; add --yes to replace it").arg(path)});
         QCOMPARE(run(args + QStringList{"--yes"}).exitCode, 0);
+    }
+
+    // --encoding, and Encoding under [Export] as its default: a name Big5
+    // has no form for fails the export with the person and the character, and
+    // leaves no file; a wrong word is a wrong command line.
+    void exportEncoding_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QStringList>("encoding");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("file");  // empty: none written
+        QTest::addColumn<QString>("err");      // what standard error holds
+        const QByteArray gb18030("000017\tZo\x81\x30\x8A\x35\r\n");
+        QTest::newRow("gb18030") << "" << QStringList{"--encoding", "gb18030"} << 0 << gb18030 << "记录已成功导出到";
+        QTest::newRow("gb18030 from the settings") << "[Export]\nEncoding=GB18030\n" << QStringList{} << 0 << gb18030
+                                                   << "记录已成功导出到";
+        QTest::newRow("the option over the settings") << "[Export]\nEncoding=gb18030\n" << QStringList{"--encoding", "UTF-8"}
+                                                      << 0 << QStringLiteral("000017\tZoë\r\n").toUtf8() << "记录已成功导出到";
+        QTest::newRow("big5 lacks the name") << "" << QStringList{"--encoding", "big5"} << 1 << QByteArray()
+                                             << "人员 17 的“姓名”“Zoë”中的字符“ë”（U+00EB）在 Big5 编码中没有对应的字符。";
+        QTest::newRow("no such encoding") << "" << QStringList{"--encoding", "latin1"} << 2 << QByteArray()
+                                          << "records export: --encoding takes utf-8, gb18030 or big5, not \"latin1\"";
+    }
+    void exportEncoding()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QStringList, encoding);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, err);
+        // Person 17 and the record are there for this row only (the USB commands count persons).
+        auto person17 = [this](bool add) {
+            TDM dm;
+            QString error;
+            QVERIFY2(dm.open(DbConnection::defaultFor(dir.path()), &error), qPrintable(error));
+            QVERIFY(dm.run(QStringLiteral("Delete from Userinfo where Userid='17'")).isActive());
+            QVERIFY(dm.run(QStringLiteral("Delete from Checkinout where Userid='17'")).isActive());
+            if (add) {
+                QVERIFY(dm.run(QStringLiteral("Insert into Userinfo(Userid,Name) values('17','Zoë')")).isActive());
+                QVERIFY(dm.run(QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid) values('17',:t,'I','1')"),
+                               {QStringLiteral("2011-08-01 07:00:00")})
+                            .isActive());
+            }
+            dm.close();
+        };
+        person17(true);
+        QVERIFY(writeSettings(settings));
+        const QString path = dir.filePath(QStringLiteral("august-%1.txt").arg(QTest::currentDataTag()));
+        const CliOutcome o = run(QStringList{"records", "export", "--from", "2011-08-01", "--to", "2011-08-01", "--format", "txt",
+                                             "--fields", "userid,name", "-o", path} + encoding);
+        QVERIFY(writeSettings(QString()));
+        person17(false);
+        QCOMPARE(o.exitCode, exitCode);
+        QVERIFY2(o.errText.contains(err), qPrintable(o.errText));
+        QFile written(path);
+        if (file.isEmpty()) {
+            QVERIFY(!written.exists());
+        } else {
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), file);
+        }
     }
 
     void usbCommands()

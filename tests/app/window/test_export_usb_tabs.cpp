@@ -124,6 +124,30 @@ private slots:
         QVERIFY(readFile(written).startsWith("001234"));
         boxes.answer = true;
 
+        // The encoding list starts as the settings say; text and CSV files take
+        // it, workbooks are Unicode whatever it says.
+        auto *encoding = w.findChild<QComboBox *>("E_Encoding");
+        QVERIFY(encoding);
+        QCOMPARE(encoding->count(), 3);
+        QCOMPARE(encoding->currentText(), QStringLiteral("UTF-8"));
+        w.station().settings.ExportEncoding = QStringLiteral("gb18030");
+        w.recordsTab().started();
+        QCOMPARE(encoding->currentText(), QStringLiteral("GB18030"));
+        format->setCurrentIndex(3);
+        QVERIFY(!encoding->isEnabled());
+        format->setCurrentIndex(1);
+        QVERIFY(encoding->isEnabled());
+        format->setCurrentIndex(0);
+        w.findChild<QListWidget *>("E_Field")->item(1)->setCheckState(Qt::Checked);
+        group.chooseFile = [&](const QString &) { return s.dir.filePath(QStringLiteral("gb18030.txt")); };
+        group.exportRecords();
+        QCOMPARE(readFile(s.dir.filePath(QStringLiteral("gb18030.txt"))),
+                 QByteArray("1234\t\xCD\xF5\xD0\xA1\xC3\xF7\t2011-05-03 08:07:09\t1\tI\r\n"
+                            "1234\t\xCD\xF5\xD0\xA1\xC3\xF7\t2011-05-03 17:31:00\t1\tI\r\n"));
+        QCOMPARE(boxes.texts.takeLast(), QStringLiteral("记录已成功导出到“ %1 ”").arg(s.dir.filePath(QStringLiteral("gb18030.txt"))));
+        saveShot(w, "records_tab_export_encoding");
+        encoding->setCurrentIndex(0);
+
         // Nothing ticked: Msg82, no dialog.
         auto *fields = w.findChild<QListWidget *>("E_Field");
         QCOMPARE(fields->count(), 9);
