@@ -127,7 +127,7 @@ QList<OptionDeclaration> personFields()
         choice("sex", "male|female|男|女", "male or female (男 or 女 are taken too); stored as the window shows it, 男 or 女"),
         text("id-card", "TEXT", "identity card number"),
         text("nation", "TEXT", "nationality"),
-        // Dates the command checks: a bad one has always ended with exit code 1 (test_cli_person_editor).
+        // Dates the command checks (empty clears them); a bad one is a wrong command line, exit code 2.
         text("birthday", "yyyy-MM-dd", "date of birth (empty: none)"),
         text("employ-date", "yyyy-MM-dd", "date of employment (empty: none)"),
         text("duty", "TEXT", "duty"),
