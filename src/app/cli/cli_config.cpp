@@ -337,6 +337,7 @@ int statusListOfTerminal(const Context &c)
         for (int id = 0; id < StatusCache::Size; ++id) {
             const StatusEntry &e = c.station.statusCache.at(id);
             statuses.append(QJsonObject{{QStringLiteral("id"), id},
+                                        {QStringLiteral("char"), e.StatusChar},
                                         {QStringLiteral("text"), e.StatusText},
                                         {QStringLiteral("named"), StatusNamed(id, e.StatusText)},
                                         {QStringLiteral("shown"), c.station.statusCache.description(id)},

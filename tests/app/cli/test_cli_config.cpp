@@ -256,6 +256,7 @@ private slots:
         const QJsonArray statuses = object.value(QStringLiteral("statuses")).toArray();
         QCOMPARE(statuses.size(), 16);
         QCOMPARE(statuses.at(1).toObject().value(QStringLiteral("terminal")).toString(), QStringLiteral("Out"));
+        QCOMPARE(statuses.at(1).toObject().value(QStringLiteral("char")).toString(), QStringLiteral("O"));
         QVERIFY(statuses.at(2).toObject().value(QStringLiteral("terminal")).isNull());
 
         station->first.addFault({sim::FaultKind::BadChecksum, Cmd::ReadStatusList, 0, 0});
