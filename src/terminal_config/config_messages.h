@@ -37,6 +37,8 @@ inline constexpr MessageKey StatusListFailed{"Msg170", u"设置终端状态列�
 inline constexpr MessageKey StatusListDone{"Msg171", u"设置终端状态列表成功"};
 inline constexpr MessageKey StatusSwitchFailed{"Msg172", u"设置考勤状态切换失败"};
 inline constexpr MessageKey StatusSwitchDone{"Msg173", u"设置考勤状态切换成功"};
+inline constexpr MessageKey ReadStatusListFailed{"MsgReadStatusListFailed", u"获取终端状态列表失败"};
+inline constexpr MessageKey ReadStatusListDone{"MsgReadStatusListDone", u"获取终端状态列表成功"};
 inline constexpr MessageKey ReadStatusSwitchFailed{"Msg174", u"获取考勤状态切换设置失败"};
 inline constexpr MessageKey ReadStatusSwitchDone{"Msg175", u"获取考勤状态切换设置成功"};
 // One key for the start and the end of the batch.

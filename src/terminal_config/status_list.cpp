@@ -2,6 +2,7 @@
 
 #include "common/code_page.h"
 #include "link/command_codes.h"
+#include "link/terminal_frame.h"
 #include "session/terminal_session.h"
 #include "store/db/tdm.h"
 #include "store/device_family.h"
@@ -196,6 +197,77 @@ BatchPlan StatusListBatch(const QStringList &namesById)
     plan.prepare = [](TerminalSession &s) { return GetTerminalModel(s) && EnsureFirmwareVersion(s); };
     plan.step = [namesById](TerminalSession &s) { return WriteStatusList(s, namesById); };
     return plan;
+}
+
+bool DecodeStatusList(const QByteArray &data, const StatusListForm &form, TerminalStatusList *result)
+{
+    const bool wide = data.size() == 1 + StatusCount * kWideEntry;
+    if (!wide && data.size() != 1 + StatusCount * kShortEntry)
+        return false;
+    const auto *b = reinterpret_cast<const std::uint8_t *>(data.constData());
+    const int n = b[0];
+    if (n > StatusCount)
+        return false;
+    const int entrySize = wide ? kWideEntry : kShortEntry;
+    const int codePage = languageCodePage(form.codePage);
+    TerminalStatusList list;
+    list.wide = wide;
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t *entry = b + 1 + i * entrySize;
+        QString name;
+        if (wide) {
+            // High byte first; the forced last byte may have cut the tenth character.
+            for (int c = 0; c < kWideEntry / 2; ++c) {
+                const char16_t unit = static_cast<char16_t>(entry[2 * c] << 8 | entry[2 * c + 1]);
+                if (unit == 0)
+                    break;
+                name.append(QChar(unit));
+            }
+        } else {
+            int length = 0;
+            while (length < kShortEntry && entry[length] != 0)
+                ++length;
+            const QByteArray bytes(reinterpret_cast<const char *>(entry), length);
+            if (form.utf8)
+                name = QString::fromUtf8(bytes);
+            else if (form.big5ToGb)
+                name = CodePage::decode(GbToBig5(bytes), 950);
+            else
+                name = CodePage::decode(bytes, codePage);
+            // The ten-byte cut may have left the first bytes of the last character
+            // (up to three of UTF-8), each read as a replacement character.
+            for (int left = 3; length == kShortEntry && left > 0 && name.endsWith(QChar(0xFFFD)); --left)
+                name.chop(1);
+        }
+        list.names << name;
+    }
+    *result = list;
+    return true;
+}
+
+bool ReadStatusList(TerminalSession &session, TerminalStatusList *result)
+{
+    const std::uint32_t surplusMark = session.quietSurplusMark();
+    ResponseBuffer reply;
+    TerminalStatusList list;
+    bool ok = session.request(Cmd::ReadStatusList, QByteArray(), reply) && reply.isSuccessfulReplyTo(Cmd::ReadStatusList) &&
+              DecodeStatusList(QByteArray(reinterpret_cast<const char *>(reply.data()), reply.dataLength()),
+                               StatusListFormFor(session.current.model, session.current.firmware), &list);
+    // A second answer means this one may have been another request's.
+    ok = ok && session.noSurplusSince(surplusMark);
+    session.log(MessageText(ok ? Msg::ReadStatusListDone : Msg::ReadStatusListFailed));
+    if (ok)
+        *result = list;
+    return ok;
+}
+
+bool ReadStatusListOf(TerminalSession &session, int row, TerminalStatusList *result)
+{
+    return RunSingleTerminal(session, row, [result](TerminalSession &s) {
+        const bool ok = GetTerminalModel(s) && ReadStatusList(s, result);
+        s.list().markReachable(s.current.row, ok);
+        return ok;
+    });
 }
 
 } // namespace velora

@@ -14,7 +14,7 @@ class TerminalSession;
 
 // The attendance statuses on terminals: the automatic status switch
 // ("状态自动切换设置", 0x20 / 0x21, settings 1-16) and the status list
-// ("设置考勤状态", 0x71), the names of the station's Status table.
+// ("设置考勤状态", 0x71, read back with 0x70), the names of the station's Status table.
 
 constexpr int StatusSwitchCount = 16;
 constexpr int StatusCount = 16;
@@ -59,5 +59,22 @@ QStringList ReadStatusNames(const TDM &dm, QString *error = nullptr);
 bool WriteStatusList(TerminalSession &session, const QStringList &namesById);
 // Every ticked terminal: model, firmware version, then the list.
 BatchPlan StatusListBatch(const QStringList &namesById);
+
+// The list a terminal keeps, as StatusListData lays it out.
+struct TerminalStatusList {
+    bool wide = false;
+    QStringList names;  // ids 0 .. n-1
+};
+// The 161 or 321 bytes of the 0x70 answer, the names converted back as the
+// short form's were sent (form.wide is taken from the length). False, with
+// nothing filled, for any other length or a count above 16.
+bool DecodeStatusList(const QByteArray &data, const StatusListForm &form, TerminalStatusList *result);
+// 0x70 on the current terminal (its model known): the whole list or nothing;
+// an answer with a surplus one after it is not trusted. Lines
+// MsgReadStatusListDone / MsgReadStatusListFailed.
+bool ReadStatusList(TerminalSession &session, TerminalStatusList *result);
+// The one terminal of this row: open, model, the list, close; the row is marked
+// by the outcome.
+bool ReadStatusListOf(TerminalSession &session, int row, TerminalStatusList *result);
 
 } // namespace velora

@@ -439,6 +439,100 @@ private slots:
         QCOMPARE(reply.chunks[0].bytes.mid(TerminalFrame::ResponseHeaderSize, 161), written);
     }
 
+    // The list written comes back as it was sent: the short form name for name,
+    // the wide form with the tenth character of a ten-character name lost to
+    // the entry's forced last byte.
+    void statusListRoundTrip()
+    {
+        ConfigFleet f(2);
+        f.terminals[1]->config().firmware = "V2.00.80";
+        QStringList names;
+        for (int i = 0; i < StatusCount; ++i)
+            names << QString::number(i);
+        names[0] = QStringLiteral("上班");
+        names[1] = QStringLiteral("Out");
+        names[2] = QStringLiteral("ABCDEFGHIJ");
+        names[3] = QStringLiteral("加班开始");
+        names[5] = QStringLiteral("after a gap");
+        QVERIFY(BatchRun(*f.session, StatusListBatch(names)));
+        TerminalStatusList shortList, wideList;
+        QVERIFY(ReadStatusListOf(*f.session, 0, &shortList));
+        QVERIFY(!shortList.wide);
+        QCOMPARE(shortList.names, names.mid(0, 4));
+        QVERIFY(ReadStatusListOf(*f.session, 1, &wideList));
+        QVERIFY(wideList.wide);
+        QCOMPARE(wideList.names, (QStringList{"上班", "Out", "ABCDEFGHI", "加班开始"}));
+        QCOMPARE(f.surface.lines.mid(3), (QStringList{"1[T1]获取终端状态列表成功", "2[T2]获取终端状态列表成功"}));
+        QCOMPARE(f.list.row(0).connected, QStringLiteral("1"));
+    }
+
+    // A name cut at ten bytes inside a character reads back without the half character.
+    void statusListDecodesTheShortForm()
+    {
+        StatusListForm form;
+        form.codePage = 936;
+        QByteArray data(161, '\0');
+        data[0] = 2;
+        data.replace(1, 10, QByteArray::fromHex("41 42 43 44 45 46 47 48 49 D6"));  // ABCDEFGHI and half of 中
+        data.replace(11, 4, QByteArray::fromHex("D6 D0 CE C4"));                       // 中文
+        data[21] = 'X';  // beyond the count: not a name
+        TerminalStatusList list;
+        QVERIFY(DecodeStatusList(data, form, &list));
+        QCOMPARE(list.names, (QStringList{"ABCDEFGHI", "中文"}));
+        form.utf8 = true;
+        data.replace(1, 10, QByteArray("AAAAAAAA") + QByteArray::fromHex("E4 B8"));  // half of 中 in UTF-8
+        QVERIFY(DecodeStatusList(data, form, &list));
+        QCOMPARE(list.names.first(), QStringLiteral("AAAAAAAA"));
+        data[0] = 0;
+        QVERIFY(DecodeStatusList(data, form, &list));
+        QVERIFY(list.names.isEmpty());
+    }
+
+    // Whatever is wrong with the answer, nothing of it is taken: the line, the
+    // unreachable mark, and the list the caller holds stays as it was.
+    void statusListReadAgainstFaults_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<int>("kind");  // -1: no fault, the list the terminal keeps is wrong
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray one = bytes("01 41") + QByteArray(159, '\0');
+        QByteArray seventeen = one;
+        seventeen[0] = 17;
+        for (bool serial : {false, true}) {
+            const char *link = serial ? "pty" : "tcp";
+            QTest::addRow("%s: damaged checksum", link) << serial << int(FaultKind::BadChecksum) << one;
+            QTest::addRow("%s: silence", link) << serial << int(FaultKind::Silence) << one;
+            QTest::addRow("%s: wrong code", link) << serial << int(FaultKind::WrongCode) << one;
+            QTest::addRow("%s: a surplus answer after it", link) << serial << int(FaultKind::ExtraAfter) << one;
+            QTest::addRow("%s: 160 bytes", link) << serial << -1 << one.left(160);
+            QTest::addRow("%s: 162 bytes", link) << serial << -1 << one + '\0';
+            QTest::addRow("%s: 320 bytes", link) << serial << -1 << QByteArray(320, '\0');
+            QTest::addRow("%s: the count alone", link) << serial << -1 << QByteArray(1, '\0');
+            QTest::addRow("%s: count 17", link) << serial << -1 << seventeen;
+        }
+        QTest::newRow("tcp: dropped") << false << int(FaultKind::DropConnection) << one;
+    }
+
+    void statusListReadAgainstFaults()
+    {
+        QFETCH(bool, serial);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, kept);
+        ConfigFleet f(1, {}, serial);
+        QVERIFY(!serial || f.pty);
+        f.config(0).statusList = kept;
+        if (kind >= 0)
+            f.terminals[0]->addFault({FaultKind(kind), Cmd::ReadStatusList, 0, 0});
+        TerminalStatusList list;
+        list.names = QStringList{QStringLiteral("as before")};
+        QVERIFY(!ReadStatusListOf(*f.session, 0, &list));
+        QCOMPARE(list.names, QStringList{QStringLiteral("as before")});
+        QVERIFY(!list.wide);
+        QCOMPARE(f.surface.lines.last(), QStringLiteral("1[T1]获取终端状态列表失败"));
+        QCOMPARE(f.list.row(0).connected, QStringLiteral("0"));
+        QVERIFY(!f.session->linkInUse);
+    }
+
     // The short form or the wide one by each terminal's firmware.
     void statusList()
     {

@@ -291,8 +291,8 @@ QString exitCodeText()
 {
     return QStringLiteral("Exit codes (the same for every command):\n"
                           "  0  done\n"
-                          "  1  the work failed or partly failed: a terminal unreachable, an unknown person or terminal, "
-                          "refused rows\n"
+                          "  1  the work failed or partly failed: a terminal unreachable or without the function, an "
+                          "unknown person, terminal or department, refused rows\n"
                           "  2  the command line is wrong: an unknown command, action or option, an option the command "
                           "does not take, a bad value, a missing option\n");
 }

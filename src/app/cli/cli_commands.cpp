@@ -127,7 +127,7 @@ QList<OptionDeclaration> personFields()
         choice("sex", "male|female|男|女", "male or female (男 or 女 are taken too); stored as the window shows it, 男 or 女"),
         text("id-card", "TEXT", "identity card number"),
         text("nation", "TEXT", "nationality"),
-        // Dates the command checks: a bad one has always ended with exit code 1 (test_cli_person_editor).
+        // Dates the command checks (empty clears them); a bad one is a wrong command line, exit code 2.
         text("birthday", "yyyy-MM-dd", "date of birth (empty: none)"),
         text("employ-date", "yyyy-MM-dd", "date of employment (empty: none)"),
         text("duty", "TEXT", "duty"),
@@ -332,9 +332,20 @@ const QList<CommandEntry> &commandTable()
          "writes a door time zone or group to terminals",
          {number("zone", 1, 32, "N", "the door time zone 1-32"), number("door-group", 2, 16, "G", "the door group 2-16"),
           terminals(), dialInWait()}},
-        {"status-list get", "[--json]", statusListGet, "the attendance status list", {json()}},
+        {"status-list get", "[--terminal N] [--json]", statusListGet,
+         "the attendance status list; with --terminal also the list that terminal keeps",
+         {terminal("read the list this terminal keeps and show it beside the station's"), json(), dialInWait()}},
         {"status-list set", "[ID=NAME ...] [--terminals N,...]", statusListSet, "writes the status list to terminals",
          {terminals(), dialInWait()}},
+        {"status-switch get", "--terminal N --setting 1-16 [--json]", statusSwitchGet,
+         "reads a terminal's automatic status switch setting: the week's times and the status",
+         {needed(terminal()), required(number("setting", 1, 16, "N", "the switch setting 1-16")), json(), dialInWait()}},
+        {"status-switch set", "--setting 1-16 --status ID --week HH:MM-HH:MM,... (7, Monday first) [--terminals N,...]",
+         statusSwitchSet, "writes an automatic status switch setting to terminals",
+         {required(number("setting", 1, 16, "N", "the switch setting 1-16")),
+          required(number("status", 0, 15, "ID", "the status id 0-15 it switches to (status-list get shows them)")),
+          required(text("week", "HH:MM-HH:MM,...", "seven start-end times, Monday first, separated by commas")),
+          terminals(), dialInWait()}},
         {"photos list", "--terminal N [--json]", photosList, "the attendance photos a terminal holds",
          {needed(terminal()), json(), dialInWait()}},
         {"photos fetch", "--terminal N [--person P] [--time \"yyyy-MM-dd HH:mm:ss\"]", photosFetch,
@@ -601,6 +612,10 @@ QList<QCommandLineOption> commandOptions()
                "[ADDRESS:]PORT"),
         option("scope", "api token create: read (GET only) or write (also changes).", "SCOPE"),
         option("replace", "persons grant: these terminals only, the persons' other permissions withdrawn."),
+        option("setting", "status-switch get/set: the switch setting 1-16.", "N"),
+        option("status", "status-switch set: the status id 0-15 it switches to.", "ID"),
+        option("week", "status-switch set: seven start-end times HH:MM-HH:MM, Monday first, separated by commas.",
+               "HH:MM-HH:MM,..."),
     };
 }
 

@@ -9,10 +9,12 @@
 #include "terminal_config/model_firmware.h"
 #include "terminal_config/parameters.h"
 #include "terminal_config/status_list.h"
+#include "store/device_family.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <memory>
 
 namespace velora::cli {
 
@@ -305,8 +307,65 @@ int doorZonesSet(const Context &c)
     return result;
 }
 
+namespace {
+
+// What records show for status id: its name, or the word for an unnamed one.
+QString statusShown(const Context &c, int id)
+{
+    const StatusEntry &e = c.station.statusCache.at(id);
+    return StatusNamed(id, e.StatusText) ? e.StatusText : c.station.statusCache.description(id);
+}
+
+// status-list get --terminal N: the list the terminal keeps beside the station's table.
+int statusListOfTerminal(const Context &c)
+{
+    int row = -1;
+    if (const int chosen = c.chooseTerminal("status-list get", &row); chosen != ExitOk)
+        return chosen;
+    const QString number = c.value("terminal").trimmed();
+    SeedStatus(c.station.tdm, c.station.statusCache);
+    TerminalStatusList held;
+    if (!ReadStatusListOf(c.station.session, row, &held)) {
+        c.err << "the status list of terminal " << number
+              << " could not be read; nothing of it is shown. Check that it is reachable (velora-cli probe) and try again"
+              << Qt::endl;
+        return ExitFailed;
+    }
+    const int count = static_cast<int>(held.names.size());
+    if (c.isSet("json")) {
+        QJsonArray statuses;
+        for (int id = 0; id < StatusCache::Size; ++id) {
+            const StatusEntry &e = c.station.statusCache.at(id);
+            statuses.append(QJsonObject{{QStringLiteral("id"), id},
+                                        {QStringLiteral("char"), e.StatusChar},
+                                        {QStringLiteral("text"), e.StatusText},
+                                        {QStringLiteral("named"), StatusNamed(id, e.StatusText)},
+                                        {QStringLiteral("shown"), c.station.statusCache.description(id)},
+                                        {QStringLiteral("terminal"), id < count ? QJsonValue(held.names[id]) : QJsonValue()}});
+        }
+        printJson(c, {{QStringLiteral("terminal"), jsonNumber(number)},
+                      {QStringLiteral("form"), held.wide ? QStringLiteral("wide") : QStringLiteral("short")},
+                      {QStringLiteral("count"), count},
+                      {QStringLiteral("statuses"), statuses}});
+        return ExitOk;
+    }
+    c.out << "terminal " << number << " holds " << count << (count == 1 ? " name" : " names") << " ("
+          << (held.wide ? "wide" : "short") << " form); ID=station name | terminal's name:" << Qt::endl;
+    for (int id = 0; id < StatusCache::Size; ++id) {
+        const StatusEntry &e = c.station.statusCache.at(id);
+        const QString station = StatusNamed(id, e.StatusText) ? e.StatusText
+                                                              : c.station.statusCache.description(id) + QStringLiteral(" (no name set)");
+        c.out << id << '=' << station << " | " << (id < count ? held.names[id] : QStringLiteral("(none)")) << Qt::endl;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
 int statusListGet(const Context &c)
 {
+    if (c.isSet("terminal"))
+        return statusListOfTerminal(c);
     if (!c.openDatabase())
         return ExitFailed;
     SeedStatus(c.station.tdm, c.station.statusCache);
@@ -357,6 +416,89 @@ int statusListSet(const Context &c)
         return ExitFailed;
     }
     return runBatch(c, StatusListBatch(texts));
+}
+
+namespace {
+
+const char *const kWeekdays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+// --week: seven HH:MM-HH:MM ranges, Monday first, separated by commas.
+bool parseWeek(const QString &text, StatusSwitch *setting)
+{
+    const QStringList days = text.split(QLatin1Char(','));
+    if (days.size() != 7)
+        return false;
+    for (size_t d = 0; d < 7; ++d)
+        if (!parseWindow(days[static_cast<int>(d)].trimmed(), &setting->start[d], &setting->end[d]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int statusSwitchGet(const Context &c)
+{
+    int row = -1;
+    if (const int chosen = c.chooseTerminal("status-switch get", &row); chosen != ExitOk)
+        return chosen;
+    const QString number = c.value("terminal").trimmed();
+    const int settingNumber = c.value("setting").toInt();
+    SeedStatus(c.station.tdm, c.station.statusCache);
+    StatusSwitch setting;
+    if (!ReadStatusSwitchFromFirstTicked(c.station.session, settingNumber, &setting)) {
+        const QString model = c.station.session.current.model;
+        if (!model.isEmpty() && !ModelHasCapability(model, CapTenFingersAndPhotos))
+            c.err << "terminal " << number << " (model " << model << ") has no status switch" << Qt::endl;
+        else
+            c.err << "setting " << settingNumber << " of terminal " << number
+                  << " could not be read; check that it is reachable (velora-cli probe) and try again" << Qt::endl;
+        return ExitFailed;
+    }
+    const int status = setting.status;
+    const QString name = status >= 0 && status < StatusCache::Size ? statusShown(c, status) : QString();
+    if (c.isSet("json")) {
+        QJsonArray week;
+        for (size_t d = 0; d < 7; ++d)
+            week.append(QJsonObject{{QStringLiteral("day"), QLatin1String(kWeekdays[d])},
+                                    {QStringLiteral("start"), setting.start[d].toString(QStringLiteral("HH:mm"))},
+                                    {QStringLiteral("end"), setting.end[d].toString(QStringLiteral("HH:mm"))}});
+        printJson(c, {{QStringLiteral("terminal"), jsonNumber(number)},
+                      {QStringLiteral("setting"), settingNumber},
+                      {QStringLiteral("status"), status},
+                      {QStringLiteral("statusName"), name.isNull() ? QJsonValue() : QJsonValue(name)},
+                      {QStringLiteral("week"), week}});
+        return ExitOk;
+    }
+    for (size_t d = 0; d < 7; ++d)
+        c.out << kWeekdays[d] << ' ' << window(setting.start[d], setting.end[d]) << Qt::endl;
+    c.out << "status " << status << ' ' << (name.isNull() ? QStringLiteral("(no such status on this station)") : name)
+          << Qt::endl;
+    return ExitOk;
+}
+
+int statusSwitchSet(const Context &c)
+{
+    StatusSwitch setting;
+    setting.setting = c.value("setting").toInt();
+    setting.status = c.value("status").toInt();
+    if (!parseWeek(c.value("week"), &setting))
+        return c.usage(QStringLiteral("status-switch set: --week takes seven HH:MM-HH:MM ranges, Monday first, separated by "
+                                      "commas (08:00-12:00,08:00-12:00,08:00-12:00,08:00-12:00,08:00-12:00,00:00-00:00,"
+                                      "00:00-00:00), not \"%1\"")
+                           .arg(c.value("week")));
+    if (!c.openDatabase())
+        return ExitFailed;
+    // A model without the status switch is left unchanged with its line, and counts as not done.
+    BatchPlan plan = StatusSwitchBatch(setting);
+    auto notDone = std::make_shared<int>(0);
+    plan.step = [step = plan.step, notDone](TerminalSession &s) {
+        const bool ok = step(s);
+        if (!ok)
+            ++*notDone;
+        return ok;
+    };
+    const int result = runBatch(c, plan);
+    return result == ExitOk && *notDone > 0 ? ExitFailed : result;
 }
 
 } // namespace velora::cli

@@ -79,13 +79,19 @@ int verifyValue(const QString &text, bool byName, bool *ok)
 }
 
 // The options given on the command line, applied to a person. Each refusal is
-// written as the operator's next step; false when one was refused.
-bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
+// written as the operator's next step; ExitOk, or the exit code of the refusal:
+// a value the option does not take is a wrong command line (ExitUsage), what
+// the station or its database refuses is failed work (ExitFailed).
+int applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
 {
     const EditorLayout layout = EditorLayoutOf(family);
     auto refuse = [&c](const QString &why) {
         c.err << why << Qt::endl;
-        return false;
+        return ExitFailed;
+    };
+    auto wrongValue = [&c](const QString &why) {
+        c.err << why << Qt::endl;
+        return ExitUsage;
     };
     auto text = [&c](const char *option, QString *field) {
         if (c.isSet(option))
@@ -102,11 +108,11 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
     };
     text("name", &p->name);
     if (p->name.size() > 50)
-        return refuse(QStringLiteral("--name: at most 50 characters"));
+        return wrongValue(QStringLiteral("--name: at most 50 characters"));
     if (c.isSet("card")) {
         const QString card = c.value("card");
         if (!digitsOnly(card) || card.size() > 10)
-            return refuse(QStringLiteral("--card: up to 10 digits (empty to remove the card)"));
+            return wrongValue(QStringLiteral("--card: up to 10 digits (empty to remove the card)"));
         if (!card.isEmpty() && !layout.cardEnabled)
             return refuseForFamily("card", "card numbers");
         if (!card.isEmpty() && CardNumberTaken(c.station.tdm, p->userid, card))
@@ -116,7 +122,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
     if (c.isSet("password")) {
         const QString pwd = c.value("password");
         if (!digitsOnly(pwd) || pwd.size() > 6)
-            return refuse(QStringLiteral("--password: up to 6 digits (empty to remove the password)"));
+            return wrongValue(QStringLiteral("--password: up to 6 digits (empty to remove the password)"));
         if (!pwd.isEmpty() && !layout.passwordEnabled)
             return refuseForFamily("password", "passwords");
         p->pwd = pwd;
@@ -148,13 +154,13 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         bool ok = false;
         const int group = c.value("group").toInt(&ok);
         if (!ok || group < 0 || group > 16)
-            return refuse(QStringLiteral("--group: a group number 0-16"));
+            return wrongValue(QStringLiteral("--group: a group number 0-16"));
         p->groupid = group;
     }
     if (c.isSet("user-type")) {
         const QString type = c.value("user-type").trimmed().toLower();
         if (type != QLatin1String("user") && type != QLatin1String("admin"))
-            return refuse(QStringLiteral("--user-type: user or admin"));
+            return wrongValue(QStringLiteral("--user-type: user or admin"));
         p->administrator = type == QLatin1String("admin");
     }
     if (c.isSet("verify")) {
@@ -164,10 +170,10 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         const int value = verifyValue(c.value("verify"), !layout.verifyMaskShown, &ok);
         const int most = layout.verifyMaskShown ? 255 : layout.verifyListTwoItems ? 1 : 3;
         if (!ok || value < 0 || value > most)
-            return refuse(layout.verifyMaskShown
-                              ? QStringLiteral("--verify: the verification mask 0-255 (6: the terminal's default)")
-                              : QStringLiteral("--verify: alone, card+finger, password+finger or card+password (0-3, "
-                                               "or 独立, 卡+指纹, 密码+指纹, 卡+密码; families 8 and 9: alone or card+finger)"));
+            return wrongValue(layout.verifyMaskShown
+                                  ? QStringLiteral("--verify: the verification mask 0-255 (6: the terminal's default)")
+                                  : QStringLiteral("--verify: alone, card+finger, password+finger or card+password (0-3, "
+                                                   "or 独立, 卡+指纹, 密码+指纹, 卡+密码; families 8 and 9: alone or card+finger)"));
         p->userFlag = StoredUserFlag(family, adding, value, QString::number(value));
     } else if (adding || (family == 11 && p->userFlag)) {
         p->userFlag = StoredUserFlag(family, adding, 0, QString());
@@ -182,7 +188,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
             continue;
         const QString value = c.value(option);
         if (!value.isEmpty() && !QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid())
-            return refuse(QStringLiteral("--%1: a date yyyy-MM-dd (empty for none)").arg(QLatin1String(option)));
+            return wrongValue(QStringLiteral("--%1: a date yyyy-MM-dd (empty for none)").arg(QLatin1String(option)));
         *field = value;
     }
     text("duty", &p->duty);
@@ -199,7 +205,7 @@ bool applyOptions(const Context &c, PersonRecord *p, bool adding, int family)
         if (!c.value("photo").isEmpty() && !readPhoto(c.value("photo"), &p->picture, &why))
             return refuse(why);
     }
-    return true;
+    return ExitOk;
 }
 
 int checkNumber(const Context &c, const QString &number, int family)
@@ -209,18 +215,19 @@ int checkNumber(const Context &c, const QString &number, int family)
         return ExitOk;
     case NumberCheck::Empty:
         return c.usage(QStringLiteral("--person: the person number is required"));
+    // A number no person can have is a wrong command line.
     case NumberCheck::LeadingZero:
         c.err << MessageText(Msg::PersonNumberLeadingZero) << Qt::endl;
-        return ExitFailed;
+        return ExitUsage;
     case NumberCheck::NotDigits:
         c.err << "--person: digits only" << Qt::endl;
-        return ExitFailed;
+        return ExitUsage;
     case NumberCheck::TooLong:
         c.err << "--person: at most " << PersonNumberLimit(family) << " digits for the terminals of this station's family"
               << Qt::endl;
-        return ExitFailed;
+        return ExitUsage;
     }
-    return ExitFailed;
+    return ExitUsage;
 }
 
 QStringList terminalsOption(const Context &c, bool *ok)
@@ -262,8 +269,8 @@ int personsAdd(const Context &c)
         return ExitFailed;
     PersonRecord p;
     p.userid = number;
-    if (!applyOptions(c, &p, true, family))
-        return ExitFailed;
+    if (const int code = applyOptions(c, &p, true, family))
+        return code;
     QString error;
     switch (AddPerson(c.station.tdm, p, terminals, &error)) {
     case SaveResult::Saved:
@@ -292,8 +299,8 @@ int personsEdit(const Context &c)
         c.err << (error.isEmpty() ? MessageText(Msg::NoSuchPerson) + QStringLiteral(" (%1)").arg(number) : error) << Qt::endl;
         return ExitFailed;
     }
-    if (!applyOptions(c, &*p, false, c.station.settings.DeviceType))
-        return ExitFailed;
+    if (const int code = applyOptions(c, &*p, false, c.station.settings.DeviceType))
+        return code;
     if (UpdatePerson(c.station.tdm, *p, &error) != SaveResult::Saved) {
         c.err << error << Qt::endl;
         return ExitFailed;

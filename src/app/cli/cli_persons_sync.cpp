@@ -76,9 +76,12 @@ int runOnTerminals(const Context &c, PersonCommand command)
             c.err << error << Qt::endl;
             return ExitFailed;
         }
-        if (!missing.isEmpty())
-            return c.usage(QStringLiteral("not in the database: %1 (persons list shows the persons there)")
-                               .arg(missing.join(QLatin1Char(','))));
+        if (!missing.isEmpty()) {
+            // The line is right; the persons are not there: the work fails.
+            c.err << "not in the database: " << missing.join(QLatin1Char(',')) << " (persons list shows the persons there)"
+                  << Qt::endl;
+            return ExitFailed;
+        }
     } else if (!c.openDatabase()) {
         return ExitFailed;
     }

@@ -134,9 +134,9 @@ int saved(const Context &c, const QString &command, TerminalRegistry &registry, 
     switch (result) {
     case TerminalRegistry::Result::Saved:
         return ExitOk;
-    case TerminalRegistry::Result::Incomplete:
+    case TerminalRegistry::Result::Incomplete:  // a field the command line must give
         c.err << MessageText(Msg::TerminalIncomplete) << Qt::endl;
-        return ExitFailed;
+        return ExitUsage;
     case TerminalRegistry::Result::ControlCharacters:
         c.err << MessageText(Msg::NameHasControlCharacters) << Qt::endl;
         return ExitUsage;

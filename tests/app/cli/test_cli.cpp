@@ -210,7 +210,7 @@ private slots:
             << QStringList{"frobnicate"} << 2 << QStringList{}
             << QStringList{"unknown command: frobnicate; the commands are terminal, records, report, sync-time, init, open-door, "
                            "clear-admins, monitor, serve, probe, persons, departments, params, bells, door-zones, "
-                           "status-list, photos, logs, messages, usb, settings, database, schedule, api, password (velora-cli --help lists them)"}
+                           "status-list, status-switch, photos, logs, messages, usb, settings, database, schedule, api, password (velora-cli --help lists them)"}
             << untouched;
     }
 

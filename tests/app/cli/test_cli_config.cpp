@@ -5,6 +5,7 @@
 #include "sim_terminal.h"
 #include "sim_transports.h"
 #include "test_support.h"
+#include "link/command_codes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -236,6 +237,104 @@ private slots:
         QCOMPARE(statuses.at(2).toObject()[QStringLiteral("shown")].toString(), QStringLiteral("状态2"));
         QCOMPARE(statuses.at(2).toObject()[QStringLiteral("text")].toString(), QStringLiteral("2"));
         QCOMPARE(station->run({"status-list", "set", "16=X"}).exitCode, 2);
+    }
+
+    // The list a terminal keeps, beside the station's; a bad answer shows nothing of it.
+    void statusListOfATerminal()
+    {
+        QCOMPARE(station->run({"status-list", "set", "0=In", "1=Out", "--terminals", "1"}).exitCode, 0);
+        CliOutcome got = station->run({"status-list", "get", "--terminal", "1"});
+        QCOMPARE(got.exitCode, 0);
+        QCOMPARE(got.out.value(0), QStringLiteral("[2026-03-02 09:30:00]1[T1]获取终端状态列表成功"));
+        QCOMPARE(got.out.value(1), QStringLiteral("terminal 1 holds 2 names (short form); ID=station name | terminal's name:"));
+        QCOMPARE(got.out.mid(2, 3), (QStringList{"0=In | In", "1=Out | Out", "2=状态2 (no name set) | (none)"}));
+        QCOMPARE(got.out.size(), 18);
+        const QJsonObject object = QJsonDocument::fromJson(station->run({"status-list", "get", "--terminal", "1", "--json"}).outText.toUtf8()).object();
+        QCOMPARE(object.value(QStringLiteral("terminal")).toInt(), 1);
+        QCOMPARE(object.value(QStringLiteral("count")).toInt(), 2);
+        QCOMPARE(object.value(QStringLiteral("form")).toString(), QStringLiteral("short"));
+        const QJsonArray statuses = object.value(QStringLiteral("statuses")).toArray();
+        QCOMPARE(statuses.size(), 16);
+        QCOMPARE(statuses.at(1).toObject().value(QStringLiteral("terminal")).toString(), QStringLiteral("Out"));
+        QCOMPARE(statuses.at(1).toObject().value(QStringLiteral("char")).toString(), QStringLiteral("O"));
+        QVERIFY(statuses.at(2).toObject().value(QStringLiteral("terminal")).isNull());
+
+        station->first.addFault({sim::FaultKind::BadChecksum, Cmd::ReadStatusList, 0, 0});
+        CliOutcome damaged = station->run({"status-list", "get", "--terminal", "1"});
+        QCOMPARE(damaged.exitCode, 1);
+        QCOMPARE(damaged.out, QStringList{"[2026-03-02 09:30:00]1[T1]获取终端状态列表失败"});
+        QVERIFY2(damaged.errText.contains("could not be read; nothing of it is shown"), qPrintable(damaged.errText));
+        station->first.clearFaults();
+        station->config(station->first).statusList.chop(1);
+        QCOMPARE(station->run({"status-list", "get", "--terminal", "1"}).exitCode, 1);
+        QCOMPARE(station->run({"status-list", "get", "--terminal", "2"}).exitCode, 1);
+        QCOMPARE(station->run({"status-list", "get", "--terminal", "9"}).exitCode, 1);
+        // Without --terminal, the station's table as before.
+        QCOMPARE(station->run({"status-list", "get"}).out.size(), 16);
+    }
+
+    void statusSwitch()
+    {
+        station->first.config().model = "K4";
+        const QString week = QStringLiteral("08:00-12:00,08:00-12:00,08:00-12:00,08:00-12:00,17:05-18:00,00:00-00:00,9:30-10:00");
+        const CliOutcome set = station->run({"status-switch", "set", "--setting", "7", "--status", "1", "--week", week, "--terminals", "1"});
+        QCOMPARE(set.exitCode, 0);
+        QCOMPARE(set.out.last(), QStringLiteral("[2026-03-02 09:30:00]1[T1]设置考勤状态切换成功"));
+        QCOMPARE(station->config(station->first).statusSwitches.value(7),
+                 bytes("08 00 0C 00 08 00 0C 00 08 00 0C 00 08 00 0C 00 11 05 12 00 00 00 00 00 09 1E 0A 00 01"));
+
+        const CliOutcome got = station->run({"status-switch", "get", "--terminal", "1", "--setting", "7"});
+        QCOMPARE(got.exitCode, 0);
+        QCOMPARE(got.out, (QStringList{"[2026-03-02 09:30:00]1[T1]获取考勤状态切换设置成功", "Monday 08:00-12:00",
+                                       "Tuesday 08:00-12:00", "Wednesday 08:00-12:00", "Thursday 08:00-12:00",
+                                       "Friday 17:05-18:00", "Saturday 00:00-00:00", "Sunday 09:30-10:00",
+                                       "status 1 签退"}));
+        const CliOutcome json = station->run({"status-switch", "get", "--terminal", "1", "--setting", "7", "--json"});
+        const QJsonObject object = QJsonDocument::fromJson(json.outText.toUtf8()).object();
+        QCOMPARE(object.value(QStringLiteral("setting")).toInt(), 7);
+        QCOMPARE(object.value(QStringLiteral("status")).toInt(), 1);
+        QCOMPARE(object.value(QStringLiteral("terminal")).toInt(), 1);
+        const QJsonObject friday = object.value(QStringLiteral("week")).toArray().at(4).toObject();
+        QCOMPARE(friday.value(QStringLiteral("day")).toString(), QStringLiteral("Friday"));
+        QCOMPARE(friday.value(QStringLiteral("start")).toString(), QStringLiteral("17:05"));
+        QCOMPARE(friday.value(QStringLiteral("end")).toString(), QStringLiteral("18:00"));
+
+        // Terminal 3's model has no status switch: its line, left unchanged, exit code 1.
+        const CliOutcome partly = station->run({"status-switch", "set", "--setting", "2", "--status", "0", "--week", week,
+                                                "--terminals", "1,3"});
+        QCOMPARE(partly.exitCode, 1);
+        QVERIFY(partly.out.contains(QStringLiteral("[2026-03-02 09:30:00]3[T3]该机型无此功能R16+")));
+        QVERIFY(station->config(station->first).statusSwitches.contains(2));
+        QVERIFY(station->config(station->third).statusSwitches.isEmpty());
+        const CliOutcome unsupported = station->run({"status-switch", "get", "--terminal", "3", "--setting", "2"});
+        QCOMPARE(unsupported.exitCode, 1);
+        QCOMPARE(unsupported.out, QStringList{"[2026-03-02 09:30:00]3[T3]该机型无此功能R16+"});
+        QCOMPARE(station->run({"status-switch", "get", "--terminal", "2", "--setting", "2"}).exitCode, 1);
+        station->first.addFault({sim::FaultKind::BadChecksum, Cmd::ReadStatusSwitch, 0, 0});
+        const CliOutcome damaged = station->run({"status-switch", "get", "--terminal", "1", "--setting", "7"});
+        QCOMPARE(damaged.exitCode, 1);
+        QCOMPARE(damaged.out, QStringList{"[2026-03-02 09:30:00]1[T1]获取考勤状态切换设置失败"});
+
+        // Bad values: exit code 2, a line naming the option, no terminal asked.
+        const int requests = static_cast<int>(station->first.requestLog().size());
+        const struct {
+            QStringList args;
+            const char *says;
+        } wrong[] = {
+            {{"--setting", "0", "--status", "1", "--week", week}, "--setting takes a number 1-16"},
+            {{"--setting", "1", "--status", "16", "--week", week}, "--status takes a number 0-15"},
+            {{"--setting", "1", "--status", "1", "--week", week.section(',', 0, 5)}, "--week takes seven HH:MM-HH:MM ranges"},
+            {{"--setting", "1", "--status", "1", "--week", QString(week).replace("17:05", "24:05")}, "--week takes seven"},
+            {{"--setting", "1", "--status", "1"}, "--week is required"},
+        };
+        for (const auto &w : wrong) {
+            const CliOutcome o = station->run(QStringList{"status-switch", "set"} + w.args + QStringList{"--terminals", "1"});
+            QCOMPARE(o.exitCode, 2);
+            QVERIFY2(o.errText.contains(QLatin1String(w.says)), qPrintable(o.errText));
+        }
+        QCOMPARE(station->run({"status-switch", "get", "--terminal", "1", "--setting", "17"}).exitCode, 2);
+        QCOMPARE(station->run({"status-switch", "get", "--terminal", "1"}).exitCode, 2);
+        QCOMPARE(station->first.requestLog().size(), requests);
     }
 
 private:

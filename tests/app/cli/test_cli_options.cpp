@@ -204,8 +204,14 @@ private slots:
         // An unknown person and an unknown terminal: the work failed.
         QCOMPARE(station->run({"persons", "grant", "--persons", "404", "--terminals", "1"}).exitCode, 1);
         QCOMPARE(station->run({"open-door", "--terminal", "7"}).exitCode, 1);
-        // The command line is wrong.
+        for (const char *command : {"upload", "download-fp"})
+            QCOMPARE(station->run({"persons", command, "--persons", "404", "--terminals", "1"}).exitCode, 1);
+        QCOMPARE(station->run({"persons", "delete", "--persons", "404", "--terminals", "1", "--yes"}).exitCode, 1);
+        // The command line is wrong, whether the parser or the command finds the bad value.
         QCOMPARE(station->run({"persons", "add", "--person", "1", "--user-type", "administrator"}).exitCode, 2);
+        QCOMPARE(station->run({"persons", "add", "--person", "1", "--birthday", "1990-02-30"}).exitCode, 2);
+        QCOMPARE(station->run({"persons", "add", "--person", "1", "--verify", "sometimes"}).exitCode, 2);
+        QCOMPARE(station->run({"status-switch", "set", "--setting", "17", "--status", "1", "--week", "x"}).exitCode, 2);
         QCOMPARE(station->run({"records", "query", "--from", "2026-03-01"}).exitCode, 2);
         const QString table = cli::exitCodeText();
         for (const char *line : {"  0  done", "  1  the work failed", "  2  the command line is wrong"})
@@ -275,7 +281,7 @@ private slots:
         QCOMPARE(o.exitCode, 2);
         QCOMPARE(o.err, QStringList{"persons add: --sex takes male, female, 男 or 女, not \"x\""});
         o = station->run({"persons", "add", "--person", "6", "--verify", "finger"});
-        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.exitCode, 2);
         QVERIFY2(o.errText.contains("--verify: alone, card+finger, password+finger or card+password"), qPrintable(o.errText));
         // The words of a choice are taken in any case, by the parser and by the command alike.
         QCOMPARE(station->run({"persons", "add", "--person", "7", "--user-type", "Admin"}).exitCode, 0);

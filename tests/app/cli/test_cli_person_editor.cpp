@@ -65,21 +65,25 @@ private slots:
         QVERIFY(o.out.value(1).startsWith(QStringLiteral("1001\t张三\t123\t")));
         QVERIFY(o.out.value(1).contains(QStringLiteral("\tyes\t1,2\t")));
 
-        // Refusals say what is wrong and end with exit code 1 (2 for a usage error).
+        // Refusals say what is wrong and end with exit code 1 when the work cannot be
+        // done, 2 when an option's value is none it takes.
         const struct {
             QStringList args;
             int code;
             QString says;
         } refused[] = {
-            {{"persons", "add", "--person", "0123"}, 1, QStringLiteral("人员编号首位不能是0")},
+            {{"persons", "add", "--person", "0123"}, 2, QStringLiteral("人员编号首位不能是0")},
             {{"persons", "add", "--person", "1001"}, 1, QStringLiteral("输入的人员编号已经存在")},
-            {{"persons", "add", "--person", "1234567"}, 1, QStringLiteral("at most 6 digits")},
+            {{"persons", "add", "--person", "1234567"}, 2, QStringLiteral("at most 6 digits")},
             {{"persons", "add"}, 2, QStringLiteral("--person")},
             {{"persons", "add", "--person", "1002", "--card", "123"}, 1, QStringLiteral("输入的卡号已经存在")},
             {{"persons", "add", "--person", "1002", "--terminals", "9"}, 1, QStringLiteral("not registered: 9")},
-            {{"persons", "add", "--person", "1002", "--birthday", "1990-13-01"}, 1, QStringLiteral("yyyy-MM-dd")},
+            {{"persons", "add", "--person", "1002", "--birthday", "1990-13-01"}, 2, QStringLiteral("yyyy-MM-dd")},
             {{"persons", "add", "--person", "1002", "--dept", QStringLiteral("无")}, 1, QStringLiteral("departments list")},
-            {{"persons", "add", "--person", "1002", "--verify", "4"}, 1, QStringLiteral("--verify")},
+            {{"persons", "add", "--person", "1002", "--verify", "4"}, 2, QStringLiteral("--verify")},
+            {{"persons", "add", "--person", "1002", "--employ-date", "2020-02-30"}, 2, QStringLiteral("--employ-date")},
+            {{"persons", "add", "--person", "12a"}, 2, QStringLiteral("digits only")},
+            {{"persons", "edit", "--person", "1001", "--birthday", "yesterday"}, 2, QStringLiteral("--birthday")},
             {{"persons", "edit", "--person", "4040"}, 1, QStringLiteral("输入的人员编号不存在")},
             {{"persons", "remove", "--persons", "1001"}, 2, QStringLiteral("--yes")},
         };

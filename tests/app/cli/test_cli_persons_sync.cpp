@@ -207,14 +207,31 @@ private slots:
         QCOMPARE(station->run({"persons", "enroll", "--terminal", "9"}).exitCode, 1);
     }
 
+    // A person the station does not know: the command line is right, the work
+    // cannot be done (exit 1, as persons grant), and no terminal is asked.
+    void unknownPersonsFailTheWork_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("upload") << QStringList{"persons", "upload", "--persons", "404"};
+        QTest::newRow("download-fp") << QStringList{"persons", "download-fp", "--persons", "404"};
+        QTest::newRow("delete") << QStringList{"persons", "delete", "--persons", "404", "--yes"};
+    }
+    void unknownPersonsFailTheWork()
+    {
+        QFETCH(QStringList, arguments);
+        const CliOutcome o = station->run(arguments);
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err, QStringList{"not in the database: 404 (persons list shows the persons there)"});
+        QVERIFY(o.out.isEmpty());
+        QVERIFY(station->front.requestLog().isEmpty());
+        QVERIFY(station->store.requestLog().isEmpty());
+    }
+
     void usageErrorsSayWhatToDo_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("err");
         QTest::newRow("upload without persons") << QStringList{"persons", "upload"} << "--persons ID,... is required";
-        QTest::newRow("unknown person")
-            << QStringList{"persons", "upload", "--persons", "404"}
-            << "not in the database: 404 (persons list shows the persons there)";
         QTest::newRow("sync without --to")
             << QStringList{"persons", "sync", "--from", "1"}
             << "persons sync: --from N (the terminal to copy) and --to N,... are required";
