@@ -235,6 +235,9 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     options.topDepartmentName = ResourceText(Res::CompanyName);
     options.terminals = &c.station.list;
     options.clock = &c.clock;
+    options.maxRequestBytes = c.station.settings.ApiMaxRequestBytes;
+    options.ratePerSecond = c.station.settings.ApiRequestsPerSecond;
+    options.rateBurst = c.station.settings.ApiRequestBurst;
     run->server = std::make_unique<ApiServer>(run->dm, options);
     const quint16 bound = run->server->start(address, port, &error);
     if (bound == 0) {
