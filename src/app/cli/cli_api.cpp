@@ -5,10 +5,13 @@
 #include "api/api_tokens.h"
 #include "api/webhook_dispatcher.h"
 #include "api/webhook_outbox.h"
+#include "app/core/unreachable_advice.h"
 #include "store/db/tdm.h"
 #include "text/resources.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace velora::cli {
 
@@ -238,6 +241,25 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     options.maxRequestBytes = c.station.settings.ApiMaxRequestBytes;
     options.ratePerSecond = c.station.settings.ApiRequestsPerSecond;
     options.rateBurst = c.station.settings.ApiRequestBurst;
+    // The jobs work as records download and persons upload do, on worker
+    // threads of their own beside the server's.
+    ApiTerminalWork work;
+    const Station &station = c.station;
+    work.workers.database = station.settings.dbConnection(station.appDir);
+    work.workers.statuses = station.statusCache;
+    work.workers.timeouts = &station.timeouts;
+    work.workers.ports = &station.settings.serialPorts;
+    work.workers.server = &c.station.server;
+    work.workers.commLogDir = station.appDir.logDir();
+    work.workers.clock = &c.clock;
+    work.stationFolder = station.appDir.path();
+    work.autoDelRec = station.settings.AutoDelRec;
+    work.autoDisconnect = station.settings.AutoDisconnect;
+    // As many terminals at once as serve's scheduled downloads read (--jobs).
+    work.terminalsAtOnce = std::max(1, jobsOption(c));
+    work.echo = &c.surface;
+    work.unreachableAdvice = [&station](const TerminalRow &row) { return UnreachableAdvice(station, row); };
+    options.terminalWork = work;
     run->server = std::make_unique<ApiServer>(run->dm, options);
     const quint16 bound = run->server->start(address, port, &error);
     if (bound == 0) {
