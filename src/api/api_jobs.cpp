@@ -275,8 +275,15 @@ void ApiJobs::start(const QString &laneKey, Lane &lane, Work work)
 
 void ApiJobs::line(const QString &laneKey, const QString &text)
 {
-    if (JobTerminal *terminal = current(laneKey))
+    JobTerminal *terminal = current(laneKey);
+    if (!terminal)
+        return;
+    // The first lines say what happened; a terminal that says more is cut
+    // short here, and echoed in full.
+    if (terminal->lines.size() < JobTerminal::MaxLines)
         terminal->lines << text;
+    else
+        ++terminal->linesLeftOut;
 }
 
 void ApiJobs::began(const QString &laneKey)
@@ -300,6 +307,8 @@ void ApiJobs::ended(const QString &laneKey, bool ok, qint64 stored, const Termin
     Lane &lane = *laneIt->second;
     ApiJob &job = m_jobs.at(lane.current->jobId);
     JobTerminal &terminal = job.terminals[static_cast<size_t>(lane.current->index)];
+    if (terminal.linesLeftOut > 0)
+        terminal.lines << QStringLiteral("(%1 more lines left out)").arg(terminal.linesLeftOut);
     terminal.lines << problems;
     const QString cannotConnect = MessageText(Msg::CannotConnect);
     const bool unreached = std::any_of(terminal.lines.cbegin(), terminal.lines.cend(),
@@ -321,6 +330,8 @@ void ApiJobs::ended(const QString &laneKey, bool ok, qint64 stored, const Termin
     terminal.recordsStored = job.kind == JobKind::Download ? std::max<qint64>(stored, 0) : -1;
     lane.current.reset();
     --m_running;
+    if (m_work.terminalEnded)
+        m_work.terminalEnded(after);
 
     bool allEnded = true;
     QStringList failed;

@@ -37,6 +37,9 @@ struct ApiTerminalWork {
     // What the operator should do about a terminal that could not be reached;
     // empty: a general advice.
     std::function<QString(const TerminalRow &)> unreachableAdvice;
+    // A terminal's work ended: its row as the work left it (reachable or not,
+    // model and firmware read), for the station's terminal list.
+    std::function<void(const TerminalRow &after)> terminalEnded;
 };
 
 enum class JobKind { Download, Upload };
@@ -48,6 +51,8 @@ struct JobTerminal {
     JobState state = JobState::Queued;
     bool ok = false;
     QStringList lines;           // as velora-cli prints them, with the time in front
+    int linesLeftOut = 0;        // past MaxLines
+    static constexpr int MaxLines = 500;
     qint64 recordsStored = -1;   // downloads: records the database did not hold before
 };
 

@@ -51,6 +51,7 @@ class TestApiJobs : public QObject {
     std::unique_ptr<ApiClient> m_client;
     QString m_read;
     QString m_write;
+    QStringList m_ended;  // "number:connected" of each terminal's work, as it ended
 
     void startServer()
     {
@@ -65,6 +66,7 @@ class TestApiJobs : public QObject {
         work.workers.server = &m_station->server;
         work.stationFolder = m_station->folder.path();
         work.terminalsAtOnce = 4;
+        work.terminalEnded = [this](const TerminalRow &after) { m_ended << after.clientNumber + QLatin1Char(':') + after.connected; };
         options.terminalWork = work;
         m_server = std::make_unique<ApiServer>(m_station->dm, options);
         QString error;
@@ -120,6 +122,7 @@ private slots:
     {
         m_client.reset();
         m_server.reset();
+        m_ended.clear();
         m_station.reset();
         m_dbDir.reset();
     }
@@ -269,6 +272,9 @@ private slots:
         const QJsonArray lines = silent.value(QStringLiteral("lines")).toArray();
         QVERIFY2(lines.last().toString().contains(QStringLiteral("check that it is switched on")),
                  qPrintable(QJsonDocument(lines).toJson()));
+        // The station's list learns who answered.
+        m_ended.sort();
+        QCOMPARE(m_ended, (QStringList{"1:1", "2:0"}));
     }
 
     // Two jobs on one terminal: the second waits until the first ended.
