@@ -164,8 +164,16 @@ void ApiJobs::forget()
     }
 }
 
+void ApiJobs::hold(bool held)
+{
+    m_held = held;
+    dispatch();
+}
+
 void ApiJobs::dispatch()
 {
+    if (m_held)
+        return;
     // The oldest job first: of the lanes that are free, the one whose next work is oldest.
     while (m_running < m_work.terminalsAtOnce) {
         Lane *next = nullptr;

@@ -85,6 +85,12 @@ public:
     const ApiJob *find(int id) const;
     int keptJobs() const { return m_work.keptJobs; }
 
+    // While held, no terminal's work starts; what runs goes on. Another user
+    // of the terminals (serve's scheduled download) holds the jobs and waits
+    // until none runs.
+    void hold(bool held);
+    int running() const { return m_running; }
+
 private:
     struct Work {
         int jobId = 0;
@@ -106,6 +112,7 @@ private:
     std::map<QString, std::unique_ptr<Lane>> m_lanes;
     int m_nextId = 1;
     int m_running = 0;
+    bool m_held = false;
 };
 
 } // namespace velora

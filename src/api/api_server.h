@@ -67,6 +67,7 @@ public:
     void pollEvents();
     // The jobs asked for so far; null without terminal work.
     const ApiJobs *jobs() const { return m_jobs.get(); }
+    ApiJobs *jobs() { return m_jobs.get(); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;

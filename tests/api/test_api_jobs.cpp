@@ -277,6 +277,25 @@ private slots:
         QCOMPARE(m_ended, (QStringList{"1:1", "2:0"}));
     }
 
+    // Held (serve's scheduled download has the terminals), a job waits; released, it runs.
+    void heldJobsWait()
+    {
+        QVERIFY(m_station->addTerminal());
+        m_station->sim(1).generateRecords(3, Start);
+        startServer();
+        m_server->jobs()->hold(true);
+        const int id = queue(QStringLiteral("/api/v1/records/download"));
+        QVERIFY(id > 0);
+        // Each answer turns the event loop: the job had its chances to start.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(m_client->get(QStringLiteral("/api/v1/jobs/%1").arg(id), m_read).json().value(QStringLiteral("state")).toString(),
+                     QStringLiteral("queued"));
+        QCOMPARE(m_station->sim(1).requestLog().size(), 0);
+        QCOMPARE(m_server->jobs()->running(), 0);
+        m_server->jobs()->hold(false);
+        QCOMPARE(waitFor(id).value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+    }
+
     // Two jobs on one terminal: the second waits until the first ended.
     void oneJobAtATimePerTerminal()
     {

@@ -6,6 +6,7 @@
 #include "api/webhook_dispatcher.h"
 #include "api/webhook_outbox.h"
 #include "app/core/unreachable_advice.h"
+#include "common/event_pump.h"
 #include "store/db/tdm.h"
 #include "text/resources.h"
 
@@ -282,6 +283,18 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     c.err << "HTTP API on http://" << (address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']') : address.toString())
           << ':' << bound << "/api/v1/" << Qt::endl;
     return run;
+}
+
+void holdApiJobs(QObject *services, bool held, const Clock &clock)
+{
+    auto *run = dynamic_cast<ApiRun *>(services);
+    ApiJobs *jobs = run && run->server ? run->server->jobs() : nullptr;
+    if (!jobs)
+        return;
+    jobs->hold(held);
+    // What runs ends first (a silent terminal within its time-out).
+    if (held)
+        waitUntil([jobs] { return jobs->running() == 0; }, -1, clock);
 }
 
 } // namespace velora::cli
