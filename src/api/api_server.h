@@ -53,7 +53,8 @@ QByteArray ApiContract();
 // The station's HTTP API under /api/v1: JSON over Qt HTTP Server, bearer
 // tokens of ApiTokens, a per-token rate limit and a bound on request size.
 // Runs on the thread that made it, on a database connection of its own (so
-// that it never reads a download's uncommitted page).
+// that it never reads a download's uncommitted page); the jobs it queues work
+// on terminals on threads of their own (ApiJobs).
 class ApiServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
