@@ -45,7 +45,7 @@ QJsonObject schemaOf(const QJsonObject &contract, const char *path, const char *
 class TestApiJobs : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dbDir;
+    std::unique_ptr<EngineDatabase> m_db;
     std::unique_ptr<PersonStation> m_station;
     std::unique_ptr<ApiServer> m_server;
     std::unique_ptr<ApiClient> m_client;
@@ -59,7 +59,7 @@ class TestApiJobs : public QObject {
         options.terminals = &m_station->list;
         options.topDepartmentName = QStringLiteral("总公司");
         ApiTerminalWork work;
-        work.workers.database = DbConnection::defaultFor(m_dbDir->path());
+        work.workers.database = m_db->connection();
         work.workers.statuses = m_station->statuses;
         work.workers.timeouts = &m_station->timeouts;
         work.workers.ports = &m_station->ports;
@@ -105,10 +105,15 @@ class TestApiJobs : public QObject {
     }
 
 private slots:
+    void initTestCase_data() { addEngineRows(); }
+
     void init()
     {
-        m_dbDir = std::make_unique<QTemporaryDir>();
-        m_station = std::make_unique<PersonStation>(DbConnection::defaultFor(m_dbDir->path()));
+        m_db = std::make_unique<EngineDatabase>();
+        if (!m_db->skipReason().isEmpty())
+            QSKIP(qPrintable(m_db->skipReason()));
+        QVERIFY2(m_db->error().isEmpty(), qPrintable(m_db->error()));
+        m_station = std::make_unique<PersonStation>(m_db->connection());
         QVERIFY2(m_station->error().isEmpty(), qPrintable(m_station->error()));
         const ApiTokens tokens(m_station->dm);
         QString error;
@@ -124,7 +129,7 @@ private slots:
         m_server.reset();
         m_ended.clear();
         m_station.reset();
-        m_dbDir.reset();
+        m_db.reset();
     }
 
     void refusals_data()
