@@ -136,6 +136,8 @@ ApiServer::ApiServer(const TDM &dm, ApiServerOptions options, QObject *parent)
         m_options.openApiJson = ApiContract();
     m_eventTimer->setInterval(m_options.eventPollMs);
     connect(m_eventTimer, &QTimer::timeout, this, &ApiServer::pollEvents);
+    if (m_options.terminalWork)
+        m_jobs = std::make_unique<ApiJobs>(*m_options.terminalWork, *m_options.clock);
 }
 
 ApiServer::~ApiServer() = default;
@@ -231,6 +233,35 @@ ApiServer::Reply ApiServer::route(const QHttpServerRequest &request, QTcpSocket 
     }
     const bool get = method == QHttpServerRequest::Method::Get;
     const bool put = method == QHttpServerRequest::Method::Put;
+    const bool post = method == QHttpServerRequest::Method::Post;
+    const auto mayWrite = [&]() {
+        return token->scope == TokenScope::Write
+                   ? std::optional<Reply>()
+                   : std::optional<Reply>(Reply::error(
+                         403, QStringLiteral("this token may only read; changes need a token made with --scope write")));
+    };
+    // Work on terminals: queued, answered at once with the job to follow.
+    if (parts == QStringList{QStringLiteral("records"), QStringLiteral("download")}) {
+        if (!post)
+            return Reply::error(405, QStringLiteral("this resource takes POST"));
+        if (auto refused = mayWrite())
+            return *refused;
+        return queueJob(JobKind::Download, {}, request);
+    }
+    if (parts.size() == 3 && parts[0] == QLatin1String("persons") && parts[2] == QLatin1String("upload")) {
+        if (!post)
+            return Reply::error(405, QStringLiteral("this resource takes POST"));
+        if (auto refused = mayWrite())
+            return *refused;
+        if (!isPersonNumberText(parts[1]))
+            return Reply::error(400, QStringLiteral("a person number is 1 to 20 digits"), QStringLiteral("id"));
+        return queueJob(JobKind::Upload, parts[1], request);
+    }
+    if (parts.size() == 2 && parts[0] == QLatin1String("jobs")) {
+        if (!get)
+            return Reply::error(405, QStringLiteral("this resource takes GET"));
+        return job(parts[1]);
+    }
     auto needs = [&](bool allowed, const char *methods) {
         return allowed ? std::optional<Reply>()
                        : std::optional<Reply>(Reply::error(405, QStringLiteral("this resource takes %1").arg(QLatin1String(methods))));
@@ -246,8 +277,8 @@ ApiServer::Reply ApiServer::route(const QHttpServerRequest &request, QTcpSocket 
             return person(parts[1]);
         if (!put)
             return Reply::error(405, QStringLiteral("this resource takes GET or PUT"));
-        if (token->scope != TokenScope::Write)
-            return Reply::error(403, QStringLiteral("this token may only read; changes need a token made with --scope write"));
+        if (auto refused = mayWrite())
+            return *refused;
         return putPerson(parts[1], request);
     }
     if (parts == QStringList{QStringLiteral("departments")})
@@ -443,6 +474,112 @@ ApiServer::Reply ApiServer::putPerson(const QString &id, const QHttpServerReques
     if (adding && r.status == 200)
         r.status = 201;
     return r;
+}
+
+namespace {
+
+QJsonValue timeOrNull(const QDateTime &t)
+{
+    return t.isValid() ? QJsonValue(t.toString(Qt::ISODate)) : QJsonValue();
+}
+
+QJsonObject JobJson(const ApiJob &job)
+{
+    QJsonArray terminals;
+    for (const JobTerminal &t : job.terminals) {
+        terminals.append(QJsonObject{
+            {QStringLiteral("number"), t.number.toLongLong()},
+            {QStringLiteral("state"), jobStateText(t.state)},
+            {QStringLiteral("ok"), t.ok},
+            {QStringLiteral("lines"), QJsonArray::fromStringList(t.lines)},
+            {QStringLiteral("records"), t.recordsStored >= 0 ? QJsonValue(t.recordsStored) : QJsonValue()},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("job"), job.id},
+        {QStringLiteral("kind"), job.kind == JobKind::Download ? QStringLiteral("download") : QStringLiteral("upload")},
+        {QStringLiteral("person"), job.person.isEmpty() ? QJsonValue() : QJsonValue(job.person)},
+        {QStringLiteral("state"), jobStateText(job.state)},
+        {QStringLiteral("created"), timeOrNull(job.created)},
+        {QStringLiteral("started"), timeOrNull(job.started)},
+        {QStringLiteral("finished"), timeOrNull(job.finished)},
+        {QStringLiteral("terminals"), terminals},
+        {QStringLiteral("error"), job.error.isEmpty() ? QJsonValue() : QJsonValue(job.error)},
+    };
+}
+
+} // namespace
+
+ApiServer::Reply ApiServer::queueJob(JobKind kind, const QString &person, const QHttpServerRequest &request)
+{
+    const QUrlQuery query = request.query();
+    QString field;
+    if (auto why = checkParameters(query, {QStringLiteral("terminals")}, &field))
+        return Reply::error(400, *why, field);
+    if (!m_jobs)
+        return Reply::error(503, QStringLiteral("this station works on no terminals over the API; velora-cli serve --http does"));
+    QString error;
+    if (kind == JobKind::Upload) {
+        std::vector<PersonRow> rows;
+        if (!LoadPersons(m_dm, PersonFilter{QStringLiteral(" Where Userid=?"), {person}}, &rows, &error))
+            return Reply::error(503, error);
+        if (rows.empty())
+            return Reply::error(404, QStringLiteral("no person %1 is stored; GET /api/v1/persons lists them").arg(person),
+                                QStringLiteral("id"));
+    }
+    static const TerminalList noTerminals;
+    const TerminalList &list = m_options.terminals ? *m_options.terminals : noTerminals;
+    std::vector<TerminalRow> chosen;
+    const QString terminals = QStringLiteral("terminals");
+    if (query.hasQueryItem(terminals)) {
+        QStringList taken;
+        for (const QString &item : query.queryItemValue(terminals, QUrl::FullyDecoded).split(QLatin1Char(','))) {
+            const QString number = item.trimmed();
+            if (!isPersonNumberText(number))
+                return Reply::error(400, QStringLiteral("terminals lists terminal numbers, e.g. terminals=1,2"), terminals);
+            const int row = list.findByNumber(number);
+            if (row < 0)
+                return Reply::error(400, QStringLiteral("terminal %1 is not registered; GET /api/v1/terminals lists them").arg(number),
+                                    terminals);
+            if (taken.contains(number))
+                continue;
+            taken << number;
+            chosen.push_back(list.row(row));
+        }
+    } else {
+        for (int row = 0; row < list.rowCount(); ++row)
+            chosen.push_back(list.row(row));
+        if (chosen.empty())
+            return Reply::error(400, QStringLiteral("no terminal is registered; add one with velora-cli terminal add"), terminals);
+    }
+    const int id = m_jobs->submit(kind, person, chosen);
+    if (id == 0) {
+        Reply r = Reply::error(503, QStringLiteral("%1 jobs wait or run already; ask again when some of them ended")
+                                        .arg(m_jobs->keptJobs()));
+        r.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("10")));
+        return r;
+    }
+    const QString href = QStringLiteral("/api/v1/jobs/%1").arg(id);
+    Reply r = Reply::json(QJsonObject{{QStringLiteral("job"), id}, {QStringLiteral("state"), QStringLiteral("queued")},
+                                      {QStringLiteral("href"), href}},
+                          202);
+    r.headers.append(qMakePair(QByteArray("Location"), href.toLatin1()));
+    return r;
+}
+
+ApiServer::Reply ApiServer::job(const QString &idText)
+{
+    bool ok = false;
+    const int id = idText.toInt(&ok);
+    if (!ok || id < 1 || !isPersonNumberText(idText))
+        return Reply::error(400, QStringLiteral("a job id is a number from 1"), QStringLiteral("id"));
+    const ApiJob *found = m_jobs ? m_jobs->find(id) : nullptr;
+    if (!found)
+        return Reply::error(404, QStringLiteral("no job %1: the station keeps the last %2 jobs in memory, none over a restart")
+                                     .arg(id)
+                                     .arg(m_jobs ? m_jobs->keptJobs() : 0),
+                            QStringLiteral("id"));
+    return Reply::json(JobJson(*found));
 }
 
 ApiServer::Reply ApiServer::departments(const QHttpServerRequest &request)

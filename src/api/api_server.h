@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/api_jobs.h"
 #include "api/api_tokens.h"
 #include "common/clock.h"
 #include "store/attendance_rules.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -40,6 +42,9 @@ struct ApiServerOptions {
     const Clock *clock = &Clock::system();
     // The contract served at /api/v1/openapi.json; empty: ApiContract().
     QByteArray openApiJson;
+    // The terminal work of POST /records/download and POST
+    // /persons/{id}/upload; without it those answer 503.
+    std::optional<ApiTerminalWork> terminalWork;
 };
 
 // docs/openapi.yaml as JSON, built into the library.
@@ -48,7 +53,8 @@ QByteArray ApiContract();
 // The station's HTTP API under /api/v1: JSON over Qt HTTP Server, bearer
 // tokens of ApiTokens, a per-token rate limit and a bound on request size.
 // Runs on the thread that made it, on a database connection of its own (so
-// that it never reads a download's uncommitted page).
+// that it never reads a download's uncommitted page); the jobs it queues work
+// on terminals on threads of their own (ApiJobs).
 class ApiServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -60,6 +66,9 @@ public:
     int eventClients() const { return static_cast<int>(m_streams.size()); }
     // Looks for new records for the event stream now (the timer does it too).
     void pollEvents();
+    // The jobs asked for so far; null without terminal work.
+    const ApiJobs *jobs() const { return m_jobs.get(); }
+    ApiJobs *jobs() { return m_jobs.get(); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -79,6 +88,8 @@ private:
     Reply departments(const QHttpServerRequest &request);
     Reply terminals(const QHttpServerRequest &request);
     Reply dailySummary(const QHttpServerRequest &request);
+    Reply queueJob(JobKind kind, const QString &person, const QHttpServerRequest &request);
+    Reply job(const QString &id);
     bool openStream(const QHttpServerRequest &request, QTcpSocket *socket, Reply *refusal);
     bool takeFromBucket(int tokenId);
 
@@ -92,6 +103,7 @@ private:
     QHash<int, Bucket> m_buckets;
     std::vector<Stream> m_streams;
     QTimer *m_eventTimer;
+    std::unique_ptr<ApiJobs> m_jobs;
     qint64 m_lastKeepAliveMs = 0;
 };
 

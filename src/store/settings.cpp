@@ -72,6 +72,31 @@ Settings Settings::load(const IniDocument &file)
         s.problems << QStringLiteral("Encoding=%1 in the section [Export] of the settings is none of %2: exports are "
                                      "written in %3 unless the operator chooses another.")
                           .arg(encoding, exportEncodingNames().join(QStringLiteral(", ")), s.ExportEncoding);
+    const struct {
+        const char *key;
+        int *value;
+        int lowest;
+        int highest;
+    } apiLimits[] = {
+        {"MaxRequestBytes", &s.ApiMaxRequestBytes, MinApiRequestBytes, MaxApiRequestBytes},
+        {"RequestsPerSecond", &s.ApiRequestsPerSecond, 1, MaxApiRequestRate},
+        {"RequestBurst", &s.ApiRequestBurst, 1, MaxApiRequestRate},
+    };
+    for (const auto &limit : apiLimits) {
+        const QString text = file.value(QStringLiteral("API"), QLatin1String(limit.key), QString()).trimmed();
+        if (text.isEmpty())
+            continue;
+        bool numeric = false;
+        const int value = text.toInt(&numeric);
+        if (numeric && value >= limit.lowest && value <= limit.highest)
+            *limit.value = value;
+        else
+            s.problems << QStringLiteral("%1=%2 under [API] in the settings is not a number from %3 to %4: the API uses %5.")
+                              .arg(QLatin1String(limit.key), text)
+                              .arg(limit.lowest)
+                              .arg(limit.highest)
+                              .arg(*limit.value);
+    }
     return s;
 }
 

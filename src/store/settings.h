@@ -63,6 +63,16 @@ struct Settings {
     // ExportEncodingNames() ("utf-8", "gb18030", "big5"), held in lower case.
     QString ExportEncoding = QStringLiteral("utf-8");
     static QStringList exportEncodingNames();
+    // [API] MaxRequestBytes: the largest request, head and body together, the
+    // API keeps (1 KiB to 64 MiB); larger ones are answered 413.
+    int ApiMaxRequestBytes = 1 << 20;
+    static constexpr int MinApiRequestBytes = 1024;
+    static constexpr int MaxApiRequestBytes = 64 << 20;
+    // [API] RequestsPerSecond and RequestBurst: what one token may ask, a
+    // bucket of RequestBurst refilled at RequestsPerSecond (each 1 to 100000).
+    int ApiRequestsPerSecond = 200;
+    int ApiRequestBurst = 400;
+    static constexpr int MaxApiRequestRate = 100000;
 
     // Reads every key; also makes AnsiCodePage the process's system ANSI code page.
     static Settings load(const IniDocument &file);

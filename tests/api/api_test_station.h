@@ -10,6 +10,7 @@
 #include "store/db/db_values.h"
 #include "store/db/tdm.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -70,6 +71,58 @@ inline qint64 storeRecord(const TDM &dm, const QString &userid, const QDateTime 
     if (!q.isActive())
         return 0;
     return dm.lastInsertKey(QStringLiteral("Checkinout"), QStringLiteral("Logid")).toLongLong();
+}
+
+// Where a JSON value breaks a schema of the contract (type, nullable,
+// required, no undeclared properties, items, $ref); empty when it does not.
+inline QString contractViolation(const QJsonObject &contract, QJsonObject schema, const QJsonValue &value, const QString &where)
+{
+    const QString ref = schema.value(QStringLiteral("$ref")).toString();
+    if (!ref.isEmpty()) {
+        QJsonValue target = contract;
+        for (const QString &part : ref.mid(2).split(QLatin1Char('/')))
+            target = target.toObject().value(part);
+        schema = target.toObject();
+    }
+    if (value.isNull() || value.isUndefined())
+        return schema.value(QStringLiteral("nullable")).toBool() ? QString() : where + QStringLiteral(": null");
+    const QString type = schema.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("object")) {
+        if (!value.isObject())
+            return where + QStringLiteral(": not an object");
+        const QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
+        for (const QJsonValue &required : schema.value(QStringLiteral("required")).toArray())
+            if (!value.toObject().contains(required.toString()))
+                return where + QStringLiteral(": lacks ") + required.toString();
+        if (properties.isEmpty())
+            return {};
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!properties.contains(it.key()))
+                return where + QStringLiteral(": undeclared ") + it.key();
+            const QString inner = contractViolation(contract, properties.value(it.key()).toObject(), it.value(), where + QLatin1Char('.') + it.key());
+            if (!inner.isEmpty())
+                return inner;
+        }
+        return {};
+    }
+    if (type == QLatin1String("array")) {
+        if (!value.isArray())
+            return where + QStringLiteral(": not an array");
+        for (const QJsonValue &item : value.toArray()) {
+            const QString inner = contractViolation(contract, schema.value(QStringLiteral("items")).toObject(), item, where + QStringLiteral("[]"));
+            if (!inner.isEmpty())
+                return inner;
+        }
+        return {};
+    }
+    if (type == QLatin1String("integer"))
+        return value.isDouble() && value.toDouble() == double(value.toInteger()) ? QString() : where + QStringLiteral(": not an integer");
+    if (type == QLatin1String("string"))
+        return value.isString() ? QString() : where + QStringLiteral(": not a string");
+    if (type == QLatin1String("boolean"))
+        return value.isBool() ? QString() : where + QStringLiteral(": not a boolean");
+    return {};
 }
 
 } // namespace velora::test

@@ -36,58 +36,6 @@ QByteArray rawExchange(quint16 port, const QByteArray &request)
     return answer;
 }
 
-// Where a JSON value breaks a schema of the contract (type, nullable,
-// required, no undeclared properties, items, $ref); empty when it does not.
-QString violation(const QJsonObject &contract, QJsonObject schema, const QJsonValue &value, const QString &where)
-{
-    const QString ref = schema.value(QStringLiteral("$ref")).toString();
-    if (!ref.isEmpty()) {
-        QJsonValue target = contract;
-        for (const QString &part : ref.mid(2).split(QLatin1Char('/')))
-            target = target.toObject().value(part);
-        schema = target.toObject();
-    }
-    if (value.isNull() || value.isUndefined())
-        return schema.value(QStringLiteral("nullable")).toBool() ? QString() : where + QStringLiteral(": null");
-    const QString type = schema.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("object")) {
-        if (!value.isObject())
-            return where + QStringLiteral(": not an object");
-        const QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
-        for (const QJsonValue &required : schema.value(QStringLiteral("required")).toArray())
-            if (!value.toObject().contains(required.toString()))
-                return where + QStringLiteral(": lacks ") + required.toString();
-        if (properties.isEmpty())
-            return {};
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (!properties.contains(it.key()))
-                return where + QStringLiteral(": undeclared ") + it.key();
-            const QString inner = violation(contract, properties.value(it.key()).toObject(), it.value(), where + QLatin1Char('.') + it.key());
-            if (!inner.isEmpty())
-                return inner;
-        }
-        return {};
-    }
-    if (type == QLatin1String("array")) {
-        if (!value.isArray())
-            return where + QStringLiteral(": not an array");
-        for (const QJsonValue &item : value.toArray()) {
-            const QString inner = violation(contract, schema.value(QStringLiteral("items")).toObject(), item, where + QStringLiteral("[]"));
-            if (!inner.isEmpty())
-                return inner;
-        }
-        return {};
-    }
-    if (type == QLatin1String("integer"))
-        return value.isDouble() && value.toDouble() == double(value.toInteger()) ? QString() : where + QStringLiteral(": not an integer");
-    if (type == QLatin1String("string"))
-        return value.isString() ? QString() : where + QStringLiteral(": not a string");
-    if (type == QLatin1String("boolean"))
-        return value.isBool() ? QString() : where + QStringLiteral(": not a boolean");
-    return {};
-}
-
 int statusOf(const QByteArray &rawAnswer)
 {
     // "HTTP/1.1 413 ..."; 0 when the server closed without a word.
@@ -485,14 +433,14 @@ private slots:
             QVERIFY2(!schema.isEmpty(), e.path);
             const HttpAnswer answer = m_client->get(QLatin1String(e.request), m_read);
             QCOMPARE(answer.status, 200);
-            const QString broken = violation(contract, schema, QJsonDocument::fromJson(answer.body).object(), QLatin1String(e.path));
+            const QString broken = contractViolation(contract, schema, QJsonDocument::fromJson(answer.body).object(), QLatin1String(e.path));
             QVERIFY2(broken.isEmpty(), qPrintable(broken + QLatin1Char(' ') + QString::fromUtf8(answer.body)));
         }
-        for (const char *path : {"/events", "/openapi.json"})
+        for (const char *path : {"/events", "/openapi.json", "/records/download", "/persons/{id}/upload", "/jobs/{id}"})
             QVERIFY2(paths.contains(QLatin1String(path)), path);
         QVERIFY(paths.value(QStringLiteral("/persons/{id}")).toObject().contains(QStringLiteral("put")));
         const HttpAnswer refused = m_client->get(QStringLiteral("/api/v1/records?limit=0"), m_read);
-        const QString broken = violation(contract, contract.value(QStringLiteral("components")).toObject().value(QStringLiteral("schemas"))
+        const QString broken = contractViolation(contract, contract.value(QStringLiteral("components")).toObject().value(QStringLiteral("schemas"))
                                                        .toObject().value(QStringLiteral("Error")).toObject(),
                                          refused.json(), QStringLiteral("error"));
         QVERIFY2(broken.isEmpty(), qPrintable(broken));

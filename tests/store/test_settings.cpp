@@ -347,6 +347,36 @@ private slots:
                      qPrintable(s.problems.first()));
     }
 
+    void apiLimits_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QList<int>>("limits");  // MaxRequestBytes, RequestsPerSecond, RequestBurst
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("none: the defaults") << QByteArray() << QList<int>{1 << 20, 200, 400} << "";
+        QTest::newRow("all set") << QByteArray("MaxRequestBytes=65536\nRequestsPerSecond=5\nRequestBurst=10\n")
+                                 << QList<int>{65536, 5, 10} << "";
+        QTest::newRow("body too small") << QByteArray("MaxRequestBytes=10\n") << QList<int>{1 << 20, 200, 400}
+                                        << "MaxRequestBytes=10";
+        QTest::newRow("rate not a number") << QByteArray("RequestsPerSecond=fast\nRequestBurst=7\n")
+                                           << QList<int>{1 << 20, 200, 7} << "RequestsPerSecond=fast";
+        QTest::newRow("burst 0") << QByteArray("RequestBurst=0\n") << QList<int>{1 << 20, 200, 400} << "RequestBurst=0";
+    }
+
+    void apiLimits()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QList<int>, limits);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ZADeriz.dat");
+        writeFile(path, "[API]\n" + section);
+        const Settings s = Settings::load(IniFile(path));
+        QCOMPARE((QList<int>{s.ApiMaxRequestBytes, s.ApiRequestsPerSecond, s.ApiRequestBurst}), limits);
+        QCOMPARE(s.problems.size(), problem.isEmpty() ? 0 : 1);
+        if (!problem.isEmpty())
+            QVERIFY2(s.problems.first().contains(problem), qPrintable(s.problems.first()));
+    }
+
     void damagedFileFallsBackToDefaults()
     {
         QTemporaryDir dir;

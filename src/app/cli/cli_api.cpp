@@ -5,10 +5,14 @@
 #include "api/api_tokens.h"
 #include "api/webhook_dispatcher.h"
 #include "api/webhook_outbox.h"
+#include "app/core/unreachable_advice.h"
+#include "common/event_pump.h"
 #include "store/db/tdm.h"
 #include "text/resources.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace velora::cli {
 
@@ -235,6 +239,39 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     options.topDepartmentName = ResourceText(Res::CompanyName);
     options.terminals = &c.station.list;
     options.clock = &c.clock;
+    options.maxRequestBytes = c.station.settings.ApiMaxRequestBytes;
+    options.ratePerSecond = c.station.settings.ApiRequestsPerSecond;
+    options.rateBurst = c.station.settings.ApiRequestBurst;
+    // The jobs work as records download and persons upload do, on worker
+    // threads of their own beside the server's.
+    ApiTerminalWork work;
+    const Station &station = c.station;
+    work.workers.database = station.settings.dbConnection(station.appDir);
+    work.workers.statuses = station.statusCache;
+    work.workers.timeouts = &station.timeouts;
+    work.workers.ports = &station.settings.serialPorts;
+    work.workers.server = &c.station.server;
+    work.workers.commLogDir = station.appDir.logDir();
+    work.workers.clock = &c.clock;
+    work.stationFolder = station.appDir.path();
+    work.autoDelRec = station.settings.AutoDelRec;
+    work.autoDisconnect = station.settings.AutoDisconnect;
+    // As many terminals at once as serve's scheduled downloads read (--jobs).
+    work.terminalsAtOnce = std::max(1, jobsOption(c));
+    work.echo = &c.surface;
+    work.unreachableAdvice = [&station](const TerminalRow &row) { return UnreachableAdvice(station, row); };
+    // Only what the job learnt: the list may have been reloaded meanwhile.
+    work.terminalEnded = [&list = c.station.list](const TerminalRow &after) {
+        const int row = list.findByNumber(after.clientNumber);
+        if (row < 0)
+            return;
+        if (!after.model.isEmpty())
+            list.setModel(row, after.model);
+        if (!after.firmware.isEmpty())
+            list.setFirmware(row, after.firmware);
+        list.markReachable(row, after.connected == QLatin1String("1"));
+    };
+    options.terminalWork = work;
     run->server = std::make_unique<ApiServer>(run->dm, options);
     const quint16 bound = run->server->start(address, port, &error);
     if (bound == 0) {
@@ -246,6 +283,18 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     c.err << "HTTP API on http://" << (address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']') : address.toString())
           << ':' << bound << "/api/v1/" << Qt::endl;
     return run;
+}
+
+void holdApiJobs(QObject *services, bool held, const Clock &clock)
+{
+    auto *run = dynamic_cast<ApiRun *>(services);
+    ApiJobs *jobs = run && run->server ? run->server->jobs() : nullptr;
+    if (!jobs)
+        return;
+    jobs->hold(held);
+    // What runs ends first (a silent terminal within its time-out).
+    if (held)
+        waitUntil([jobs] { return jobs->running() == 0; }, -1, clock);
 }
 
 } // namespace velora::cli

@@ -171,6 +171,10 @@ int apiWebhookRemove(const Context &c);
 // HTTP API when --http or HttpListen under [API] asks for it. Null with
 // *failed (said on err) when it cannot start.
 std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed);
+// serve's scheduled downloads and the API's jobs take turns on the terminals:
+// held, no job starts on a terminal, and this returns when none runs; then
+// released, the jobs go on. Nothing when the services run no jobs.
+void holdApiJobs(QObject *services, bool held, const Clock &clock);
 // serve's --http: ExitOk, or the usage error when it is no [ADDRESS:]PORT.
 int checkHttpOption(const Context &c);
 int completion(const Context &c);

@@ -77,6 +77,8 @@ int serve(const Context &c)
         idle(1000, c.clock);
         if (StopOnSignal::asked() || !schedule.due(c.clock.now()))
             continue;
+        // The API's jobs let the terminals go for the download, and wait for it.
+        holdApiJobs(httpApi.get(), true, c.clock);
         // Terminals registered meanwhile take part too.
         station.loadTerminalList();
         store.reloadTerminalStatus();
@@ -94,6 +96,7 @@ int serve(const Context &c)
             plan.startText = MessageText(Msg::ReadingRecords);
             BatchRun(station.session, plan);
         }
+        holdApiJobs(httpApi.get(), false, c.clock);
         schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     }
     station.server.stop();

@@ -3,6 +3,8 @@
 // started again, it loses nothing and repeats only what was never acknowledged.
 
 #include "cli_station.h"
+#include "sim_terminal.h"
+#include "sim_transports.h"
 
 #include "store/app_dir.h"
 #include "store/db/db_values.h"
@@ -110,6 +112,53 @@ private slots:
         QCOMPARE(body, QByteArray(R"({"records":[],"next":0})"));
         ask(QString());
         QCOMPARE(status, 401);
+        serve.kill();
+        serve.waitForFinished(30000);
+    }
+
+    // serve runs a download job on a terminal while its API goes on
+    // answering: the simulated terminal answers from this process.
+    void serveRunsDownloadJobs()
+    {
+        CliStationFolder station;
+        sim::SimTerminal device;
+        device.config().terminalId = 1;
+        device.generateRecords(5, QDateTime(QDate(2026, 3, 1), QTime(8, 0)), 3);
+        sim::SimTcpServer terminal{device};
+        const quint16 terminalPort = freeLocalPort();
+        QVERIFY(terminal.listen(terminalPort, QStringLiteral("127.0.0.2")));
+        const quint16 apiPort = freeLocalPort();
+        QVERIFY(station.writeNetworkSettings(freeLocalPort(), QStringLiteral("[System]\nDeviceType=3\n[API]\nHttpListen=127.0.0.1:%1\n").arg(apiPort)));
+        QCOMPARE(station.addTerminal("1", QStringLiteral("Gate"), "127.0.0.2:" + QString::number(terminalPort)), 0);
+        const QString token = station.run({"api", "token", "create", "--name", "hr", "--scope", "write"}).out.value(0);
+        QProcess serve;
+        serve.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        serve.start(QStringLiteral(VELORA_CLI), {QStringLiteral("--app-dir"), station.dir.path(), QStringLiteral("serve")});
+        QVERIFY(serve.waitForStarted(30000));
+        QNetworkAccessManager manager;
+        auto ask = [&](const QByteArray &method, const QString &path) {
+            QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(apiPort).arg(path)));
+            request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+            QNetworkReply *reply = manager.sendCustomRequest(request, method);
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            finished.wait(30000);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+            reply->deleteLater();
+            return qMakePair(status, body);
+        };
+        // serve needs a moment to listen; the job is asked for once it does.
+        QTRY_VERIFY_WITH_TIMEOUT(ask("GET", QStringLiteral("/api/v1/jobs/1")).first == 404, 30000);
+        const QPair<int, QJsonObject> queued = ask("POST", QStringLiteral("/api/v1/records/download"));
+        QCOMPARE(queued.first, 202);
+        const QString href = queued.second.value(QStringLiteral("href")).toString();
+        QJsonObject job;
+        QTRY_VERIFY_WITH_TIMEOUT((job = ask("GET", href).second, job.value(QStringLiteral("state")).toString() == QLatin1String("done")
+                                                                  || job.value(QStringLiteral("state")).toString() == QLatin1String("failed")),
+                                 60000);
+        QVERIFY2(job.value(QStringLiteral("state")).toString() == QLatin1String("done"), QJsonDocument(job).toJson().constData());
+        QVERIFY2(job.value(QStringLiteral("terminals")).toArray()[0].toObject().value(QStringLiteral("records")).toInt() == 5, QJsonDocument(job).toJson().constData());
+        QCOMPARE(ask("GET", QStringLiteral("/api/v1/records?after=0")).second.value(QStringLiteral("records")).toArray().size(), 5);
         serve.kill();
         serve.waitForFinished(30000);
     }
