@@ -262,14 +262,14 @@ ApiServer::Reply ApiServer::route(const QHttpServerRequest &request, QTcpSocket 
             return Reply::error(405, QStringLiteral("this resource takes GET"));
         return job(parts[1]);
     }
-    auto needs = [&](bool allowed, const char *methods) {
-        return allowed ? std::optional<Reply>()
-                       : std::optional<Reply>(Reply::error(405, QStringLiteral("this resource takes %1").arg(QLatin1String(methods))));
+    // A read resource: the method is checked before anything is read.
+    auto readOnly = [&](auto answer) {
+        return get ? answer() : Reply::error(405, QStringLiteral("this resource takes GET"));
     };
     if (parts == QStringList{QStringLiteral("records")})
-        return needs(get, "GET").value_or(records(request));
+        return readOnly([&] { return records(request); });
     if (parts == QStringList{QStringLiteral("persons")})
-        return needs(get, "GET").value_or(persons(request));
+        return readOnly([&] { return persons(request); });
     if (parts.size() == 2 && parts[0] == QLatin1String("persons")) {
         if (!isPersonNumberText(parts[1]))
             return Reply::error(400, QStringLiteral("a person number is 1 to 20 digits"), QStringLiteral("id"));
@@ -282,11 +282,11 @@ ApiServer::Reply ApiServer::route(const QHttpServerRequest &request, QTcpSocket 
         return putPerson(parts[1], request);
     }
     if (parts == QStringList{QStringLiteral("departments")})
-        return needs(get, "GET").value_or(departments(request));
+        return readOnly([&] { return departments(request); });
     if (parts == QStringList{QStringLiteral("terminals")})
-        return needs(get, "GET").value_or(terminals(request));
+        return readOnly([&] { return terminals(request); });
     if (parts == QStringList{QStringLiteral("summary"), QStringLiteral("daily")})
-        return needs(get, "GET").value_or(dailySummary(request));
+        return readOnly([&] { return dailySummary(request); });
     if (parts == QStringList{QStringLiteral("events")}) {
         if (!get)
             return Reply::error(405, QStringLiteral("this resource takes GET"));

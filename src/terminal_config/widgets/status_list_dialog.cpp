@@ -1,10 +1,15 @@
 #include "terminal_config/widgets/status_list_dialog.h"
 
+#include "common/visible_controls.h"
 #include "session/batch_run.h"
+#include "session/terminal_session.h"
 #include "store/db/status_cache.h"
 #include "store/db/tdm.h"
+#include "store/terminal_list.h"
 #include "terminal_config/status_list.h"
+#include "text/lang_text.h"
 #include "text/language_state.h"
+#include "text/messages.h"
 #include "ui/language_font.h"
 #include "ui/localize_form.h"
 #include "ui/message_box.h"
@@ -92,9 +97,13 @@ StatusListDialog::StatusListDialog(TerminalSession &session, const TDM &dm, Stat
     m_send = new QPushButton(QStringLiteral("更新到选择的终端"), this);
     m_send->setObjectName(QStringLiteral("S_Set"));
     connect(m_send, &QPushButton::clicked, this, &StatusListDialog::send);
+    m_read = new QPushButton(QStringLiteral("读取终端的状态列表"), this);
+    m_read->setObjectName(QStringLiteral("S_Read"));
+    connect(m_read, &QPushButton::clicked, this, &StatusListDialog::readFromTerminal);
     auto *footer = new QHBoxLayout;
     footer->addWidget(hint);
     footer->addStretch(1);
+    footer->addWidget(m_read);
     footer->addWidget(m_send);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
@@ -131,6 +140,39 @@ void StatusListDialog::send()
         BatchRun(m_session, StatusListBatch(names));
     m_send->setEnabled(true);
     accept();
+}
+
+void StatusListDialog::readFromTerminal()
+{
+    const QList<int> ticked = m_session.list().tickedRows();
+    if (ticked.isEmpty()) {
+        ShowNotice(this, MessageText(Msg::NoTerminalTicked));
+        return;
+    }
+    m_read->setEnabled(false);
+    m_model->submitAll();
+    const int row = ticked.first();
+    const QString caption = m_session.list().row(row).caption();
+    TerminalStatusList held;
+    const bool ok = ReadStatusListOf(m_session, row, &held);
+    m_read->setEnabled(true);
+    if (!ok)
+        return;  // the message pane says why
+    QString error;
+    const QStringList station = ReadStatusNames(m_dm, &error);
+    QStringList lines{LangText(QStringLiteral("FrmStatus"), QStringLiteral("TerminalList"),
+                               QStringLiteral("%1 的状态列表（终端 | 本机）："))
+                          .arg(VisibleControls(caption))};
+    for (int id = 0; id < StatusCount; ++id) {
+        const QString onTerminal = id < held.names.size() ? held.names.at(id) : QString();
+        const QString here = id < station.size() ? station.at(id) : QString();
+        if (onTerminal.isEmpty() && here.isEmpty())
+            continue;
+        lines << QStringLiteral("%1  %2 | %3").arg(id).arg(VisibleControls(onTerminal), VisibleControls(here));
+    }
+    if (held.names.isEmpty())
+        lines << LangText(QStringLiteral("FrmStatus"), QStringLiteral("TerminalListEmpty"), QStringLiteral("终端上没有状态名称。"));
+    ShowNotice(this, lines.join(QLatin1Char('\n')));
 }
 
 void StatusListDialog::done(int result)

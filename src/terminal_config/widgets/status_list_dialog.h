@@ -13,7 +13,8 @@ class TDM;
 class TerminalSession;
 
 // "状态设置" (TFrmStatus, object and language section FrmStatus): the Status table edited in place (no rows added or
-// removed), sent to every ticked terminal on "更新到选择的终端". Closing
+// removed), sent to every ticked terminal on "更新到选择的终端"; "读取终端的状态列表"
+// shows the list the first ticked terminal keeps. Closing
 // completes the table's 16 rows and refreshes the station's status cache.
 class StatusListDialog : public QDialog {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     bool setStatusText(int id, const QString &text);
     // S_Set: the batch, then the dialog closes.
     void send();
+    // S_Read: the list the first ticked terminal keeps, shown beside the
+    // table's names in a message (the table is not changed).
+    void readFromTerminal();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -38,6 +42,7 @@ private:
     QSqlTableModel *m_model;
     QTableView *m_grid;
     QPushButton *m_send;
+    QPushButton *m_read;
 };
 
 } // namespace velora

@@ -14,6 +14,7 @@
 #include "terminal_config/widgets/status_switch_dialog.h"
 #include "test_support.h"
 #include "ui/message_box.h"
+#include "message_box_recorder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 
 using namespace velora;
 using velora::test::bytes;
+using velora::test::MessageBoxRecorder;
 using velora::test::SimFleet;
 using sim::SimConfiguration;
 
@@ -296,6 +298,17 @@ private slots:
             d.send();
         }
         QCOMPARE(f.config().statusList.left(1), bytes("02"));
+        // What the terminal keeps, beside the station's names; a control
+        // character in a terminal's name is shown, not obeyed.
+        f.config().statusList.replace(1 + 10, 10, QByteArray("\x1bX", 2) + QByteArray(8, '\0'));
+        {
+            MessageBoxRecorder boxes;
+            StatusListDialog d(*f.session, dm, cache);
+            d.readFromTerminal();
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().contains(QStringLiteral("0  上班 | 上班")), qPrintable(boxes.texts.first()));
+            QVERIFY2(boxes.texts.first().contains(QStringLiteral("1  \\x1bX | 下班")), qPrintable(boxes.texts.first()));
+        }
         QCOMPARE(cache.at(0).StatusText, QStringLiteral("上班"));
         QCOMPARE(cache.at(7).StatusText, QStringLiteral("7"));
         QVERIFY(dm.run(QStringLiteral("Select * from Status where Statusid=7")).next());
