@@ -8,6 +8,8 @@
 #include "sim_persons.h"
 
 #include <QJsonArray>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace velora;
@@ -299,6 +301,72 @@ private slots:
         QCOMPARE(m_server->jobs()->running(), 0);
         m_server->jobs()->hold(false);
         QCOMPARE(waitFor(id).value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+    }
+
+    // A client pages through 100,000 stored records with its cursor while a
+    // download job stores 10,000 more: it gets every record exactly once, in
+    // Logid order.
+    void pagingWhileADownloadWritesSeesEveryRecordOnce()
+    {
+        constexpr int Stored = 100000;
+        constexpr int Downloaded = 10000;
+        {
+            QSqlDatabase db = m_station->dm.database();
+            QVERIFY(db.transaction());
+            QSqlQuery insert(db);
+            QVERIFY(insert.prepare(QStringLiteral("Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
+                                                  "values(?,?,?,?,?,?)")));
+            for (int i = 0; i < Stored; ++i) {
+                insert.bindValue(0, QString::number(1 + i % 500));
+                insert.bindValue(1, dateTimeParam(Start.addSecs(-60LL * (i / 500) - i % 500)));
+                insert.bindValue(2, QStringLiteral("I"));
+                insert.bindValue(3, QStringLiteral("9"));
+                insert.bindValue(4, 0);
+                insert.bindValue(5, 1);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            }
+            QVERIFY(db.commit());
+        }
+        sim::SimTerminal *terminal = m_station->addTerminal();
+        QVERIFY(terminal);
+        terminal->generateRecords(Downloaded, Start.addDays(200), 50);
+        startServer();
+        const int id = queue(QStringLiteral("/api/v1/records/download?terminals=1"));
+        QVERIFY(id > 0);
+
+        QList<qint64> received;
+        received.reserve(Stored + Downloaded);
+        qint64 after = 0;
+        bool jobEnded = false;
+        int pagesWhileRunning = 0;
+        for (;;) {
+            // Whether the job had ended is asked before the page: a page after
+            // the end that comes back empty means nothing is left.
+            jobEnded = jobEnded || ended(m_client->get(QStringLiteral("/api/v1/jobs/%1").arg(id), m_read).json());
+            const HttpAnswer answer = m_client->get(QStringLiteral("/api/v1/records?after=%1&limit=1000").arg(after), m_read);
+            QCOMPARE(answer.status, 200);
+            const QJsonObject page = answer.json();
+            const QJsonArray records = page.value(QStringLiteral("records")).toArray();
+            for (const QJsonValue &r : records)
+                received << r.toObject().value(QStringLiteral("logid")).toInteger();
+            const qint64 next = page.value(QStringLiteral("next")).toInteger();
+            QVERIFY(next >= after);
+            after = next;
+            pagesWhileRunning += jobEnded ? 0 : 1;
+            if (jobEnded && records.isEmpty())
+                break;
+        }
+        QCOMPARE(waitFor(id).value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+        QVERIFY(pagesWhileRunning > 0);
+        qInfo("%d pages while the download ran", pagesWhileRunning);
+
+        QList<qint64> all;
+        QSqlQuery q = m_station->dm.run(QStringLiteral("Select Logid from Checkinout order by Logid"));
+        while (q.next())
+            all << q.value(0).toLongLong();
+        QCOMPARE(all.size(), Stored + Downloaded);
+        QCOMPARE(received.size(), all.size());
+        QCOMPARE(received, all);  // each once, in Logid order
     }
 
     // Two jobs on one terminal: the second waits until the first ended.
