@@ -383,10 +383,10 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
     } else {
         FleetDownloadPlan plan;
         plan.jobs = jobs;
-        plan.database = DbConnection::defaultFor(db.dir.path());
-        plan.timeouts = &timeouts;
-        plan.ports = &ports;
-        plan.server = &server;
+        plan.workers.database = DbConnection::defaultFor(db.dir.path());
+        plan.workers.timeouts = &timeouts;
+        plan.workers.ports = &ports;
+        plan.workers.server = &server;
         RunFleetDownload(session, store, db.statuses, plan);
     }
     result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;

@@ -64,7 +64,7 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
     std::map<QString, std::size_t> groupOfPort;
     std::vector<int> hereFirst;
     std::vector<int> hereAfterPorts;
-    const bool onWorkers = plan.jobs > 1 && plan.timeouts && plan.ports && plan.server;
+    const bool onWorkers = plan.jobs > 1 && plan.workers.timeouts && plan.workers.ports && plan.workers.server;
     for (int row = 0; row < list.rowCount(); ++row) {
         const TerminalRow &terminal = list.row(row);
         if (!plan.everyTerminal && !terminal.ticked)
@@ -117,13 +117,8 @@ bool RunFleetDownload(TerminalSession &session, RecordStore &store, const Status
     std::unique_ptr<RecordWorkers> workers;
     std::atomic<int> jobsEnded{0};
     if (!workerGroups.empty()) {
-        RecordWorkerSetup setup;
-        setup.database = plan.database;
+        RecordWorkerSetup setup = plan.workers;
         setup.statuses = statuses;
-        setup.timeouts = plan.timeouts;
-        setup.ports = plan.ports;
-        setup.server = plan.server;
-        setup.commLogDir = plan.commLogDir;
         setup.clock = &session.clock();
         const int threads = std::min<int>(plan.jobs, static_cast<int>(workerGroups.size()));
         workers = std::make_unique<RecordWorkers>(setup, threads, surface);

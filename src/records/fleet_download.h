@@ -1,19 +1,15 @@
 #pragma once
 
 #include "records/record_download.h"
-#include "store/db_connection.h"
+#include "records/record_workers.h"
 
 #include <QString>
 
 namespace velora {
 
-class CommLog;
 class RecordStore;
-class SerialPortMap;
 class StatusCache;
-class TerminalServer;
 class TerminalSession;
-struct LinkTimeouts;
 
 // A download over a fleet, several terminals at once (velora-cli, the server,
 // and the window when "Terminals read at once" is above 1).
@@ -25,14 +21,10 @@ struct FleetDownloadPlan {
     QString endText;    // status bar at the end unless stopped
     bool logEndText = false;
     bool everyTerminal = false;  // ticked or not (scheduled download)
-    // What every network worker needs of its own: a database connection, a
-    // link of its own over the same settings, the server dial-in terminals
-    // are connected to, and where the communication log goes (empty: nowhere).
-    DbConnection database;
-    const LinkTimeouts *timeouts = nullptr;
-    const SerialPortMap *ports = nullptr;
-    TerminalServer *server = nullptr;
-    QString commLogDir;
+    // What every worker builds of its own (its statuses and clock are the
+    // caller's); without timeouts, ports and server every terminal is read on
+    // the calling thread.
+    RecordWorkerSetup workers;
 };
 
 // Reads the records of the chosen terminals of the session's list. Up to

@@ -236,6 +236,19 @@ void TerminalList::updateRow(int row, const TerminalRow &values)
     changed(row);
 }
 
+int TerminalList::learnFrom(const TerminalRow &after)
+{
+    const int row = findByNumber(after.clientNumber);
+    if (row < 0)
+        return -1;
+    if (!after.model.isEmpty())
+        setModel(row, after.model);
+    if (!after.firmware.isEmpty())
+        setFirmware(row, after.firmware);
+    markReachable(row, after.connected == QLatin1String("1"));
+    return row;
+}
+
 int TerminalList::findByNumber(const QString &clientNumber) const
 {
     for (int i = 0; i < m_rows.size(); ++i)

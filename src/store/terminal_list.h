@@ -93,6 +93,11 @@ public:
     void setModel(int row, const QString &model);
     void setFirmware(int row, const QString &firmware);
     void setAddress(int row, const QString &address);
+    // What work elsewhere (a worker's own copy of the row) learnt about the
+    // terminal of the same number: model and firmware when it read them, and
+    // whether it answered; nothing else, since the list may have been
+    // reloaded meanwhile. The row, or -1 when the number is no longer listed.
+    int learnFrom(const TerminalRow &after);
     // The models of every row in list order, for the family detection.
     QStringList models() const;
 

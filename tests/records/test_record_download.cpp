@@ -19,6 +19,17 @@ using namespace velora::test;
 
 namespace {
 
+// The fleet's workers on the test station's database, links and server.
+RecordWorkerSetup workersOf(RecordStation &st)
+{
+    RecordWorkerSetup setup;
+    setup.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
+    setup.timeouts = &st.timeouts;
+    setup.ports = &st.ports;
+    setup.server = &st.server;
+    return setup;
+}
+
 const QString Reading = QStringLiteral("读取考勤记录...");
 
 QString completed(int total, int read)
@@ -208,10 +219,7 @@ private slots:
         FleetDownloadPlan plan;
         plan.jobs = 3;
         plan.endText = QStringLiteral("读取考勤记录完成");
-        plan.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
-        plan.timeouts = &st.timeouts;
-        plan.ports = &st.ports;
-        plan.server = &st.server;
+        plan.workers = workersOf(st);
         QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
 
         QVERIFY2(st.count(QStringLiteral("Checkinout")) == 60 + 30 + 40 + 26, qPrintable(st.surface.lines.join('\n')));
@@ -242,10 +250,7 @@ private slots:
         FleetDownloadPlan plan;
         plan.jobs = 2;
         plan.endText = QStringLiteral("读取考勤记录完成");
-        plan.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
-        plan.timeouts = &st.timeouts;
-        plan.ports = &st.ports;
-        plan.server = &st.server;
+        plan.workers = workersOf(st);
         QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
 
         QVERIFY2(st.count(QStringLiteral("Checkinout")) == 80, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));
@@ -279,10 +284,7 @@ private slots:
         FleetDownloadPlan plan;
         plan.jobs = 2;
         plan.endText = QStringLiteral("读取考勤记录完成");
-        plan.database = DbConnection::defaultFor(QFileInfo(st.dm.database().databaseName()).path());
-        plan.timeouts = &st.timeouts;
-        plan.ports = &st.ports;
-        plan.server = &st.server;
+        plan.workers = workersOf(st);
         QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
 
         QCOMPARE(st.surface.status, MessageText(Msg::OperationStopped));

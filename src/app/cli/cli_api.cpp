@@ -246,12 +246,7 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     // threads of their own beside the server's.
     ApiTerminalWork work;
     const Station &station = c.station;
-    work.workers.database = station.settings.dbConnection(station.appDir);
-    work.workers.statuses = station.statusCache;
-    work.workers.timeouts = &station.timeouts;
-    work.workers.ports = &station.settings.serialPorts;
-    work.workers.server = &c.station.server;
-    work.workers.commLogDir = station.appDir.logDir();
+    work.workers = c.station.recordWorkerSetup();
     work.workers.clock = &c.clock;
     work.stationFolder = station.appDir.path();
     work.autoDelRec = station.settings.AutoDelRec;
@@ -260,17 +255,7 @@ std::shared_ptr<QObject> startApiServices(const Context &c, bool *failed)
     work.terminalsAtOnce = std::max(1, jobsOption(c));
     work.echo = &c.surface;
     work.unreachableAdvice = [&station](const TerminalRow &row) { return UnreachableAdvice(station, row); };
-    // Only what the job learnt: the list may have been reloaded meanwhile.
-    work.terminalEnded = [&list = c.station.list](const TerminalRow &after) {
-        const int row = list.findByNumber(after.clientNumber);
-        if (row < 0)
-            return;
-        if (!after.model.isEmpty())
-            list.setModel(row, after.model);
-        if (!after.firmware.isEmpty())
-            list.setFirmware(row, after.firmware);
-        list.markReachable(row, after.connected == QLatin1String("1"));
-    };
+    work.terminalEnded = [&list = c.station.list](const TerminalRow &after) { list.learnFrom(after); };
     options.terminalWork = work;
     run->server = std::make_unique<ApiServer>(run->dm, options);
     const quint16 bound = run->server->start(address, port, &error);

@@ -169,15 +169,8 @@ void RealTimeMonitor::setInFlight(int count)
 void RealTimeMonitor::pollOnWorker(int row)
 {
     if (!m_workers) {
-        RecordWorkerSetup setup;
-        setup.database = m_station.settings.dbConnection(m_station.appDir);
-        setup.statuses = m_station.statusCache;
-        setup.timeouts = &m_station.timeouts;
-        setup.ports = &m_station.settings.serialPorts;
-        setup.server = &m_station.server;
-        setup.commLogDir = m_station.appDir.logDir();
-        setup.clock = &m_station.clock;
-        m_workers = std::make_unique<RecordWorkers>(setup, kMaxPollThreads, m_station.session.surface());
+        m_workers = std::make_unique<RecordWorkers>(m_station.recordWorkerSetup(), kMaxPollThreads,
+                                                    m_station.session.surface());
     }
     const TerminalRow &terminal = m_station.list.row(row);
     const QString number = terminal.clientNumber;
@@ -216,15 +209,9 @@ void RealTimeMonitor::polledOnWorker(const QString &number, const TerminalRow &a
     turn.dueMs = m_station.clock.monotonicMs() + PollEveryMs;
     setInFlight(m_inFlight - 1);
     TerminalList &list = m_station.list;
-    const int row = list.findByNumber(number);
+    const int row = list.learnFrom(after);
     if (row < 0)
         return;
-    // Only what the poll learnt: the list may have been reloaded meanwhile.
-    if (!after.model.isEmpty())
-        list.setModel(row, after.model);
-    if (!after.firmware.isEmpty())
-        list.setFirmware(row, after.firmware);
-    list.markReachable(row, after.connected == QLatin1String("1"));
     if (after.icon == TerminalRow::ReachableWithStatus)
         list.setIcon(row, after.icon);
     // Told also when monitoring ended meanwhile: the poll did find it so.

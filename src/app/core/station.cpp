@@ -154,12 +154,21 @@ FleetDownloadPlan Station::fleetDownloadPlan(int jobs, RecordRead read)
     plan.read = read;
     plan.autoDelRec = settings.AutoDelRec;
     plan.endText = MessageText(Msg::ReadRecordsFinished);
-    plan.database = settings.dbConnection(appDir);
-    plan.timeouts = &timeouts;
-    plan.ports = &settings.serialPorts;
-    plan.server = &server;
-    plan.commLogDir = appDir.logDir();
+    plan.workers = recordWorkerSetup();
     return plan;
+}
+
+RecordWorkerSetup Station::recordWorkerSetup()
+{
+    RecordWorkerSetup setup;
+    setup.database = settings.dbConnection(appDir);
+    setup.statuses = statusCache;
+    setup.timeouts = &timeouts;
+    setup.ports = &settings.serialPorts;
+    setup.server = &server;
+    setup.commLogDir = appDir.logDir();
+    setup.clock = &clock;
+    return setup;
 }
 
 bool Station::downloadRecords(RecordStore &store, RecordRead read)

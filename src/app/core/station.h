@@ -13,6 +13,7 @@
 #include "store/terminal_list.h"
 
 #include "records/fleet_download.h"
+#include "records/record_workers.h"
 
 #include <optional>
 
@@ -73,6 +74,9 @@ public:
     // A record download over the fleet with `jobs` network terminals at once,
     // each worker on this station's database, settings, server and log folder.
     FleetDownloadPlan fleetDownloadPlan(int jobs, RecordRead read);
+    // What a pool of record workers needs to work as this station does: its
+    // database, statuses, link settings, server, log folder and clock.
+    RecordWorkerSetup recordWorkerSetup();
     // The window's record download: the fleet's when the base parameters let
     // several terminals be read at once, the one-at-a-time batch otherwise.
     // Asks first as the batch does; false when nothing ran.
