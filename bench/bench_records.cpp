@@ -218,10 +218,10 @@ Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &page
         const PageStoreResult r = store.StoreRecordPage(session, page, RecordsPerPage);
         if (!r.ok)
             return rate;
-        rate.records += r.inserted;
     }
     if (!store.endGroup())
         return rate;
+    rate.records = store.groupInserted();
     rate.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     rate.cpuSeconds = threadCpuSeconds() - cpuStart;
     rate.ok = true;

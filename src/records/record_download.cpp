@@ -80,6 +80,7 @@ public:
             m_session.log(commitError);
             return false;
         }
+        m_inserted = static_cast<std::uint32_t>(m_store.groupInserted());
         if (!allPages) {
             if (m_stopped)
                 m_session.log(withNumbers(Msg::ReadStoppedStored, {m_delivered}));
@@ -172,7 +173,6 @@ private:
                 return false;
             }
             m_delivered += static_cast<std::uint32_t>(stored.records);
-            m_inserted += static_cast<std::uint32_t>(stored.inserted);
             m_read += static_cast<std::uint32_t>(asked);
             surface.setProgress(static_cast<int>(total), static_cast<int>(m_read));
             const qint64 elapsed = took.elapsedMs();
@@ -277,8 +277,8 @@ private:
     const bool m_quiet;
     RecordCounts m_counts;
     std::uint32_t m_read = 0;       // advanced by the records asked, as the operator is told
-    std::uint32_t m_delivered = 0;  // records that arrived and are in the database
-    std::uint32_t m_inserted = 0;   // of them, records the database did not hold before
+    std::uint32_t m_delivered = 0;  // records that arrived and went to the database (stored once the group ends)
+    std::uint32_t m_inserted = 0;   // of them, records the database did not hold before (known once the group ends)
     bool m_markFailed = false;
     bool m_stopped = false;
     std::uint32_t m_surplusMark = 0;  // the link's surplus answers before the first request

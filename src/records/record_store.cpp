@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "session/terminal_session.h"
 #include "records/record_commands.h"
+#include "records/record_page_writer.h"
 #include "records/record_time.h"
 #include "store/db/db_values.h"
 #include "store/db/sqlite_native.h"
@@ -80,6 +81,7 @@ int RecordStore::recStatusOf(std::uint64_t terminalId) const
 
 RecordStore::~RecordStore()
 {
+    m_writer.reset();
     if (m_transactionOpen)
         rollback();
     releaseStatements();
@@ -92,8 +94,13 @@ void RecordStore::releaseStatements()
     m_inserts.clear();
     m_find.reset();
     m_insertOne.reset();
-    sqlite3_finalize(m_nativeInsert);
-    m_nativeInsert = nullptr;
+    if (m_nativeInsert)
+        m_nativeInsert->release();
+}
+
+int RecordStore::uncommittedRecords() const
+{
+    return m_uncommitted + (m_writer ? m_writer->outcome().uncommitted : 0);
 }
 
 bool RecordStore::openTransaction(QString *error)
@@ -136,6 +143,8 @@ void RecordStore::rollback()
 void RecordStore::beginGroup(const Clock &clock)
 {
     m_clock = &clock;
+    m_groupInserted = 0;
+    m_writerFailureTold = false;
     if (m_transactionOpen)
         return;
     if (m_dm.engine() == SqlEngine::Sqlite) {
@@ -192,6 +201,15 @@ bool RecordStore::makeServerCommitsDurable(QString *error)
 
 bool RecordStore::commitGroup(QString *error)
 {
+    if (m_writer) {
+        const RecordPageWriter::Outcome outcome = m_writer->commit();
+        if (outcome.failed && !m_writerFailureTold) {
+            m_writerFailureTold = true;
+            if (error)
+                *error = sqliteFailure(outcome.resultCode, outcome.message);
+            return false;
+        }
+    }
     if (!m_transactionOpen)
         return true;
     for (auto &statement : m_inserts)
@@ -215,7 +233,8 @@ bool RecordStore::commitGroup(QString *error)
 
 bool RecordStore::endGroup(QString *error)
 {
-    bool committed = commitGroup(error);
+    bool committed = endWriter(error);
+    committed = commitGroup(committed ? error : nullptr) && committed;
     m_clock = nullptr;
     releaseStatements();
     if (m_relaxed) {
@@ -242,9 +261,57 @@ bool RecordStore::endGroup(QString *error)
 
 bool RecordStore::endGroupDiscarding(QString *error)
 {
+    if (m_writer) {
+        m_writer->discard();
+        m_writer.reset();
+    }
     if (m_transactionOpen)
         rollback();
     return endGroup(error);
+}
+
+bool RecordStore::endWriter(QString *error)
+{
+    if (!m_writer)
+        return true;
+    const RecordPageWriter::Outcome outcome = m_writer->finish();
+    m_writer.reset();
+    m_groupInserted += outcome.inserted;
+    if (!outcome.failed || m_writerFailureTold)
+        return true;
+    m_writerFailureTold = true;
+    if (error)
+        *error = sqliteFailure(outcome.resultCode, outcome.message);
+    return false;
+}
+
+QString RecordStore::sqliteFailure(int resultCode, const QString &message) const
+{
+    return m_dm.explain(QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)));
+}
+
+PageStoreResult RecordStore::queueOnWriter(TerminalSession &session, const ResponseBuffer &reply, PageStoreResult result)
+{
+    if (!m_writer) {
+        RecordPageWriter::Setup setup;
+        setup.db = SqliteHandle(m_dm.database());
+        setup.clock = m_clock;
+        setup.commitEveryMs = GroupCommitMs;
+        setup.pageLimit = m_groupPageLimit;
+        setup.checkTypes.fillAll(m_statuses);
+        m_writer = std::make_unique<RecordPageWriter>(std::move(setup));
+    }
+    QByteArray records(reinterpret_cast<const char *>(reply.data()) + 1, result.records * AttendanceRecord::Size);
+    if (!m_writer->queue(std::move(records), result.records, session.current.numberText.toUtf8(),
+                         session.current.newTimeFormat, recStatusOf(session.current.terminalId))) {
+        const RecordPageWriter::Outcome outcome = m_writer->outcome();
+        result.error = sqliteFailure(outcome.resultCode, outcome.message);
+        result.rolledBack = outcome.rolledBack;
+        m_writerFailureTold = true;
+        return result;
+    }
+    result.ok = true;
+    return result;
 }
 
 QSqlQuery *RecordStore::insertStatement(int rows, bool returning, QString *error)
@@ -371,61 +438,19 @@ bool RecordStore::insertUnkeyed(TerminalSession &session, const std::vector<Stor
 bool RecordStore::insertNative(TerminalSession &session, std::vector<StoredRecord> &page,
                                std::vector<const StoredRecord *> *inserted, int *count, QString *error)
 {
-    sqlite3 *db = SqliteHandle(m_dm.database());
-    const auto fail = [&](int rc) {
-        *error = m_dm.explain(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
-                                        QString::number(rc)));
-        if (m_nativeInsert)
-            sqlite3_reset(m_nativeInsert);
-        return false;
-    };
-    if (!m_nativeInsert) {
-        const int rc = sqlite3_prepare_v3(db,
-                                          "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
-                                          "values(?,?,?,?,?,?) ON CONFLICT DO NOTHING",
-                                          -1, SQLITE_PREPARE_PERSISTENT, &m_nativeInsert, nullptr);
-        if (rc != SQLITE_OK)
-            return fail(rc);
-    }
-    sqlite3_stmt *insert = m_nativeInsert;
-    const QByteArray sensor = session.current.numberText.toUtf8();
+    if (!m_nativeInsert)
+        m_nativeInsert = std::make_unique<NativeRecordInsert>();
     // CheckType of each status, looked up once a page.
-    std::array<QByteArray, 256> checkTypes;
-    std::array<bool, 256> known{};
-    const bool keepTimeText = m_hook && session.monitoring;
-    for (StoredRecord &s : page) {
-        char userid[24];
-        const auto idEnd = std::to_chars(userid, userid + sizeof userid, s.record.personId).ptr;
-        char time[RecordTimeTextLength];
-        RecordTimeChars(s.record.timeSeconds, session.current.newTimeFormat, time);
-        if (keepTimeText)
-            s.timeText = QString::fromLatin1(time, RecordTimeTextLength);
-        const auto status = static_cast<std::uint8_t>(s.status);
-        if (!known[status]) {
-            const QVariant checkType = CheckTypeForStatus(m_statuses, s.status);
-            checkTypes[status] = checkType.isNull() ? QByteArray() : checkType.toString().toUtf8();
-            known[status] = true;
-        }
-        sqlite3_bind_text(insert, 1, userid, static_cast<int>(idEnd - userid), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, time, RecordTimeTextLength, SQLITE_STATIC);
-        if (checkTypes[status].isNull())
-            sqlite3_bind_null(insert, 3);
-        else
-            sqlite3_bind_text(insert, 3, checkTypes[status].constData(), static_cast<int>(checkTypes[status].size()),
-                              SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, sensor.constData(), static_cast<int>(sensor.size()), SQLITE_STATIC);
-        sqlite3_bind_int(insert, 5, static_cast<int>(s.record.workCode));
-        sqlite3_bind_int(insert, 6, static_cast<int>(s.record.attFlag));
-        const int rc = sqlite3_step(insert);
-        if (rc != SQLITE_DONE)
-            return fail(rc);
-        // A record stored before (or twice in this page) changes nothing.
-        if (sqlite3_changes(db) > 0)
-            inserted->push_back(&s);
-        sqlite3_reset(insert);
-    }
-    *count = static_cast<int>(inserted->size());
-    return true;
+    CheckTypeTable checkTypes;
+    for (const StoredRecord &s : page)
+        checkTypes.of(m_statuses, static_cast<std::uint8_t>(s.status));
+    int rc = 0;
+    if (m_nativeInsert->insert(SqliteHandle(m_dm.database()), page, session.current.numberText.toUtf8(),
+                               session.current.newTimeFormat, m_hook && session.monitoring, checkTypes, inserted,
+                               count, &rc))
+        return true;
+    *error = sqliteFailure(rc, QString::fromUtf8(sqlite3_errmsg(SqliteHandle(m_dm.database()))));
+    return false;
 }
 
 PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const ResponseBuffer &reply, int asked)
@@ -437,8 +462,15 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
         return result;
     }
 
-    const int recStatus = recStatusOf(session.current.terminalId);
     const bool native = m_dm.engine() == SqlEngine::Sqlite && m_dm.hasRecordKey() && SqliteHandle(m_dm.database());
+    const bool announce = session.monitoring && m_hook;
+    // The writer shares the connection with this thread, which the library allows only when built thread-safe.
+    if (native && grouping() && !announce && m_besideTheWire && !m_transactionOpen && sqlite3_threadsafe() != 0)
+        return queueOnWriter(session, reply, result);
+    // A page stored here comes after what the writer holds.
+    if (m_writer && !endWriter(&result.error))
+        return result;
+    const int recStatus = recStatusOf(session.current.terminalId);
     std::vector<StoredRecord> page(static_cast<size_t>(result.records));
     for (int i = 0; i < result.records; ++i) {
         StoredRecord &s = page[static_cast<size_t>(i)];
@@ -450,7 +482,6 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
 
     if (!openTransaction(&result.error))
         return result;
-    const bool announce = session.monitoring && m_hook;
     if (announce)
         for (StoredRecord &s : page)
             s.time = RecordTime(s.record.timeSeconds, session.current.newTimeFormat);
@@ -466,6 +497,7 @@ PageStoreResult RecordStore::StoreRecordPage(TerminalSession &session, const Res
     }
     ++m_pagesInTransaction;
     m_uncommitted += count;
+    m_groupInserted += count;
     // Monitoring shows a record only once it is committed; outside a group
     // every page is committed on its own.
     const bool due = !grouping() || announce || (m_groupPageLimit > 0 && m_pagesInTransaction >= m_groupPageLimit)

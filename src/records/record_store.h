@@ -17,7 +17,10 @@ struct sqlite3_stmt;
 
 namespace velora {
 
+class CheckTypeTable;
 class Clock;
+class NativeRecordInsert;
+class RecordPageWriter;
 class RelaxedCommits;
 class StatusCache;
 class TDM;
@@ -39,7 +42,8 @@ using StoredRecordHook = std::function<void(const StoredRecord &record, int aske
 struct PageStoreResult {
     bool ok = false;    // false: nothing of the page is in the database
     int records = 0;    // records the page carried
-    int inserted = 0;   // of them, stored now (the others were stored before)
+    int inserted = 0;   // of them, stored now (the others were stored before); 0 while
+                        // a writer stores the page beside the wire (see groupInserted)
     QString error;      // when not ok: why, in the operator's words (disk full, read-only, damaged)
     int rolledBack = 0; // when not ok: records of earlier pages of the group that went with it
 };
@@ -81,7 +85,16 @@ public:
     // counted. Outside a group the page is its own transaction. Any failure
     // rolls back the page, and within a group the whole open group with it:
     // then `rolledBack` tells how many records of earlier pages went too.
+    //
+    // Within a group on SQLite (with the unique key, and not announcing to a
+    // monitoring hook) the page is handed to a writer thread that stores it
+    // while the caller fetches the next page: ok then means the page is
+    // queued. A failure of the writer is told by the next page's result, or by
+    // endGroup when no page came after it; either way the group's later pages
+    // are not stored, and only endGroup's true means every page is committed.
     PageStoreResult StoreRecordPage(TerminalSession &session, const ResponseBuffer &reply, int asked);
+    // Stores pages on the calling thread only (on by default: beside the wire).
+    void setStoreBesideTheWire(bool on) { m_besideTheWire = on; }
 
     // Group commit for a download. Between beginGroup and endGroup the pages
     // share one transaction, committed when GroupCommitMs have passed on the
@@ -124,7 +137,10 @@ public:
     bool endGroupDiscarding(QString *error = nullptr);
     bool grouping() const { return m_clock != nullptr; }
     // Records stored in the open, not yet committed transaction.
-    int uncommittedRecords() const { return m_uncommitted; }
+    int uncommittedRecords() const;
+    // Records of the last (or running) group that the database did not hold
+    // before; complete once endGroup returned true.
+    int groupInserted() const { return m_groupInserted; }
 
 private:
     bool openTransaction(QString *error);
@@ -139,6 +155,11 @@ private:
     // prepared single-row insert stepped per record.
     bool insertNative(TerminalSession &session, std::vector<StoredRecord> &page,
                       std::vector<const StoredRecord *> *inserted, int *count, QString *error);
+    PageStoreResult queueOnWriter(TerminalSession &session, const ResponseBuffer &reply, PageStoreResult result);
+    // Waits for the writer to store and commit what it holds, and ends it.
+    // False (with the operator's sentence) when it failed and no page's result told so yet.
+    bool endWriter(QString *error);
+    QString sqliteFailure(int resultCode, const QString &message) const;
     void releaseStatements();
 
     const TDM &m_dm;
@@ -158,7 +179,11 @@ private:
     std::map<std::pair<int, bool>, std::unique_ptr<QSqlQuery>> m_inserts;
     std::unique_ptr<QSqlQuery> m_find;
     std::unique_ptr<QSqlQuery> m_insertOne;
-    sqlite3_stmt *m_nativeInsert = nullptr;
+    std::unique_ptr<NativeRecordInsert> m_nativeInsert;
+    bool m_besideTheWire = true;
+    std::unique_ptr<RecordPageWriter> m_writer;
+    bool m_writerFailureTold = false;
+    int m_groupInserted = 0;
     // The group's commits are synced once, before endGroup returns.
     std::unique_ptr<RelaxedCommits> m_relaxed;
     QString m_serverCommitLevel;  // PostgreSQL: synchronous_commit to go back to; empty when not relaxed

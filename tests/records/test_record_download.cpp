@@ -344,9 +344,18 @@ private slots:
         QCOMPARE(synchronous(), 2);
         QVERIFY(BatchRun(session, ReadNewRecordsBatch(*st.store, false)));
         // The commits within the download are not synced (1, NORMAL); the last
-        // one is, before the records are marked read (2, FULL).
-        QCOMPARE(order, (QStringList{"40 02 19 @0 sync 1", "40 00 19 @0 sync 1", "40 00 0A @25 sync 1",
-                                     "4e 02 00 00 3C @60 sync 2"}));
+        // one is, before the records are marked read (2, FULL). The pages are
+        // stored beside the wire: when a page is asked for, at most the pages
+        // before it are in the database, and all 60 when they are marked read.
+        QCOMPARE(order.size(), 4);
+        const QStringList asked{"40 02 19", "40 00 19", "40 00 0A"};
+        for (int page = 0; page < 3; ++page) {
+            const QStringList parts = order[page].split(u' ');
+            QCOMPARE(parts.mid(0, 3).join(u' '), asked[page]);
+            QVERIFY2(parts[3].mid(1).toInt() <= 25 * page, qPrintable(order[page]));
+            QCOMPARE(parts.mid(4).join(u' '), QStringLiteral("sync 1"));
+        }
+        QCOMPARE(order[3], QStringLiteral("4e 02 00 00 3C @60 sync 2"));
         QCOMPARE(terminal.newRecordCount(), 0);
     }
 

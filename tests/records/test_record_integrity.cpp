@@ -267,9 +267,13 @@ private slots:
     void groupCommit_data()
     {
         QTest::addColumn<QString>("failure");
-        // Three groups of 40 pages are committed; page 130 fails.
-        QTest::newRow("line dropped after the third group") << QStringLiteral("drop");
-        QTest::newRow("database refuses a record after the third group") << QStringLiteral("database");
+        QTest::addColumn<int>("failingPage");
+        // Three groups of 40 pages are committed; a page of the fourth fails.
+        QTest::newRow("line dropped after the third group") << QStringLiteral("drop") << 130;
+        QTest::newRow("database refuses a record after the third group") << QStringLiteral("database") << 130;
+        // Pages are stored beside the wire: a failure on the last page is
+        // known only once every page has come, and still nothing is marked.
+        QTest::newRow("database refuses a record of the last page") << QStringLiteral("database") << 160;
     }
 
     // Pages share a transaction, and still nothing is marked read before it is
@@ -279,8 +283,8 @@ private slots:
     void groupCommit()
     {
         QFETCH(QString, failure);
+        QFETCH(int, failingPage);
         constexpr int records = 4000;  // 160 pages
-        constexpr int failingPage = 130;
         constexpr int kGroupPages = 40;
         // A clock that stands still: groups end by their page count alone, however fast the machine stores.
         ManualClock still(at("2025-03-01 08:00:00"));
@@ -317,6 +321,8 @@ private slots:
         QVERIFY(st.run(ReadNewRecordsBatch(*st.store, false)));
         QVERIFY(st.requests(1, Cmd::ClearRecords).isEmpty());
         QCOMPARE(t->newRecordCount(), records);
+        // The failure is told once.
+        QCOMPARE(st.surface.lines.filter(QStringLiteral("读取考勤记录失败")).size(), 1);
         QCOMPARE(lost(st, *t), QStringList{});
         const int kept = st.count(QStringLiteral("Checkinout"));
         // The three committed groups stay whatever happened to the fourth.

@@ -503,9 +503,11 @@ private slots:
         QVERIFY2(s().surface.lines.last().startsWith(QStringLiteral("1[T1]The database ")), qPrintable(s().surface.lines.last()));
         QCOMPARE(s().count(QStringLiteral("Checkinout")), 0);
         QCOMPARE(t->newRecordCount(), 60);
-        // The first page, and at most the next one, asked for while the first was stored.
+        // Pages are asked for while earlier ones are stored (on SQLite beside
+        // the wire, so the failure may be seen only after the last page came);
+        // nothing is marked read or cleared.
         const QStringList pages = s().requests(1, Cmd::ReadRecords);
-        QVERIFY2(pages == QStringList{"02 19"} || pages == (QStringList{"02 19", "00 19"}), qPrintable(pages.join(u',')));
+        QVERIFY2(!pages.isEmpty() && pages.size() <= 3 && pages.first() == QStringLiteral("02 19"), qPrintable(pages.join(u',')));
         QVERIFY(s().requests(1, Cmd::ClearRecords).isEmpty());
 
         QVERIFY(exec({acceptAgain(m_db->engine())}));
