@@ -210,6 +210,8 @@ Rate storeOnly(TerminalSession &session, const std::vector<ResponseBuffer> &page
     if (!db.error.isEmpty())
         return rate;
     RecordStore store(db.dm, db.statuses);
+    // On this thread, so that the CPU time is the storing's own.
+    store.setStoreBesideTheWire(false);
     store.beginGroup(Clock::system());
     QElapsedTimer timer;
     timer.start();
@@ -275,7 +277,7 @@ struct DownloadResult {
     bool ok = false;
 };
 
-DownloadResult runDownload(const QString &simPath, int records, bool walNormal, const DbConnection *server = nullptr)
+DownloadResult runDownload(const QString &simPath, int records, bool walNormal, const DbConnection *server, bool inlineStore)
 {
     DownloadResult result;
     result.setting = server ? QStringLiteral("PostgreSQL") : walNormal ? QStringLiteral("WAL, synchronous=NORMAL")
@@ -303,6 +305,7 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal, 
     std::vector<ResponseBuffer> pages;
     result.protocol = pageOnly(*station.session, &pages);
     RecordStore store(db.dm, db.statuses);
+    store.setStoreBesideTheWire(!inlineStore);
     result.withStore = download(*station.session, store, db);
     station.session->close();
     if (!server) {
@@ -653,6 +656,7 @@ int main(int argc, char **argv)
         {QStringLiteral("repeats"), QStringLiteral("Query runs after a warm-up, the best counts (default 3)."), QStringLiteral("N")},
         {QStringLiteral("sim"), QStringLiteral("Path of velora-terminal-sim (default: the one built with this benchmark)."), QStringLiteral("PATH")},
         {QStringLiteral("download-only"), QStringLiteral("Measure the download only.")},
+        {QStringLiteral("inline-store"), QStringLiteral("The download stores each page before it reads the next (no writer thread).")},
         {QStringLiteral("query-only"), QStringLiteral("Measure the query only.")},
         {QStringLiteral("fleet-only"), QStringLiteral("Measure the fleet download only.")},
         {QStringLiteral("fleet"), QStringLiteral("Terminals of the fleet download (default 100)."), QStringLiteral("N")},
@@ -685,7 +689,7 @@ int main(int argc, char **argv)
             if (run == 2 && (pgText.isEmpty() || !resetServerDatabase(pg)))
                 break;
             const bool wal = run == 1;
-            results.push_back(runDownload(simPath, records, wal, run == 2 ? &pg : nullptr));
+            results.push_back(runDownload(simPath, records, wal, run == 2 ? &pg : nullptr, cli.isSet(QStringLiteral("inline-store"))));
             const DownloadResult &r = results.back();
             allOk = allOk && r.ok;
             std::printf("%-36s %12.0f %12.0f %12.0f %12.1f %12.1f %9.3f%s\n", qPrintable(r.setting),

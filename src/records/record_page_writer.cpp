@@ -153,7 +153,59 @@ RecordPageWriter::Outcome RecordPageWriter::outcome() const
     return m_outcome;
 }
 
+namespace {
+
+// The page cache a writer's connection keeps while it stores (KiB). A page
+// touches an index leaf per person; with the library's default of 2 MiB a
+// station of a few thousand persons reads most of them back from the file for
+// every record. The connection gets its own size back when the writer ends.
+constexpr int WriterCacheKiB = 32 * 1024;
+
+int cacheSize(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        size = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return size;
+}
+
+void setCacheSize(sqlite3 *db, int size)
+{
+    const QByteArray sql = "PRAGMA cache_size=" + QByteArray::number(size);
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+// A positive size counts pages, a negative one KiB.
+bool smallerThanWriterCache(sqlite3 *db, int size)
+{
+    if (size < 0)
+        return -static_cast<qint64>(size) < WriterCacheKiB;
+    int pageSize = 4096;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        pageSize = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return static_cast<qint64>(size) * pageSize / 1024 < WriterCacheKiB;
+}
+
+} // namespace
+
 void RecordPageWriter::run()
+{
+    const int cacheBefore = cacheSize(m_setup.db);
+    const bool grow = smallerThanWriterCache(m_setup.db, cacheBefore);
+    if (grow)
+        setCacheSize(m_setup.db, -WriterCacheKiB);
+    runQueue();
+    if (grow)
+        setCacheSize(m_setup.db, cacheBefore);
+}
+
+void RecordPageWriter::runQueue()
 {
     std::unique_lock lock(m_lock);
     std::deque<Page> batch;

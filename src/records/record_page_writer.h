@@ -107,6 +107,7 @@ private:
         int recStatus = 0;
     };
     void run();
+    void runQueue();
     bool store(Page &page);
     bool exec(const char *sql);
     void fail(int rc);
