@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,80 @@ QStringList violations(const QString &srcRoot)
     return out;
 }
 
+// Below the window, terminal work waits event-driven on worker threads: it
+// neither pumps the caller's events nor sleeps in a poll loop. These folders
+// still hold such waits, each counted here; the count of a file may only go
+// down (and must be lowered here when it does), and no other file gets one.
+const QStringList kEngineFolders{QStringLiteral("link"), QStringLiteral("session"), QStringLiteral("records"),
+                                 QStringLiteral("personnel_sync"), QStringLiteral("terminal_config")};
+const QMap<QString, int> kPumpingWaitsLeft{
+    {QStringLiteral("link/net_client_link.cpp"), 2},
+    {QStringLiteral("link/serial_link.cpp"), 5},
+    {QStringLiteral("link/tcp_client_link.cpp"), 4},
+    {QStringLiteral("link/usb_link.cpp"), 1},
+    {QStringLiteral("personnel_sync/person_transfers.cpp"), 1},
+    {QStringLiteral("records/fleet_download.cpp"), 3},
+    {QStringLiteral("records/record_download.cpp"), 2},
+    {QStringLiteral("records/record_maintenance.cpp"), 1},
+    {QStringLiteral("session/batch_run.cpp"), 1},
+    {QStringLiteral("session/terminal_session.cpp"), 1},
+    {QStringLiteral("terminal_config/attendance_photos.cpp"), 2},
+    {QStringLiteral("terminal_config/operation_logs.cpp"), 1},
+};
+
+// Calls that pump events or sleep, per file of the engine's folders (not
+// their widgets/), comments left out.
+QMap<QString, int> pumpingWaits(const QString &srcRoot)
+{
+    static const QRegularExpression call(
+        QStringLiteral(R"re(\b(pumpEvents|processEvents|waitUntil|sleepMs|msleep|usleep|sleep_for|sleep)\s*\()re"));
+    QMap<QString, int> found;
+    const QDir root(srcRoot);
+    for (const QString &folder : kEngineFolders) {
+        QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = root.relativeFilePath(it.next());
+            if (file.contains(QStringLiteral("/widgets/")))
+                continue;
+            QFile f(it.filePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            int calls = 0;
+            for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+                const QString code = line.left(line.indexOf(QStringLiteral("//")));
+                for (auto m = call.globalMatch(code); m.hasNext(); m.next())
+                    ++calls;
+            }
+            if (calls > 0)
+                found.insert(file, calls);
+        }
+    }
+    return found;
+}
+
+// How the waits found differ from the allowances: a new one, or one gone (lower the count).
+QStringList pumpingWaitChanges(const QMap<QString, int> &found, const QMap<QString, int> &allowed)
+{
+    QStringList out;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const int left = allowed.value(it.key(), 0);
+        if (it.value() > left)
+            out << QStringLiteral("%1: %2 event pumps or sleeps, %3 allowed: wait event-driven on a worker thread instead")
+                       .arg(it.key())
+                       .arg(it.value())
+                       .arg(left);
+    }
+    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it) {
+        if (found.value(it.key(), 0) < it.value())
+            out << QStringLiteral("%1: %2 left of %3: lower its count in kPumpingWaitsLeft")
+                       .arg(it.key())
+                       .arg(found.value(it.key(), 0))
+                       .arg(it.value());
+    }
+    return out;
+}
+
 void write(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -98,6 +173,29 @@ private slots:
     {
         const QStringList found = violations(QStringLiteral(VELORA_SOURCE_DIR "/src"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void noNewEventPumpsBelowTheWindow()
+    {
+        const QStringList changes =
+            pumpingWaitChanges(pumpingWaits(QStringLiteral(VELORA_SOURCE_DIR "/src")), kPumpingWaitsLeft);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QLatin1Char('\n'))));
+    }
+
+    void findsEventPumpsAndSleeps()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        write(src + "/link/a.cpp", "void f() {\n    pumpEvents(); // waitUntil(x)\n    QCoreApplication::processEvents();\n"
+                                   "    std::this_thread::sleep_for(1ms); QThread::msleep (5);\n}\n");
+        write(src + "/records/b.cpp", "// pumpEvents() is gone from here\nbool waitUntilDone();\n");
+        write(src + "/records/widgets/c.cpp", "void g() { pumpEvents(); }\n");
+        write(src + "/store/d.cpp", "void h() { sleepMs(1); }\n");
+        const QMap<QString, int> found = pumpingWaits(src);
+        QCOMPARE(found, (QMap<QString, int>{{QStringLiteral("link/a.cpp"), 4}}));
+        QCOMPARE(pumpingWaitChanges(found, {{QStringLiteral("link/a.cpp"), 3}, {QStringLiteral("records/b.cpp"), 1}}),
+                 (QStringList{"link/a.cpp: 4 event pumps or sleeps, 3 allowed: wait event-driven on a worker thread instead",
+                              "records/b.cpp: 0 left of 1: lower its count in kPumpingWaitsLeft"}));
     }
 
     // The check itself: what it must refuse in a small tree.
