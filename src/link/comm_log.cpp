@@ -26,11 +26,13 @@ QByteArray CommLog::hexBytes(const std::uint8_t *bytes, int count)
 
 void CommLog::writeRequest(const std::uint8_t *bytes, int count)
 {
-    QByteArray line = m_clock.now().time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    // One reading of the clock for the stamp and the file's day (each reading asks the system for its time zone).
+    const QDateTime now = m_clock.now();
+    QByteArray line = now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
     line.append(' ');
     line.append(hexBytes(bytes, count));
     line.append("\r\n");
-    appendLine(line);
+    appendLine(line, now.date());
 }
 
 void CommLog::writeRequest(const QByteArray &bytes)
@@ -42,7 +44,7 @@ void CommLog::writeResponse(const std::uint8_t *bytes, int count)
 {
     QByteArray line = hexBytes(bytes, count);
     line.append("\r\n");
-    appendLine(line);
+    appendLine(line, m_clock.now().date());
 }
 
 void CommLog::writeResponse(const QByteArray &bytes)
@@ -80,9 +82,8 @@ QFile *CommLog::fileFor(const QDate &day)
     return m_file.get();
 }
 
-void CommLog::appendLine(const QByteArray &line)
+void CommLog::appendLine(const QByteArray &line, const QDate &day)
 {
-    const QDate day = m_clock.now().date();
     QFile *file = fileFor(day);
     if (file && file->write(line) == line.size() && file->flush()) {
         m_failing = false;

@@ -45,7 +45,7 @@ public:
     static QByteArray hexBytes(const std::uint8_t *bytes, int count);
 
 private:
-    void appendLine(const QByteArray &line);
+    void appendLine(const QByteArray &line, const QDate &day);
     // The open file of the day, opened anew after a day change, a failed
     // write, or when the file was taken away; null when it cannot be opened.
     QFile *fileFor(const QDate &day);
