@@ -141,6 +141,8 @@ RecordPageWriter::Outcome RecordPageWriter::end(bool discarding)
         std::lock_guard lock(m_lock);
         (discarding ? m_discardAsked : m_stopAsked) = true;
     }
+    if (discarding)
+        m_discarding.store(true, std::memory_order_relaxed);
     m_work.notify_one();
     if (m_thread.joinable())
         m_thread.join();
@@ -235,7 +237,8 @@ void RecordPageWriter::runQueue()
             if (wakeCaller)
                 m_room.notify_all();
             for (Page &page : batch) {
-                if (failed)
+                // Pages not stored yet when the caller lets go of the group are not stored at all.
+                if (failed || m_discarding.load(std::memory_order_relaxed))
                     break;
                 failed = !store(page);
             }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -129,6 +130,7 @@ private:
     bool m_commitAsked = false;
     bool m_stopAsked = false;
     bool m_discardAsked = false;
+    std::atomic<bool> m_discarding{false};  // read by the writer between the pages of a batch
     Outcome m_outcome;
     bool m_transactionOpen = false;  // the writer thread's alone
     int m_pagesInTransaction = 0;    // the writer thread's alone
