@@ -6,9 +6,11 @@
 //     of them over TCP loopback with command 0x40 (25 a page) and keeps
 //     nothing; then the station's own download (ReadNewRecords) fetches the
 //     same records page by page into a fresh SQLite database (group commit),
-//     and marks them read. The ratio of the two rates is what storing costs.
+//     and marks them read; on SQLite its writer thread stores the pages while
+//     the next one is on the wire (--inline-store: each page is stored before
+//     the next is read). The ratio of the two rates is what storing costs.
 //     A third figure stores the pages the protocol-only client received,
-//     without the wire, to show where the time goes. The download runs with
+//     without the wire and on the calling thread, to show where the time goes. The download runs with
 //     the database as the station opens it, in WAL mode with
 //     synchronous=NORMAL, and on PostgreSQL when VELORA_TEST_PG names a server.
 //     For SQLite, the sqlite3 shell then stores the same rows into a fresh
