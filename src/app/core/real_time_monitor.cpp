@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <map>
+
 namespace velora {
 
 namespace {
@@ -147,17 +149,30 @@ void RealTimeMonitor::tick()
     const qint64 nowMs = m_station.clock.monotonicMs();
     TerminalList &list = m_station.list;
     QList<int> here;
+    std::map<QString, QList<int>> onPorts;  // RS485 terminals due, by port
     for (int row : list.tickedRows()) {
-        const Turn &turn = m_turns[list.row(row).clientNumber];
+        const TerminalRow &terminal = list.row(row);
+        const Turn &turn = m_turns[terminal.clientNumber];
         if (turn.inFlight || nowMs < turn.dueMs)
             continue;
-        if (list.row(row).onNetwork())
+        if (terminal.onNetwork()) {
             pollOnWorker(row);
-        else
+        } else if (terminal.linkMode == QLatin1String("2")) {
+            // One poll at a time per port: the others of a busy port wait for the next tick.
+            const QString port = terminal.address.trimmed();
+            if (!m_portsInFlight.contains(port))
+                onPorts[port] << row;
+        } else if (terminal.linkMode == QLatin1String("0") && !m_portsInFlight.isEmpty()) {
+            // A USB-serial terminal is looked for on every port: not while an RS485 poll holds one.
+            continue;
+        } else {
             here << row;
+        }
     }
     if (!here.isEmpty())
         pollHere(here);
+    for (const auto &[port, rows] : onPorts)
+        pollPortOnWorker(port, rows);
 }
 
 void RealTimeMonitor::setInFlight(int count)
@@ -166,39 +181,85 @@ void RealTimeMonitor::setInFlight(int count)
     m_station.session.setBackgroundJobs(count);
 }
 
-void RealTimeMonitor::pollOnWorker(int row)
+RecordWorkers &RealTimeMonitor::workers()
 {
     if (!m_workers) {
         m_workers = std::make_unique<RecordWorkers>(m_station.recordWorkerSetup(), kMaxPollThreads,
                                                     m_station.session.surface());
     }
+    return *m_workers;
+}
+
+void RealTimeMonitor::pollSelected(TerminalSession &s, RecordStore *store, const QString &storeError, bool autoDelRec)
+{
+    if (!store) {
+        s.log(MessageText(Msg::ReadRecordsFailed));
+        s.log(storeError);
+        s.list().markReachable(s.current.row, false);
+        return;
+    }
+    QObject *context = m_context.get();
+    const Source source{s.current.numberText, QString::number(s.current.terminalId), s.current.name};
+    store->setMonitoringHook([this, context, source](const StoredRecord &record, int asked) {
+        QMetaObject::invokeMethod(
+            context, [this, record, asked, source] { stored(record, asked, source); }, Qt::QueuedConnection);
+    });
+    pollTerminal(s, *store, autoDelRec);
+    store->setMonitoringHook({});
+}
+
+void RealTimeMonitor::pollOnWorker(int row)
+{
     const TerminalRow &terminal = m_station.list.row(row);
     const QString number = terminal.clientNumber;
     m_turns[number].inFlight = true;
     setInFlight(m_inFlight + 1);
     QObject *context = m_context.get();
     const bool autoDelRec = m_station.settings.AutoDelRec;
-    // On the worker's thread: `this` is used only by what is posted back.
-    m_workers->submit(terminal, [this, context, number, autoDelRec](TerminalSession &s, RecordStore *store,
-                                                                    const QString &storeError) {
-        if (!store) {
-            s.log(MessageText(Msg::ReadRecordsFailed));
-            s.log(storeError);
-            s.list().markReachable(0, false);
-        } else {
-            s.monitoring = true;
-            s.setReadTimeoutOverride(kTickReadTimeoutMs);
-            const Source source{s.current.numberText, QString::number(s.current.terminalId), s.current.name};
-            store->setMonitoringHook([this, context, source](const StoredRecord &record, int asked) {
-                QMetaObject::invokeMethod(
-                    context, [this, record, asked, source] { stored(record, asked, source); }, Qt::QueuedConnection);
-            });
-            pollTerminal(s, *store, autoDelRec);
-            store->setMonitoringHook({});
-        }
+    // On the worker's thread: `this` is used only by what is posted back, and
+    // by pollSelected, which reads nothing of this thread's.
+    workers().submit(terminal, [this, context, number, autoDelRec](TerminalSession &s, RecordStore *store,
+                                                                   const QString &storeError) {
+        s.monitoring = true;
+        s.setReadTimeoutOverride(kTickReadTimeoutMs);
+        pollSelected(s, store, storeError, autoDelRec);
         const TerminalRow after = s.list().row(0);
         QMetaObject::invokeMethod(
             context, [this, number, after] { polledOnWorker(number, after); }, Qt::QueuedConnection);
+    });
+}
+
+void RealTimeMonitor::pollPortOnWorker(const QString &port, const QList<int> &rows)
+{
+    QList<TerminalRow> terminals;
+    QStringList numbers;
+    for (int row : rows) {
+        terminals << m_station.list.row(row);
+        numbers << terminals.last().clientNumber;
+        m_turns[numbers.last()].inFlight = true;
+    }
+    m_portsInFlight.insert(port);
+    setInFlight(m_inFlight + static_cast<int>(rows.size()));
+    QObject *context = m_context.get();
+    const bool autoDelRec = m_station.settings.AutoDelRec;
+    // The port's terminals one after the other on one worker; each one's end
+    // is posted as it comes, the port's after the last.
+    workers().submit(terminals, [this, context, numbers, port, autoDelRec](TerminalSession &s, RecordStore *store,
+                                                                          const QString &storeError) {
+        s.monitoring = true;
+        s.setReadTimeoutOverride(kTickReadTimeoutMs);
+        for (int i = 0; i < numbers.size(); ++i) {
+            s.select(i);
+            // After Stop the rest are not polled; their turns still end.
+            if (!s.stopAsked())
+                pollSelected(s, store, storeError, autoDelRec);
+            const TerminalRow after = s.list().row(i);
+            const QString number = numbers[i];
+            QMetaObject::invokeMethod(
+                context, [this, number, after] { polledOnWorker(number, after); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            context, [this, port] { m_portsInFlight.remove(port); }, Qt::QueuedConnection);
     });
 }
 

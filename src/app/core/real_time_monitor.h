@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -63,10 +64,14 @@ public:
 
     // Polls every ticked terminal whose turn has come (nothing while another
     // operation runs): each terminal PollEveryMs after its last poll ended, so
-    // a terminal that does not answer holds up only itself. Network and
-    // dial-in terminals are polled by worker threads, side by side, and their
-    // records reach `recorded` and `announce` on this thread as they are
-    // stored; serial and USB terminals are polled here, one after the other.
+    // a terminal that does not answer holds up only itself (and on RS485 the
+    // others of its port). Network and dial-in terminals are polled by worker
+    // threads, side by side; RS485 terminals too, those of one port one after
+    // the other on one worker, and a port's terminals that come due while it
+    // is polled wait for the next tick. Their records reach `recorded` and
+    // `announce` on this thread as they are stored. USB-serial terminals
+    // (looked for on every port, so only while no RS485 poll holds one) and
+    // USB drives are polled here, one after the other.
     // The read time-out of a poll is 3000 ms. A terminal that drops or comes
     // back gets one message-pane line. Call it often (every quarter second):
     // a tick with nothing due costs nothing.
@@ -91,7 +96,11 @@ private:
     };
     void stored(const StoredRecord &record, int asked, const Source &source);
     void tellReachability(int row);
+    RecordWorkers &workers();
+    // On a worker's thread: one poll of the session's selected terminal.
+    void pollSelected(TerminalSession &s, RecordStore *store, const QString &storeError, bool autoDelRec);
     void pollOnWorker(int row);
+    void pollPortOnWorker(const QString &port, const QList<int> &rows);
     void polledOnWorker(const QString &number, const TerminalRow &after);
     void pollHere(const QList<int> &rows);
     void setInFlight(int count);
@@ -107,6 +116,7 @@ private:
     QHash<QString, bool> m_reachable;  // by terminal number, as last told
     QHash<QString, Turn> m_turns;      // by terminal number
     int m_inFlight = 0;
+    QSet<QString> m_portsInFlight;     // RS485 ports a worker polls
     std::unique_ptr<QObject> m_context;  // where the workers' results arrive; outlives the workers
     std::unique_ptr<RecordWorkers> m_workers;
 };

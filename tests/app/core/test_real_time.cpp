@@ -278,6 +278,54 @@ private slots:
         QVERIFY(!m.station.session.busy());
         m.monitor->stop();
     }
+
+    // On RS485 a terminal that does not answer holds only its own port: the
+    // terminal on the other port is read meanwhile, and the tick itself waits
+    // for neither.
+    void aSilentRs485TerminalHoldsOnlyItsPort()
+    {
+        MonitoredStation m(0);
+        SimTerminal silent;
+        silent.config().terminalId = 2;
+        silent.addFault({FaultKind::Silence, 0, 0, 0});
+        SimTerminal live;
+        live.config().terminalId = 3;
+        live.generateRecords(4, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        SimPty silentLine(silent);
+        SimPty liveLine(live);
+        QVERIFY(silentLine.open());
+        QVERIFY(liveLine.open());
+        m.station.settings.serialPorts.setMapped(1, silentLine.devicePath());
+        m.station.settings.serialPorts.setMapped(2, liveLine.devicePath());
+        for (int n : {2, 3}) {
+            TerminalForm form;
+            form.number = form.id = QString::number(n);
+            form.name = n == 2 ? QStringLiteral("东门") : QStringLiteral("西门");
+            form.linkMode = 2;
+            form.comIndex = n - 2;
+            QCOMPARE(TerminalRegistry(m.station.tdm.database()).add(form), TerminalRegistry::Result::Saved);
+        }
+        m.station.loadTerminalList();
+        QCOMPARE(m.station.list.row(2).clientNumber, QStringLiteral("3"));
+        m.store->reloadTerminalStatus();
+        QVERIFY(m.monitor->start());
+
+        m.monitor->tick();
+        QVERIFY(!m.monitor->idle());
+        for (int ms = 0; ms < 2000 && m.station.list.row(2).connected != QLatin1String("1"); ++ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::msleep(1);
+            m.ownClock.advanceMs(1);
+        }
+        QCOMPARE(m.station.list.row(2).connected, QStringLiteral("1"));
+        QCOMPARE(m.station.tdm.MemRecord().rowCount(), 4);
+        QCOMPARE(live.newRecordCount(), 0);
+        QVERIFY(!m.monitor->idle());
+
+        QVERIFY(m.round());
+        QCOMPARE(m.surface.lines, QStringList{"2[东门]连接不到机器"});
+        m.monitor->stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRealTime)
