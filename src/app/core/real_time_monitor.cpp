@@ -150,6 +150,7 @@ void RealTimeMonitor::tick()
     TerminalList &list = m_station.list;
     QList<int> here;
     std::map<QString, QList<int>> onPorts;  // RS485 terminals due, by port
+    bool usbSerialWaits = false;
     for (int row : list.tickedRows()) {
         const TerminalRow &terminal = list.row(row);
         const Turn &turn = m_turns[terminal.clientNumber];
@@ -163,14 +164,17 @@ void RealTimeMonitor::tick()
             if (!m_portsInFlight.contains(port))
                 onPorts[port] << row;
         } else if (terminal.linkMode == QLatin1String("0") && !m_portsInFlight.isEmpty()) {
-            // A USB-serial terminal is looked for on every port: not while an RS485 poll holds one.
-            continue;
+            // A USB-serial terminal is looked for on every port: not while an
+            // RS485 poll holds one, and no new one starts until it has had its turn.
+            usbSerialWaits = true;
         } else {
             here << row;
         }
     }
     if (!here.isEmpty())
         pollHere(here);
+    if (usbSerialWaits)
+        return;
     for (const auto &[port, rows] : onPorts)
         pollPortOnWorker(port, rows);
 }

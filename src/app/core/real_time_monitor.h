@@ -70,8 +70,9 @@ public:
     // the other on one worker, and a port's terminals that come due while it
     // is polled wait for the next tick. Their records reach `recorded` and
     // `announce` on this thread as they are stored. USB-serial terminals
-    // (looked for on every port, so only while no RS485 poll holds one) and
-    // USB drives are polled here, one after the other.
+    // (looked for on every port, so only while no RS485 poll holds one; no new
+    // RS485 poll starts while one of them waits) and USB drives are polled
+    // here, one after the other.
     // The read time-out of a poll is 3000 ms. A terminal that drops or comes
     // back gets one message-pane line. Call it often (every quarter second):
     // a tick with nothing due costs nothing.
