@@ -60,7 +60,8 @@ private:
 // COMMIT when commitEveryMs have passed since it began (or after pageLimit
 // pages), and at finish(). A failure rolls back what was not committed yet,
 // and every page after it is let go of; the reader sees it at its next page.
-// Only finish() returning true means that every page queued is committed.
+// Only finish() without a failure in its outcome means that every page queued
+// is committed.
 class RecordPageWriter {
 public:
     struct Setup {
@@ -75,7 +76,7 @@ public:
         bool failed = false;
         int resultCode = 0;     // SQLite's, when failed
         QString message;        // SQLite's words, when failed
-        int rolledBack = 0;     // records of pages committed by nobody when it failed
+        int rolledBack = 0;     // records of earlier, uncommitted pages that the failure rolled back
         int inserted = 0;       // records stored that the database did not hold before
         int uncommitted = 0;    // records stored in the open transaction
     };
