@@ -98,10 +98,6 @@ void RecordStore::releaseStatements()
         m_nativeInsert->release();
 }
 
-int RecordStore::uncommittedRecords() const
-{
-    return m_uncommitted + (m_writer ? m_writer->outcome().uncommitted : 0);
-}
 
 bool RecordStore::openTransaction(QString *error)
 {

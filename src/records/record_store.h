@@ -136,8 +136,6 @@ public:
     // cannot be trusted); earlier commits are made durable as endGroup does.
     bool endGroupDiscarding(QString *error = nullptr);
     bool grouping() const { return m_clock != nullptr; }
-    // Records stored in the open, not yet committed transaction.
-    int uncommittedRecords() const;
     // Records of the last (or running) group that the database did not hold
     // before; complete once endGroup returned true.
     int groupInserted() const { return m_groupInserted; }

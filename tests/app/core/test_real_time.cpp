@@ -88,6 +88,19 @@ struct MonitoredStation {
         return monitor->idle();
     }
 
+    // Whether the terminal of a row is marked as answering before the
+    // station's clock has moved 2 s (1 ms a round; it moves slowly here, since
+    // a worker needs real time to start).
+    bool answeredWithinTwoSeconds(int row)
+    {
+        for (int ms = 0; ms < 2000 && station.list.row(row).connected != QLatin1String("1"); ++ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::msleep(1);
+            ownClock.advanceMs(1);
+        }
+        return station.list.row(row).connected == QLatin1String("1");
+    }
+
     ~MonitoredStation()
     {
         if (monitor)
@@ -251,14 +264,8 @@ private slots:
         QVERIFY(m.monitor->start());
 
         m.monitor->tick();
-        // Well within the silent terminal's 3 s, the other one has been read
-        // (the clock moves slowly here: a worker needs real time to start).
-        for (int ms = 0; ms < 2000 && m.station.list.row(1).connected != QLatin1String("1"); ++ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::msleep(1);
-            m.ownClock.advanceMs(1);
-        }
-        QCOMPARE(m.station.list.row(1).connected, QStringLiteral("1"));
+        // Well within the silent terminal's 3 s, the other one has been read.
+        QVERIFY(m.answeredWithinTwoSeconds(1));
         QCOMPARE(m.station.tdm.MemRecord().rowCount(), 4);
         QCOMPARE(live.newRecordCount(), 0);
         QVERIFY(!m.monitor->idle());
@@ -312,12 +319,7 @@ private slots:
 
         m.monitor->tick();
         QVERIFY(!m.monitor->idle());
-        for (int ms = 0; ms < 2000 && m.station.list.row(2).connected != QLatin1String("1"); ++ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::msleep(1);
-            m.ownClock.advanceMs(1);
-        }
-        QCOMPARE(m.station.list.row(2).connected, QStringLiteral("1"));
+        QVERIFY(m.answeredWithinTwoSeconds(2));
         QCOMPARE(m.station.tdm.MemRecord().rowCount(), 4);
         QCOMPARE(live.newRecordCount(), 0);
         QVERIFY(!m.monitor->idle());
