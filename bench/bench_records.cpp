@@ -38,6 +38,7 @@
 #include "link/terminal_server.h"
 #include "platform/serial_port_map.h"
 #include "records/fleet_download.h"
+#include <QEventLoop>
 #include "records/record_batches.h"
 #include "records/record_commands.h"
 #include "session/batch_run.h"
@@ -378,22 +379,19 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
     if (!db.error.isEmpty())
         return result;
     TerminalSession session(list, surface, timeouts, LinkSet::standard(nullptr, timeouts, ports, server));
-    RecordStore store(db.dm, db.statuses);
     QElapsedTimer timer;
     timer.start();
-    if (jobs <= 1) {
-        BatchPlan plan = ReadNewRecordsBatch(store, false);
-        plan.askConfirmation = false;
-        BatchRun(session, plan);
-    } else {
-        FleetDownloadPlan plan;
-        plan.jobs = jobs;
-        plan.workers.database = DbConnection::defaultFor(db.dir.path());
-        plan.workers.timeouts = &timeouts;
-        plan.workers.ports = &ports;
-        plan.workers.server = &server;
-        RunFleetDownload(session, store, db.statuses, plan);
-    }
+    FleetDownloadPlan plan;
+    plan.jobs = std::max(1, jobs);
+    plan.workers.database = DbConnection::defaultFor(db.dir.path());
+    plan.workers.timeouts = &timeouts;
+    plan.workers.ports = &ports;
+    plan.workers.server = &server;
+    plan.workers.statuses = db.statuses;
+    FleetDownload download(session);
+    QEventLoop loop;
+    if (download.start(plan, [&](bool) { loop.quit(); }))
+        loop.exec();
     result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     result.records = db.count(QStringLiteral("Checkinout"));
     result.ok = result.records == qint64(terminals - silenced) * recordsEach;

@@ -94,7 +94,6 @@ const QMap<QString, int> kPumpingWaitsLeft{
     {QStringLiteral("link/tcp_client_link.cpp"), 4},
     {QStringLiteral("link/usb_link.cpp"), 1},
     {QStringLiteral("personnel_sync/person_transfers.cpp"), 1},
-    {QStringLiteral("records/fleet_download.cpp"), 3},
     {QStringLiteral("records/record_download.cpp"), 2},
     {QStringLiteral("records/record_maintenance.cpp"), 1},
     {QStringLiteral("session/batch_run.cpp"), 1},

@@ -1,23 +1,22 @@
 #include "records/fleet_download.h"
 #include "text/messages.h"
 
-#include "common/event_pump.h"
 #include "records/record_store.h"
-#include "records/record_workers.h"
 #include "session/operator_surface.h"
 #include "session/terminal_session.h"
-#include "store/db/status_cache.h"
 #include "store/terminal_list.h"
 
+#include <QTimer>
+
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <memory>
-#include <vector>
 
 namespace velora {
 
 namespace {
+
+// How often the calling thread looks whether Stop was pressed.
+constexpr int kStopWatchMs = 50;
 
 // One terminal as a batch treats it: open, model and firmware, the read, the
 // mark by the outcome, close. True when it did not fail (a read cut short by
@@ -47,152 +46,202 @@ bool readTerminal(TerminalSession &session, RecordStore &store, int row, const F
     return ok || stopped;
 }
 
+// Terminals that one job reads in turn.
+struct Group {
+    QList<TerminalRow> rows;
+    bool holdsPort = false;  // an RS485 port: USB-serial terminals wait for it
+};
+
 } // namespace
 
-bool RunFleetDownload(TerminalSession &session, RecordStore &store, const StatusCache &statuses,
-                      const FleetDownloadPlan &plan)
+struct FleetDownload::Run {
+    FleetDownloadPlan plan;
+    std::function<void(bool)> ended;
+    int terminals = 0;
+    int done = 0;
+    int failed = 0;
+    int jobsLeft = 0;      // submitted, or waiting for the ports
+    int portJobsLeft = 0;  // RS485 ports still being read
+    Group afterPorts;      // USB-serial terminals, a job once no port is held
+    bool stopped = false;
+    QTimer stopWatch;
+    // Last: its threads are stopped and waited for before anything above goes.
+    std::unique_ptr<RecordWorkers> workers;
+
+    void submit(FleetDownload &download, const Group &group);
+};
+
+void FleetDownload::Run::submit(FleetDownload &download, const Group &group)
 {
-    OperatorSurface &surface = session.surface();
-    TerminalList &list = session.list();
-    if (session.busy())
+    RecordWorkers *pool = workers.get();
+    Run *run = this;
+    // On a worker's thread; what the calling thread must see is posted to it,
+    // in order.
+    pool->submit(group.rows, [&download, run, pool, group](TerminalSession &s, RecordStore *store,
+                                                           const QString &storeError) {
+        for (int i = 0; i < static_cast<int>(group.rows.size()) && !s.stopAsked(); ++i) {
+            bool ok = false;
+            if (!store) {
+                s.select(i);
+                s.log(MessageText(Msg::ReadRecordsFailed));
+                s.log(storeError);
+            } else {
+                ok = readTerminal(s, *store, i, run->plan);
+            }
+            const TerminalRow after = s.list().row(i);
+            pool->postToCaller([&download, run, after, ok] {
+                download.m_session.list().learnFrom(after);
+                run->failed += ok ? 0 : 1;
+                if (run->plan.jobs > 1)
+                    download.m_session.surface().setProgress(run->terminals, ++run->done);
+            });
+        }
+        // Terminals left when Stop came are not visited.
+        pool->postToCaller([&download, run, holdsPort = group.holdsPort] {
+            --run->jobsLeft;
+            if (holdsPort && --run->portJobsLeft == 0 && !run->afterPorts.rows.isEmpty()) {
+                if (run->stopped)
+                    --run->jobsLeft;
+                else
+                    run->submit(download, run->afterPorts);
+            }
+            if (run->jobsLeft == 0)
+                download.finish(*run);
+        });
+    });
+}
+
+FleetDownload::FleetDownload(TerminalSession &session) : m_session(session) {}
+
+FleetDownload::~FleetDownload()
+{
+    if (m_run) {
+        m_run.reset();
+        m_session.setEngineOperationRunning(false);
+    }
+}
+
+bool FleetDownload::running() const
+{
+    return m_run != nullptr;
+}
+
+bool FleetDownload::start(const FleetDownloadPlan &plan, std::function<void(bool stopped)> ended)
+{
+    OperatorSurface &surface = m_session.surface();
+    TerminalList &list = m_session.list();
+    if (m_session.busy() || m_run)
         return false;
-    // Who runs where: each network terminal is a worker's job of its own; the
-    // terminals of one RS485 port take turns in one job; USB-serial terminals
-    // (found by probing every port) and USB drives stay on this thread, the
-    // USB-serial ones only once no RS485 job holds a port.
-    std::vector<std::vector<int>> workerGroups;
+    auto run = std::make_unique<Run>();
+    run->plan = plan;
+    run->ended = std::move(ended);
+
+    // Who runs where, in list order.
+    std::vector<Group> groups;
     std::map<QString, std::size_t> groupOfPort;
-    std::vector<int> hereFirst;
-    std::vector<int> hereAfterPorts;
-    const bool onWorkers = plan.jobs > 1 && plan.workers.timeouts && plan.workers.ports && plan.workers.server;
+    std::size_t drivesGroup = SIZE_MAX;
+    const bool sideBySide = plan.jobs > 1;
     for (int row = 0; row < list.rowCount(); ++row) {
         const TerminalRow &terminal = list.row(row);
         if (!plan.everyTerminal && !terminal.ticked)
             continue;
-        if (onWorkers && terminal.onNetwork()) {
-            workerGroups.push_back({row});
-        } else if (onWorkers && terminal.linkMode == QLatin1String("2")) {
-            const auto [where, added] = groupOfPort.try_emplace(terminal.address.trimmed(), workerGroups.size());
+        ++run->terminals;
+        if (!sideBySide) {
+            if (groups.empty())
+                groups.emplace_back();
+            groups.front().rows.append(terminal);
+        } else if (terminal.onNetwork()) {
+            groups.push_back({{terminal}, false});
+        } else if (terminal.linkMode == QLatin1String("2")) {
+            const auto [where, added] = groupOfPort.try_emplace(terminal.address.trimmed(), groups.size());
             if (added)
-                workerGroups.emplace_back();
-            workerGroups[where->second].push_back(row);
-        } else if (onWorkers && terminal.linkMode == QLatin1String("0")) {
-            hereAfterPorts.push_back(row);
+                groups.push_back({{}, true});
+            groups[where->second].rows.append(terminal);
+        } else if (terminal.linkMode == QLatin1String("0")) {
+            run->afterPorts.rows.append(terminal);
         } else {
-            hereFirst.push_back(row);
+            if (drivesGroup == SIZE_MAX) {
+                drivesGroup = groups.size();
+                groups.emplace_back();
+            }
+            groups[drivesGroup].rows.append(terminal);
         }
     }
-    int terminals = static_cast<int>(hereFirst.size() + hereAfterPorts.size());
-    for (const std::vector<int> &group : workerGroups)
-        terminals += static_cast<int>(group.size());
-    if (terminals == 0) {
+    if (run->terminals == 0) {
         if (!plan.everyTerminal)
             surface.notice(MessageText(Msg::NoTerminalTicked));
         return false;
     }
 
     surface.setCommandsEnabled(false);
-    surface.setProgress(terminals, 0);
-    session.operationRunning = true;
-    session.stopRequested = false;
+    surface.setProgress(sideBySide ? run->terminals : 0, 0);
+    m_session.setEngineOperationRunning(true);
+    m_session.operationRunning = true;
+    m_session.stopRequested = false;
     surface.setStopEnabled(true);
     if (!plan.startText.isEmpty()) {
         surface.setStatusText(plan.startText);
         surface.infoLog(plan.startText);
     }
-    int done = 0;
-    int failed = 0;
-    bool stopped = false;
-    // Calling thread: the worker's copy of the row carries the marks and what
-    // the terminal told (model, firmware).
-    auto finished = [&](int listRow, const TerminalRow &after, bool ok) {
-        TerminalRow row = after;
-        row.ticked = list.row(listRow).ticked;
-        list.updateRow(listRow, row);
-        list.markReachable(listRow, after.connected == QLatin1String("1"));
-        failed += ok ? 0 : 1;
-        surface.setProgress(terminals, ++done);
-    };
 
-    std::unique_ptr<RecordWorkers> workers;
-    std::atomic<int> jobsEnded{0};
-    if (!workerGroups.empty()) {
-        RecordWorkerSetup setup = plan.workers;
-        setup.statuses = statuses;
-        setup.clock = &session.clock();
-        const int threads = std::min<int>(plan.jobs, static_cast<int>(workerGroups.size()));
-        workers = std::make_unique<RecordWorkers>(setup, threads, surface);
-        RecordWorkers *pool = workers.get();
-        for (const std::vector<int> &group : workerGroups) {
-            QList<TerminalRow> rows;
-            for (int listRow : group)
-                rows.append(list.row(listRow));
-            // On a worker's thread; what the calling thread must see is posted.
-            pool->submit(rows, [&, pool, group](TerminalSession &s, RecordStore *workerStore,
-                                                const QString &storeError) {
-                for (int i = 0; i < static_cast<int>(group.size()) && !s.stopAsked(); ++i) {
-                    bool ok = false;
-                    if (!workerStore) {
-                        s.select(i);
-                        s.log(MessageText(Msg::ReadRecordsFailed));
-                        s.log(storeError);
-                    } else {
-                        ok = readTerminal(s, *workerStore, i, plan);
-                    }
-                    const TerminalRow after = s.list().row(i);
-                    const int listRow = group[static_cast<std::size_t>(i)];
-                    pool->postToCaller([&finished, listRow, after, ok] { finished(listRow, after, ok); });
-                }
-                ++jobsEnded;  // terminals left when Stop came are not visited
-            });
-        }
-    }
-    const auto allJobsEnded = [&] {
-        if (!session.operationRunning && !stopped) {
-            stopped = true;
-            if (workers)
-                workers->stopAll();
-        }
-        return jobsEnded.load() == static_cast<int>(workerGroups.size());
-    };
-    const auto readHere = [&](const std::vector<int> &rows) {
-        for (int row : rows) {
-            pumpEvents();
-            if (!session.operationRunning)
-                break;
-            const bool ok = readTerminal(session, store, row, plan);
-            failed += ok ? 0 : 1;
-            surface.setProgress(terminals, ++done);
-        }
-    };
+    RecordWorkerSetup setup = plan.workers;
+    if (!setup.clock)
+        setup.clock = &m_session.clock();
+    // One terminal at a time: its pages move the progress bar, as a batch's do.
+    setup.pageProgress = !sideBySide;
+    const int threads = std::max<int>(1, std::min<int>(plan.jobs, static_cast<int>(groups.size()) +
+                                                                      (run->afterPorts.rows.isEmpty() ? 0 : 1)));
+    run->workers = std::make_unique<RecordWorkers>(setup, threads, surface);
+    run->jobsLeft = static_cast<int>(groups.size()) + (run->afterPorts.rows.isEmpty() ? 0 : 1);
+    for (const Group &group : groups)
+        run->portJobsLeft += group.holdsPort ? 1 : 0;
 
-    readHere(hereFirst);
-    if (!hereAfterPorts.empty())
-        waitUntil(allJobsEnded, -1, session.clock());
-    readHere(hereAfterPorts);
-    if (workers) {
-        waitUntil(allJobsEnded, -1, session.clock());
-        // What the workers said last is still on its way to this thread.
-        workers->deliverPosted();
-        workers.reset();
-    }
-    stopped = stopped || !session.operationRunning;
+    Run &started = *run;
+    m_run = std::move(run);
+    started.stopWatch.setInterval(kStopWatchMs);
+    QObject::connect(&started.stopWatch, &QTimer::timeout, &m_context, [this, &started] {
+        if (!m_session.operationRunning && !started.stopped) {
+            started.stopped = true;
+            started.workers->stopAll();
+        }
+    });
+    started.stopWatch.start();
+    for (const Group &group : groups)
+        started.submit(*this, group);
+    if (started.portJobsLeft == 0 && !started.afterPorts.rows.isEmpty())
+        started.submit(*this, started.afterPorts);
+    return true;
+}
 
-    QString finalText = plan.endText;
+void FleetDownload::finish(Run &run)
+{
+    OperatorSurface &surface = m_session.surface();
+    run.stopWatch.stop();
+    const bool stopped = run.stopped || !m_session.operationRunning;
+    QString finalText = run.plan.endText;
     if (stopped) {
         finalText = MessageText(Msg::OperationStopped);
         surface.infoLog(finalText);
     } else {
-        if (failed > 0 && !finalText.isEmpty())
-            finalText += MessageText(Msg::SomeTerminalsFailed).replace(QStringLiteral("%d"), QString::number(failed));
-        if (plan.logEndText)
+        // The end text alone would read as success.
+        if (run.failed > 0 && !finalText.isEmpty())
+            finalText +=
+                MessageText(Msg::SomeTerminalsFailed).replace(QStringLiteral("%d"), QString::number(run.failed));
+        if (run.plan.logEndText)
             surface.infoLog(finalText);
     }
     surface.setStatusText(finalText);
-    session.operationRunning = false;
+    m_session.operationRunning = false;
+    m_session.setEngineOperationRunning(false);
     surface.setStopEnabled(false);
     surface.setCommandsEnabled(true);
-    return true;
+
+    // This runs in a call the workers posted: they are let go of once it is through.
+    const std::function<void(bool)> ended = std::move(run.ended);
+    m_ended.push_back(std::move(m_run));
+    QMetaObject::invokeMethod(&m_context, [this] { m_ended.clear(); }, Qt::QueuedConnection);
+    if (ended)
+        ended(stopped);
 }
 
 } // namespace velora

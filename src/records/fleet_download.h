@@ -3,42 +3,71 @@
 #include "records/record_download.h"
 #include "records/record_workers.h"
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace velora {
 
-class RecordStore;
-class StatusCache;
 class TerminalSession;
 
-// A download over a fleet, several terminals at once (velora-cli, the server,
-// and the window when "Terminals read at once" is above 1).
+// A record download over the chosen terminals: the window's Read commands and
+// scheduled download, velora-cli and the server.
 struct FleetDownloadPlan {
-    int jobs = 1;  // terminals (or RS485 ports) read at the same time; 1: all on the calling thread
+    // Terminals (or RS485 ports) read at the same time. 1: one terminal after
+    // the other in list order, as the window's batch reads them.
+    int jobs = 1;
     RecordRead read = RecordRead::New;
     bool autoDelRec = false;
     QString startText;  // status bar and message pane at the start; empty: none
     QString endText;    // status bar at the end unless stopped
     bool logEndText = false;
     bool everyTerminal = false;  // ticked or not (scheduled download)
-    // What every worker builds of its own (its statuses and clock are the
-    // caller's); without timeouts, ports and server every terminal is read on
-    // the calling thread.
+    // What every worker builds of its own: a database connection, links over
+    // the station's settings, the caller's statuses and clock.
     RecordWorkerSetup workers;
 };
 
-// Reads the records of the chosen terminals of the session's list. Up to
-// `jobs` workers, each on a thread of its own with its own link, session and
-// database connection, take the network terminals one each and the terminals
-// of one RS485 port in turn, so that a silent terminal costs only its own
-// time-out and two ports are read side by side. USB drives, and USB-serial
-// terminals (found by probing every port, so only once no RS485 read holds a
-// port), are read on the calling thread with the session and store given.
-// Every terminal gets the steps and the marks of a batch, and its
-// message-pane lines reach the surface from the calling thread. Stop
-// (clearing operationRunning) ends every read before its next page. False
-// when nothing ran (nothing chosen, or busy).
-bool RunFleetDownload(TerminalSession &session, RecordStore &store, const StatusCache &statuses,
-                      const FleetDownloadPlan &plan);
+// Reads the records of the chosen terminals of the session's list on worker
+// threads, each with its own link, session and database connection; the
+// calling thread only hears of it, so a window stays responsive throughout.
+// With more than one job, network and dial-in terminals are read one per
+// worker, so a silent terminal costs only its own time-out; the terminals of
+// one RS485 port take turns in one job while other ports are read beside it;
+// USB drives take turns in one job; USB-serial terminals (found by probing
+// every port) take turns in one job once no RS485 read holds a port. Every
+// terminal gets the steps, lines and marks of a batch. Stop (clearing the
+// session's operationRunning) ends every read before its next page and leaves
+// the terminals not yet begun unvisited. The object lives on a thread with an
+// event loop; destroying it stops a download under way and waits for its
+// workers.
+class FleetDownload {
+public:
+    explicit FleetDownload(TerminalSession &session);
+    ~FleetDownload();
+    FleetDownload(const FleetDownload &) = delete;
+    FleetDownload &operator=(const FleetDownload &) = delete;
+
+    // Starts the download and returns at once. False when nothing was started:
+    // the session is busy, or no terminal is chosen (the operator is told so
+    // unless the plan takes every terminal). At the end, after the end text,
+    // `ended` runs on this thread with whether Stop cut the download short.
+    bool start(const FleetDownloadPlan &plan, std::function<void(bool stopped)> ended = {});
+    bool running() const;
+
+private:
+    struct Run;
+    void finish(Run &run);
+
+    TerminalSession &m_session;
+    std::unique_ptr<Run> m_run;
+    // Runs that ended: their workers are let go of once the call that ended
+    // them is through.
+    std::vector<std::unique_ptr<Run>> m_ended;
+    QObject m_context;
+};
 
 } // namespace velora

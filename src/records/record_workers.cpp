@@ -85,7 +85,7 @@ void RecordWorkers::run()
     std::unique_ptr<CommLog> commLog;
     if (!m_setup.commLogDir.isEmpty())
         commLog = std::make_unique<CommLog>(m_setup.commLogDir, *m_setup.clock);
-    RelaySurface relay(m_surface, m_context.get());
+    RelaySurface relay(m_surface, m_context.get(), m_setup.pageProgress);
     TerminalList list;
     TerminalSession session(list, relay, *m_setup.timeouts,
                             LinkSet::standard(commLog.get(), *m_setup.timeouts, *m_setup.ports, *m_setup.server,

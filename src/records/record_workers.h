@@ -36,6 +36,9 @@ struct RecordWorkerSetup {
     TerminalServer *server = nullptr;
     QString commLogDir;  // empty: no communication log
     const Clock *clock = nullptr;
+    // The pages of a read move the caller's progress bar (one terminal at a
+    // time); otherwise the caller counts terminals.
+    bool pageProgress = false;
 };
 
 // Threads that work on terminals, one terminal (or one serial port's

@@ -11,11 +11,15 @@ namespace velora {
 
 // What a session on a worker thread tells the operator, handed in order to the
 // thread of the context object: the surfaces are widgets or streams of that
-// thread. The worker's pages do not move the caller's progress bar, and
-// nothing is asked of the operator from a worker.
+// thread. The worker's pages move the caller's progress bar only when asked
+// to (one worker at a time), and nothing is asked of the operator from a
+// worker.
 class RelaySurface final : public OperatorSurface {
 public:
-    RelaySurface(OperatorSurface &target, QObject *context) : m_target(target), m_context(context) {}
+    RelaySurface(OperatorSurface &target, QObject *context, bool relayProgress = false)
+        : m_target(target), m_context(context), m_relayProgress(relayProgress)
+    {
+    }
 
     void infoLog(const QString &text) override
     {
@@ -29,7 +33,11 @@ public:
     {
         post([this, text] { m_target.setStatusText(text); });
     }
-    void setProgress(int, int) override {}
+    void setProgress(int maximum, int position) override
+    {
+        if (m_relayProgress)
+            post([this, maximum, position] { m_target.setProgress(maximum, position); });
+    }
     bool confirm(const QString &, bool) override { return true; }
     void notice(const QString &text) override
     {
@@ -44,6 +52,7 @@ public:
 private:
     OperatorSurface &m_target;
     QObject *m_context;
+    const bool m_relayProgress;
 };
 
 } // namespace velora

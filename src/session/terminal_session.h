@@ -110,10 +110,15 @@ public:
 
     // A terminal command or a batch holds the station: nothing else may select
     // another terminal or open a link until it ends.
-    bool busy() const { return linkInUse || operationRunning || m_backgroundJobs > 0; }
+    bool busy() const { return commandRunning() || m_backgroundJobs > 0; }
     // A command or batch of this session itself, leaving aside the terminals
     // worker threads are busy with.
-    bool commandRunning() const { return linkInUse || operationRunning; }
+    bool commandRunning() const { return linkInUse || operationRunning || m_engineOperation; }
+    // An operation of this session's that runs on worker threads (a record
+    // download) holds the station as a command does until it ended, also
+    // after Stop cleared operationRunning: its workers finish their exchange
+    // first.
+    void setEngineOperationRunning(bool running) { m_engineOperation = running; }
     // Terminals that worker threads are working on for this station (the
     // real-time polls): while there are any, no command or batch may start,
     // as one could reach the same terminal at the same time.
@@ -145,6 +150,7 @@ private:
     LinkSet m_links;
     const Clock &m_clock;
     int m_backgroundJobs = 0;
+    bool m_engineOperation = false;
 };
 
 } // namespace velora

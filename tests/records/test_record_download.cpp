@@ -30,6 +30,16 @@ RecordWorkerSetup workersOf(RecordStation &st)
     return setup;
 }
 
+// Starts the download and serves this thread's events until it ended.
+bool downloadToEnd(TerminalSession &session, const FleetDownloadPlan &plan)
+{
+    FleetDownload download(session);
+    bool ended = false;
+    if (!download.start(plan, [&](bool) { ended = true; }))
+        return false;
+    return QTest::qWaitFor([&] { return ended; }, 120000);
+}
+
 const QString Reading = QStringLiteral("读取考勤记录...");
 
 QString completed(int total, int read)
@@ -220,7 +230,7 @@ private slots:
         plan.jobs = 3;
         plan.endText = QStringLiteral("读取考勤记录完成");
         plan.workers = workersOf(st);
-        QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
+        QVERIFY(downloadToEnd(*st.session, plan));
 
         QVERIFY2(st.count(QStringLiteral("Checkinout")) == 60 + 30 + 40 + 26, qPrintable(st.surface.lines.join('\n')));
         for (int n : {1, 3, 4, 5}) {
@@ -251,7 +261,7 @@ private slots:
         plan.jobs = 2;
         plan.endText = QStringLiteral("读取考勤记录完成");
         plan.workers = workersOf(st);
-        QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
+        QVERIFY(downloadToEnd(*st.session, plan));
 
         QVERIFY2(st.count(QStringLiteral("Checkinout")) == 80, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));
         QCOMPARE(st.surface.status, plan.endText);
@@ -285,7 +295,7 @@ private slots:
         plan.jobs = 2;
         plan.endText = QStringLiteral("读取考勤记录完成");
         plan.workers = workersOf(st);
-        QVERIFY(RunFleetDownload(*st.session, *st.store, st.statuses, plan));
+        QVERIFY(downloadToEnd(*st.session, plan));
 
         QCOMPARE(st.surface.status, MessageText(Msg::OperationStopped));
         QCOMPARE(st.sim(1).newRecordCount(), 0);

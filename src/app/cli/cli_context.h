@@ -3,7 +3,6 @@
 #include "app/cli/cli.h"
 #include "app/cli/cli_surface.h"
 #include "app/core/station.h"
-#include "records/fleet_download.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -126,8 +125,6 @@ QString unreachableHint(const Context &c, const TerminalRow &row);
 
 // --jobs: 1 to 64, or 0 when it is none of them.
 int jobsOption(const Context &c);
-// A fleet download of the station's ticked terminals with its settings.
-FleetDownloadPlan fleetPlan(const Context &c, int jobs, RecordRead read);
 
 int terminalList(const Context &c);
 int terminalAdd(const Context &c);

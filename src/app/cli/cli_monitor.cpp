@@ -5,9 +5,7 @@
 #include "app/core/download_schedule.h"
 #include "app/core/real_time_monitor.h"
 #include "common/event_pump.h"
-#include "session/batch_run.h"
 #include "records/fleet_download.h"
-#include "records/record_batches.h"
 #include "records/record_store.h"
 
 #include <QCoreApplication>
@@ -67,7 +65,6 @@ int serve(const Context &c)
     const std::shared_ptr<QObject> httpApi = startApiServices(c, &httpFailed);
     if (httpFailed)
         return ExitFailed;
-    RecordStore store(station.tdm, station.statusCache);
     DownloadSchedule schedule;
     StopOnSignal stop(station.session);
     schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
@@ -81,21 +78,7 @@ int serve(const Context &c)
         holdApiJobs(httpApi.get(), true, c.clock);
         // Terminals registered meanwhile take part too.
         station.loadTerminalList();
-        store.reloadTerminalStatus();
-        if (jobs > 1) {
-            FleetDownloadPlan plan = fleetPlan(c, jobs, RecordRead::New);
-            plan.everyTerminal = true;
-            plan.logEndText = true;
-            plan.startText = MessageText(Msg::ReadingRecords);
-            RunFleetDownload(station.session, store, station.statusCache, plan);
-        } else {
-            BatchPlan plan = ReadNewRecordsBatch(store, station.settings.AutoDelRec);
-            plan.askConfirmation = false;
-            plan.everyTerminal = true;
-            plan.logEndText = true;
-            plan.startText = MessageText(Msg::ReadingRecords);
-            BatchRun(station.session, plan);
-        }
+        station.runRecordDownload(station.scheduledDownloadPlan(jobs));
         holdApiJobs(httpApi.get(), false, c.clock);
         schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     }

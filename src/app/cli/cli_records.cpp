@@ -21,11 +21,6 @@ int jobsOption(const Context &c)
     return ok && jobs >= 1 && jobs <= 64 ? jobs : 0;
 }
 
-FleetDownloadPlan fleetPlan(const Context &c, int jobs, RecordRead read)
-{
-    return c.station.fleetDownloadPlan(jobs, read);
-}
-
 int recordsDownload(const Context &c)
 {
     const int jobs = jobsOption(c);
@@ -33,17 +28,9 @@ int recordsDownload(const Context &c)
         return c.usage(QStringLiteral("records download: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    RecordStore store(c.station.tdm, c.station.statusCache);
-    const bool autoDel = c.station.settings.AutoDelRec;
     const RecordRead read = c.isSet("all") ? RecordRead::All : RecordRead::New;
     const StopOnSignal stop(c.station.session);
-    bool ran = false;
-    if (jobs > 1) {
-        ran = RunFleetDownload(c.station.session, store, c.station.statusCache, fleetPlan(c, jobs, read));
-    } else {
-        BatchPlan plan = read == RecordRead::All ? ReadAllRecordsBatch(store, autoDel) : ReadNewRecordsBatch(store, autoDel);
-        ran = BatchRun(c.station.session, plan);
-    }
+    const bool ran = c.station.runRecordDownload(c.station.fleetDownloadPlan(jobs, read));
     if (!ran)
         return ExitFailed;
     // Interrupted: the lines above said how many records each terminal stored.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class QSocketNotifier;
+
 namespace velora {
 class TerminalSession;
 }
@@ -18,6 +22,10 @@ public:
 
     // A signal came since the start.
     static bool asked();
+
+private:
+    // The signal's news reaches this thread's event loop through a pipe.
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace velora::cli

@@ -1,7 +1,6 @@
 #include "app/core/station.h"
 
 #include "common/event_pump.h"
-#include "records/record_batches.h"
 #include "session/batch_run.h"
 #include "session/operator_surface.h"
 #include "store/db/schema_upgrade.h"
@@ -11,6 +10,7 @@
 #include "text/messages.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QLocale>
 
 namespace velora {
@@ -171,12 +171,17 @@ RecordWorkerSetup Station::recordWorkerSetup()
     return setup;
 }
 
-bool Station::downloadRecords(RecordStore &store, RecordRead read)
+FleetDownloadPlan Station::scheduledDownloadPlan(int jobs)
 {
-    const BatchPlan batch = read == RecordRead::All ? ReadAllRecordsBatch(store, settings.AutoDelRec)
-                                                    : ReadNewRecordsBatch(store, settings.AutoDelRec);
-    if (settings.TerminalsAtOnce <= 1)
-        return BatchRun(session, batch);
+    FleetDownloadPlan plan = fleetDownloadPlan(jobs, RecordRead::New);
+    plan.everyTerminal = true;
+    plan.logEndText = true;
+    plan.startText = MessageText(Msg::ReadingRecords);
+    return plan;
+}
+
+bool Station::downloadRecords(RecordRead read)
+{
     if (session.busy())
         return false;
     const QList<int> ticked = list.tickedRows();
@@ -184,9 +189,24 @@ bool Station::downloadRecords(RecordStore &store, RecordRead read)
         session.surface().notice(MessageText(Msg::NoTerminalTicked));
         return false;
     }
-    if (!ConfirmBatch(session, batch, ticked))
+    BatchPlan question;
+    if (!ConfirmBatch(session, question, ticked))
         return false;
-    return RunFleetDownload(session, store, statusCache, fleetDownloadPlan(settings.TerminalsAtOnce, read));
+    return recordDownload.start(fleetDownloadPlan(std::max(1, settings.TerminalsAtOnce), read));
+}
+
+bool Station::runRecordDownload(const FleetDownloadPlan &plan)
+{
+    QEventLoop loop;
+    bool ended = false;
+    if (!recordDownload.start(plan, [&](bool) {
+            ended = true;
+            loop.quit();
+        }))
+        return false;
+    if (!ended)
+        loop.exec();
+    return true;
 }
 
 bool Station::detectDeviceFamily()

@@ -71,16 +71,25 @@ public:
     // The same for the terminal of one row; true at once when it does not dial in.
     bool waitForDialIn(int row, qint64 limitMs);
 
-    // A record download over the fleet with `jobs` network terminals at once,
-    // each worker on this station's database, settings, server and log folder.
+    // A record download over the fleet with `jobs` terminals at once (1: one
+    // after the other in list order), each worker on this station's database,
+    // settings, server and log folder.
     FleetDownloadPlan fleetDownloadPlan(int jobs, RecordRead read);
+    // The scheduled download's: every terminal, ticked or not, without asking,
+    // its start and end in the message pane.
+    FleetDownloadPlan scheduledDownloadPlan(int jobs);
     // What a pool of record workers needs to work as this station does: its
     // database, statuses, link settings, server, log folder and clock.
     RecordWorkerSetup recordWorkerSetup();
-    // The window's record download: the fleet's when the base parameters let
-    // several terminals be read at once, the one-at-a-time batch otherwise.
-    // Asks first as the batch does; false when nothing ran.
-    bool downloadRecords(RecordStore &store, RecordRead read);
+    // The window's record download over the ticked terminals, as many at once
+    // as the base parameters say. Asks first as a batch does, then starts and
+    // returns: the terminals are read on worker threads while the window goes
+    // on, and the surface hears the end. False when nothing was started.
+    bool downloadRecords(RecordRead read);
+    // A record download that returns when it ended, the events of this thread
+    // served meanwhile (velora-cli, the server's schedule). False when nothing
+    // ran (busy, nothing chosen).
+    bool runRecordDownload(const FleetDownloadPlan &plan);
 
     // The station-wide family from the models in the list, kept in DeviceType
     // (memory and ZADeriz.dat). True when it changed.
@@ -109,6 +118,8 @@ public:
     TerminalList list;
     TerminalServer server;
     TerminalSession session;
+    // The record download under way, if any.
+    FleetDownload recordDownload{session};
     bool databaseConnected = false;
 
 private:

@@ -3,8 +3,6 @@
 #include "app/core/station.h"
 #include "app/window/download_schedule_dialog.h"
 #include "app/window/ribbon_tab.h"
-#include "records/record_batches.h"
-#include "session/batch_run.h"
 #include "session/operator_surface.h"
 #include "text/messages.h"
 
@@ -54,25 +52,11 @@ void ScheduledDownload::run()
 {
     Station &station = m_frame.station();
     TerminalSession &session = station.session;
-    RecordStore *store = m_frame.recordStore();
-    if (session.busy() || session.monitoring || !store) {
+    if (session.busy() || session.monitoring || !m_frame.recordStore()) {
         session.surface().infoLog(MessageText(Msg::OtherOperationRunning));
     } else {
         m_timer->stop();
-        if (station.settings.TerminalsAtOnce > 1) {
-            FleetDownloadPlan plan = station.fleetDownloadPlan(station.settings.TerminalsAtOnce, RecordRead::New);
-            plan.everyTerminal = true;
-            plan.logEndText = true;
-            plan.startText = MessageText(Msg::ReadingRecords);
-            RunFleetDownload(session, *store, station.statusCache, plan);
-        } else {
-            BatchPlan plan = ReadNewRecordsBatch(*store, station.settings.AutoDelRec);
-            plan.askConfirmation = false;
-            plan.everyTerminal = true;
-            plan.logEndText = true;
-            plan.startText = MessageText(Msg::ReadingRecords);
-            BatchRun(session, plan);
-        }
+        station.recordDownload.start(station.scheduledDownloadPlan(std::max(1, station.settings.TerminalsAtOnce)));
     }
     scheduleNext();
 }

@@ -158,14 +158,14 @@ void TerminalsTab::runBatch(const BatchPlan &plan)
 
 void TerminalsTab::readNewRecords()
 {
-    if (RecordStore *store = m_frame.recordStore())
-        m_frame.station().downloadRecords(*store, RecordRead::New);
+    if (m_frame.recordStore())
+        m_frame.station().downloadRecords(RecordRead::New);
 }
 
 void TerminalsTab::readAllRecords()
 {
-    if (RecordStore *store = m_frame.recordStore())
-        m_frame.station().downloadRecords(*store, RecordRead::All);
+    if (m_frame.recordStore())
+        m_frame.station().downloadRecords(RecordRead::All);
 }
 
 void TerminalsTab::clearRecords()

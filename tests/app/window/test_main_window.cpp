@@ -25,11 +25,13 @@
 #include "store/db/mem_table.h"
 #include "sim_transports.h"
 #include "message_box_recorder.h"
+#include "text/messages.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QDateEdit>
 #include <QTcpServer>
+#include <QPushButton>
 #include <QTimer>
 #include <QComboBox>
 #include <QLabel>
@@ -523,8 +525,11 @@ private slots:
         QCOMPARE(device.newRecordCount(), 3);
         window.realTimeTab().stopMonitoring();
         window.scheduledDownload().run();
+        // The download runs beside the window.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         QCOMPARE(device.newRecordCount(), 0);
-        QVERIFY(window.messagePane().toPlainText().endsWith("读取考勤记录完成"));
+        // The end is told in the pane (the family check may follow it).
+        QVERIFY(window.messagePane().toPlainText().contains("]读取考勤记录完成\n"));
         QCOMPARE(window.statusText(), QStringLiteral("读取考勤记录完成"));
     }
 
@@ -728,9 +733,44 @@ private slots:
         auto timesTold = [&] { return window.messagePane().toPlainText().count(told); };
         window.terminalsTab().readNewRecords();
         QTRY_COMPARE(timesTold(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         window.terminalsTab().readNewRecords();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         QCoreApplication::processEvents();  // the check runs once the command is through
         QCOMPARE(timesTold(), 1);
+    }
+
+    // A download runs beside the window: the command returns at once, the
+    // window's timers keep firing while the terminal trickles its pages, and
+    // Stop ends the read with nothing marked read on the terminal.
+    void downloadRunsBesideTheWindow()
+    {
+        Boxes boxes;
+        StationWithTerminal station(300);
+        station.device.addFault({sim::FaultKind::Trickle, 0, 0, 2});
+        QVERIFY(station.registerTerminal());
+        MainWindow &window = station.window;
+        TerminalSession &session = window.station().session;
+        window.terminalsTab().readNewRecords();
+        QVERIFY(session.busy());
+        QVERIFY(!window.ribbon().isEnabled());
+        QVERIFY(window.stopButton().isEnabled());
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        QTRY_VERIFY(ticks >= 20);
+        QVERIFY(session.busy());
+
+        boxes.texts.clear();
+        window.stopButton().click();
+        QCOMPARE(boxes.texts.value(0), MessageText(Msg::ConfirmStop));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.busy(), 30000);
+        QCOMPARE(window.statusText(), MessageText(Msg::OperationStopped));
+        QCOMPARE(station.device.newRecordCount(), 300);
+        QVERIFY(window.ribbon().isEnabled());
+        QVERIFY(!window.stopButton().isEnabled());
     }
 
     // With "terminals at once" raised, the window's download reads network
@@ -749,6 +789,7 @@ private slots:
         window.station().settings.TerminalsAtOnce = 4;
         window.terminalsTab().readNewRecords();
         QVERIFY(boxes.texts.value(0).contains(QStringLiteral("2[门口2]")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         const TerminalList &list = window.station().list;
         QCOMPARE(list.row(0).connected, QStringLiteral("1"));
         QCOMPARE(list.row(1).connected, QStringLiteral("0"));
@@ -779,6 +820,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.terminalsTab().readNewRecords();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
 
         const TerminalList &list = window.station().list;
         auto shown = [&list](int row, int cell) { return list.data(list.index(row, cell + 1), Qt::DisplayRole).toString(); };

@@ -170,6 +170,8 @@ private slots:
         saveShot(window, "03_terminal_added");
 
         button(window, "S_ReadNewRec")->click();
+        // The download runs beside the window; the ribbon comes back at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         saveShot(window, "04_read_new_records");
         QVERIFY(lastLine(window).endsWith(QStringLiteral("读取考勤记录完成，记录总数：200 ，读取成功：200 ")));
         QVERIFY(button(window, "S_ReadNewRec")->isEnabled());
@@ -283,6 +285,7 @@ private slots:
         window.station().list.setTicked(0, false);
         window.station().list.setTicked(1, true);
         button(window, "S_ReadNewRec")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         saveShot(window, "41_dead_terminal");
         QCOMPARE(lastLine(window, 1).mid(21), QStringLiteral("2[仓库]连接不到机器"));
         // The next line says what to check, as velora-cli does.
@@ -359,6 +362,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         button(window, "S_ReadNewRec")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         button(window, "S_SyncTime")->click();
         saveShot(window, "60_sync_time_one_dead");
         window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
