@@ -26,8 +26,10 @@
 //     (RecordQueryModel::reload) against the shell's first 100 rows.
 //
 // (c) Fleet. T simulated terminals with R new records each over TCP loopback,
-//     S of them silent (they take the connection and never answer): the
-//     download one terminal after the other, and with --jobs 8.
+//     S of them silent (they take the connection and never answer), each
+//     waited for 5 s: the download one terminal after the other, and with
+//     --jobs 8 and 16, as the window reads them with "Terminals read at once"
+//     raised; with the longest stall of the calling thread's event loop.
 
 #include "link/command_codes.h"
 #include "session/operator_surface.h"
@@ -39,6 +41,8 @@
 #include "platform/serial_port_map.h"
 #include "records/fleet_download.h"
 #include <QEventLoop>
+#include <QTimer>
+#include <QThread>
 #include "records/record_batches.h"
 #include "records/record_commands.h"
 #include "session/batch_run.h"
@@ -330,10 +334,11 @@ DownloadResult runDownload(const QString &simPath, int records, bool walNormal, 
 struct FleetResult {
     double seconds = 0;
     qint64 records = 0;
+    double longestStallMs = 0;  // the calling thread's event loop, between two 5 ms ticks
     bool ok = false;
 };
 
-FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
+FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs, int timeoutSec)
 {
     FleetResult result;
     QTcpServer probe;
@@ -344,13 +349,20 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
     TerminalList list;
     LinkTimeouts timeouts;
     timeouts.netPort = port;
-    timeouts.netRespTimeoutSec = 1;
+    timeouts.netRespTimeoutSec = timeoutSec;
     SerialPortMap ports;
     TerminalServer server{nullptr};
+    // The simulated terminals answer on a thread of their own, so that the
+    // calling thread's stalls are the station's.
+    QThread simThread;
+    simThread.start();
+    QObject simContext;
+    simContext.moveToThread(&simThread);
     std::vector<std::unique_ptr<sim::SimTerminal>> sims;
     std::vector<std::unique_ptr<sim::SimTcpServer>> servers;
     const int silentEvery = silent > 0 ? std::max(1, terminals / silent) : 0;
     int silenced = 0;
+    bool listening = true;
     for (int i = 0; i < terminals; ++i) {
         auto terminal = std::make_unique<sim::SimTerminal>();
         terminal->config().terminalId = static_cast<std::uint32_t>(101 + i);
@@ -367,20 +379,31 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
         row.linkMode = QStringLiteral("1");
         row.address = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
         list.appendRow(row);
-        auto tcp = std::make_unique<sim::SimTcpServer>(*terminal);
-        if (!tcp->listen(static_cast<quint16>(port), row.address)) {
-            std::fprintf(stderr, "fleet: cannot listen on %s\n", qPrintable(row.address));
-            return result;
-        }
+        std::unique_ptr<sim::SimTcpServer> tcp;
+        QMetaObject::invokeMethod(
+            &simContext,
+            [&] {
+                tcp = std::make_unique<sim::SimTcpServer>(*terminal);
+                if (!tcp->listen(static_cast<quint16>(port), row.address)) {
+                    std::fprintf(stderr, "fleet: cannot listen on %s\n", qPrintable(row.address));
+                    listening = false;
+                }
+            },
+            Qt::BlockingQueuedConnection);
         sims.push_back(std::move(terminal));
         servers.push_back(std::move(tcp));
     }
+    const auto closeSims = [&] {
+        QMetaObject::invokeMethod(&simContext, [&] { servers.clear(); }, Qt::BlockingQueuedConnection);
+        simThread.quit();
+        simThread.wait();
+    };
     Database db(false);
-    if (!db.error.isEmpty())
+    if (!listening || !db.error.isEmpty()) {
+        closeSims();
         return result;
+    }
     TerminalSession session(list, surface, timeouts, LinkSet::standard(nullptr, timeouts, ports, server));
-    QElapsedTimer timer;
-    timer.start();
     FleetDownloadPlan plan;
     plan.jobs = std::max(1, jobs);
     plan.workers.database = DbConnection::defaultFor(db.dir.path());
@@ -390,15 +413,30 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs)
     plan.workers.statuses = db.statuses;
     FleetDownload download(session);
     QEventLoop loop;
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    tick.start(5);
     if (download.start(plan, [&](bool) { loop.quit(); }))
         loop.exec();
     result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    tick.stop();
+    result.longestStallMs = static_cast<double>(longestGapNs) / 1e6;
     result.records = db.count(QStringLiteral("Checkinout"));
     result.ok = result.records == qint64(terminals - silenced) * recordsEach;
     if (!result.ok)
         for (const QString &line : surface.lines)
             if (line.contains(QLatin1String("database")) || line.contains(QStringLiteral("失败")))
                 std::fprintf(stderr, "fleet: %s\n", qPrintable(line));
+    closeSims();
     return result;
 }
 
@@ -662,6 +700,7 @@ int main(int argc, char **argv)
         {QStringLiteral("fleet"), QStringLiteral("Terminals of the fleet download (default 100)."), QStringLiteral("N")},
         {QStringLiteral("fleet-records"), QStringLiteral("New records on each of them (default 1000)."), QStringLiteral("N")},
         {QStringLiteral("fleet-silent"), QStringLiteral("Of them silent (default 10)."), QStringLiteral("N")},
+        {QStringLiteral("fleet-timeout"), QStringLiteral("Seconds a terminal is waited for (default 5)."), QStringLiteral("S")},
     });
     cli.process(app);
     bool ok = true;
@@ -670,6 +709,7 @@ int main(int argc, char **argv)
     const int repeats = numberOption(cli, QStringLiteral("repeats"), 3, 1, &ok);
     const int fleetTerminals = numberOption(cli, QStringLiteral("fleet"), 100, 1, &ok);
     const int fleetRecords = numberOption(cli, QStringLiteral("fleet-records"), 1000, 1, &ok);
+    const int fleetTimeout = numberOption(cli, QStringLiteral("fleet-timeout"), 5, 1, &ok);
     const int fleetSilent = cli.isSet(QStringLiteral("fleet-silent")) ? cli.value(QStringLiteral("fleet-silent")).toInt() : 10;
     if (!ok)
         return 2;
@@ -742,16 +782,23 @@ int main(int argc, char **argv)
     if (!cli.isSet(QStringLiteral("download-only")) && !cli.isSet(QStringLiteral("query-only"))) {
         std::printf("(c) fleet: %d terminals with %d new records each, %d of them silent, over TCP loopback\n\n",
                     fleetTerminals, fleetRecords, fleetSilent);
-        std::printf("%-28s %10s %12s %12s\n", "download", "seconds", "records", "records/s");
-        for (int jobs : {1, 8}) {
-            const FleetResult f = runFleet(fleetTerminals, fleetRecords, fleetSilent, jobs);
+        std::printf("%-28s %10s %12s %12s %8s %14s\n", "download", "seconds", "records", "records/s", "ratio",
+                    "longest stall");
+        double oneAfterTheOther = 0;
+        for (int jobs : {1, 8, 16}) {
+            const FleetResult f = runFleet(fleetTerminals, fleetRecords, fleetSilent, jobs, fleetTimeout);
             allOk = allOk && f.ok;
-            std::printf("%-28s %10.2f %12lld %12.0f%s\n",
+            if (jobs == 1)
+                oneAfterTheOther = f.seconds;
+            std::printf("%-28s %10.2f %12lld %12.0f %8.3f %11.1f ms%s\n",
                         qPrintable(jobs == 1 ? QStringLiteral("one after the other") : QStringLiteral("--jobs %1").arg(jobs)),
                         f.seconds, static_cast<long long>(f.records), f.seconds > 0 ? f.records / f.seconds : 0.0,
+                        oneAfterTheOther > 0 ? f.seconds / oneAfterTheOther : 0.0, f.longestStallMs,
                         f.ok ? "" : "  (incomplete)");
             std::fflush(stdout);
         }
+        std::printf("goal: --jobs 16 at most 0.15 of one after the other; the calling thread's event loop never "
+                    "stalls more than 50 ms\n");
     }
     return allOk ? 0 : 1;
 }
