@@ -13,6 +13,8 @@
 #include <QEventLoop>
 #include <QLocale>
 
+#include <sys/resource.h>
+
 namespace velora {
 
 Station::Station(const AppDir &dir, OperatorSurface &surface, const Clock &stationClock)
@@ -69,6 +71,13 @@ bool Station::openDatabase(QString *error)
 
 bool Station::startServer()
 {
+    // Every terminal that dials in holds a socket: a fleet of a thousand needs
+    // more than the usual soft limit of 1024 open files.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     return server.start(static_cast<quint16>(settings.NETPort));
 }
 
