@@ -39,7 +39,8 @@
 #include "link/tcp_client_link.h"
 #include "link/terminal_server.h"
 #include "platform/serial_port_map.h"
-#include "records/fleet_download.h"
+#include "records/record_batches.h"
+#include "records/worker_batch.h"
 #include <QEventLoop>
 #include <QTimer>
 #include <QThread>
@@ -404,14 +405,14 @@ FleetResult runFleet(int terminals, int recordsEach, int silent, int jobs, int t
         return result;
     }
     TerminalSession session(list, surface, timeouts, LinkSet::standard(nullptr, timeouts, ports, server));
-    FleetDownloadPlan plan;
+    WorkerBatchPlan plan = RecordDownloadBatch(RecordRead::New, false);
     plan.jobs = std::max(1, jobs);
     plan.workers.database = DbConnection::defaultFor(db.dir.path());
     plan.workers.timeouts = &timeouts;
     plan.workers.ports = &ports;
     plan.workers.server = &server;
     plan.workers.statuses = db.statuses;
-    FleetDownload download(session);
+    WorkerBatch download(session);
     QEventLoop loop;
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;

@@ -8,13 +8,20 @@ namespace velora {
 
 namespace {
 
-BatchPlan readBatch(RecordStore &store, RecordRead read, bool autoDelRec)
+// The texts and steps of a read, but the step: that one needs a store.
+BatchPlan readWithoutStep()
 {
     BatchPlan plan;
     plan.perTerminalText = MessageText(Msg::ReadingRecords);
     plan.endText = MessageText(Msg::ReadRecordsFinished);
     plan.progressPerTerminal = false;
     plan.prepare = PrepareRecordRead;
+    return plan;
+}
+
+BatchPlan readBatch(RecordStore &store, RecordRead read, bool autoDelRec)
+{
+    BatchPlan plan = readWithoutStep();
     plan.step = [&store, read, autoDelRec](TerminalSession &session) {
         return ReadTerminalRecords(session, store, read, autoDelRec);
     };
@@ -31,6 +38,16 @@ BatchPlan ReadNewRecordsBatch(RecordStore &store, bool autoDelRec)
 BatchPlan ReadAllRecordsBatch(RecordStore &store, bool autoDelRec)
 {
     return readBatch(store, RecordRead::All, autoDelRec);
+}
+
+WorkerBatchPlan RecordDownloadBatch(RecordRead read, bool autoDelRec)
+{
+    WorkerBatchPlan plan;
+    plan.batch = readWithoutStep();
+    plan.storeStep = [read, autoDelRec](TerminalSession &session, RecordStore &store) {
+        return ReadTerminalRecords(session, store, read, autoDelRec);
+    };
+    return plan;
 }
 
 BatchPlan ClearRecordsBatch()

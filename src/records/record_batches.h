@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/record_download.h"
+#include "records/worker_batch.h"
 #include "session/batch_run.h"
 
 namespace velora {
@@ -13,6 +15,9 @@ class RecordStore;
 BatchPlan ReadNewRecordsBatch(RecordStore &store, bool autoDelRec);
 // S_ReadRec ("读取   全部记录").
 BatchPlan ReadAllRecordsBatch(RecordStore &store, bool autoDelRec);
+// Either read on worker threads, each storing through its own store (jobs
+// and workers are the caller's to set).
+WorkerBatchPlan RecordDownloadBatch(RecordRead read, bool autoDelRec);
 // S_DelRec ("清除记录"): Cancel is the default answer.
 BatchPlan ClearRecordsBatch();
 

@@ -29,6 +29,37 @@ bool ConfirmBatch(TerminalSession &session, const BatchPlan &plan, const QList<i
     return session.surface().confirm(question, plan.cancelIsDefault);
 }
 
+bool RunBatchStep(TerminalSession &session, const BatchPlan &plan, int row)
+{
+    OperatorSurface &surface = session.surface();
+    session.select(row);
+    if (!plan.perTerminalText.isEmpty()) {
+        const QString text = plan.perTerminalTextFirst ? plan.perTerminalText + session.current.caption
+                                                       : session.current.caption + plan.perTerminalText;
+        surface.setStatusText(text);
+        if (!plan.quiet)
+            surface.infoLog(text);
+    }
+    if (!session.open()) {
+        if (!plan.quiet)
+            session.log(MessageText(Msg::CannotConnect));
+        unreachable(session);
+        return false;
+    }
+    if (plan.prepare && !plan.prepare(session)) {
+        unreachable(session);
+        return false;
+    }
+    const bool ok = plan.step ? plan.step(session) : true;
+    const bool stopped = session.stopAsked();
+    // A step cut short by Stop leaves the terminal as reachable as it was found.
+    session.list().markReachable(row, ok || stopped);
+    if (plan.afterStep)
+        plan.afterStep(session, ok);
+    session.close();
+    return ok || stopped;
+}
+
 bool BatchRun(TerminalSession &session, const BatchPlan &plan)
 {
     OperatorSurface &surface = session.surface();
@@ -73,31 +104,8 @@ bool BatchRun(TerminalSession &session, const BatchPlan &plan)
         pumpEvents();
         if (row >= list.rowCount() || !chooses(row))
             continue;
-        session.select(row);
-        if (!plan.perTerminalText.isEmpty()) {
-            const QString text = plan.perTerminalTextFirst ? plan.perTerminalText + session.current.caption
-                                                           : session.current.caption + plan.perTerminalText;
-            surface.setStatusText(text);
-            log(text);
-        }
-        if (!session.open()) {
-            if (!plan.quiet)
-                session.log(MessageText(Msg::CannotConnect));
-            unreachable(session);
+        if (!RunBatchStep(session, plan, row))
             ++failed;
-        } else if (plan.prepare && !plan.prepare(session)) {
-            unreachable(session);
-            ++failed;
-        } else {
-            const bool ok = plan.step ? plan.step(session) : true;
-            if (!ok && session.operationRunning)
-                ++failed;
-            // A step cut short by Stop leaves the terminal as reachable as it was found.
-            list.markReachable(row, ok || !session.operationRunning);
-            if (plan.afterStep)
-                plan.afterStep(session, ok);
-            session.close();
-        }
         if (plan.progressPerTerminal)
             surface.setProgress(terminals, ++done);
     }

@@ -46,6 +46,11 @@ bool ConfirmBatch(TerminalSession &session, const BatchPlan &plan, const QList<i
 // nothing ran (no terminal ticked: Msg40; the operator cancelled; busy).
 bool BatchRun(TerminalSession &session, const BatchPlan &plan);
 
+// One terminal of a batch: its text, open (Msg42 and marked unreachable on
+// failure), the plan's prepare and step, the mark by the outcome, close. True
+// unless it failed (a step cut short by Stop did not fail).
+bool RunBatchStep(TerminalSession &session, const BatchPlan &plan, int row);
+
 // The Stop button: asks Msg109 and, on OK, ends the running operation after its
 // current exchange.
 void StopOperation(TerminalSession &session);

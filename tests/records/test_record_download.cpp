@@ -1,7 +1,7 @@
 #include "common/event_pump.h"
 #include "link/command_codes.h"
 #include "record_station.h"
-#include "records/fleet_download.h"
+#include "records/worker_batch.h"
 #include "records/record_batches.h"
 #include "records/record_maintenance.h"
 
@@ -31,9 +31,9 @@ RecordWorkerSetup workersOf(RecordStation &st)
 }
 
 // Starts the download and serves this thread's events until it ended.
-bool downloadToEnd(TerminalSession &session, const FleetDownloadPlan &plan)
+bool downloadToEnd(TerminalSession &session, const WorkerBatchPlan &plan)
 {
-    FleetDownload download(session);
+    WorkerBatch download(session);
     bool ended = false;
     if (!download.start(plan, [&](bool) { ended = true; }))
         return false;
@@ -226,9 +226,9 @@ private slots:
         st.addTerminal()->generateRecords(26, at("2025-03-04 08:00:00"));
         QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
 
-        FleetDownloadPlan plan;
+        WorkerBatchPlan plan = RecordDownloadBatch(RecordRead::New, false);
         plan.jobs = 3;
-        plan.endText = QStringLiteral("读取考勤记录完成");
+        plan.batch.endText = QStringLiteral("读取考勤记录完成");
         plan.workers = workersOf(st);
         QVERIFY(downloadToEnd(*st.session, plan));
 
@@ -257,14 +257,14 @@ private slots:
         }
         QVERIFY2(st.error().isEmpty(), qPrintable(st.error()));
 
-        FleetDownloadPlan plan;
+        WorkerBatchPlan plan = RecordDownloadBatch(RecordRead::New, false);
         plan.jobs = 2;
-        plan.endText = QStringLiteral("读取考勤记录完成");
+        plan.batch.endText = QStringLiteral("读取考勤记录完成");
         plan.workers = workersOf(st);
         QVERIFY(downloadToEnd(*st.session, plan));
 
         QVERIFY2(st.count(QStringLiteral("Checkinout")) == 80, qPrintable(st.surface.lines.join(QLatin1Char('\n'))));
-        QCOMPARE(st.surface.status, plan.endText);
+        QCOMPARE(st.surface.status, plan.batch.endText);
         const QList<qint64> &first = st.sim(1).requestTimesMs();
         const QList<qint64> &second = st.sim(2).requestTimesMs();
         QVERIFY(!first.isEmpty() && !second.isEmpty());
@@ -291,9 +291,9 @@ private slots:
                 st.session->operationRunning = false;
         };
 
-        FleetDownloadPlan plan;
+        WorkerBatchPlan plan = RecordDownloadBatch(RecordRead::New, false);
         plan.jobs = 2;
-        plan.endText = QStringLiteral("读取考勤记录完成");
+        plan.batch.endText = QStringLiteral("读取考勤记录完成");
         plan.workers = workersOf(st);
         QVERIFY(downloadToEnd(*st.session, plan));
 

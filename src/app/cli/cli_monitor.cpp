@@ -5,7 +5,7 @@
 #include "app/core/download_schedule.h"
 #include "app/core/real_time_monitor.h"
 #include "common/event_pump.h"
-#include "records/fleet_download.h"
+#include "records/worker_batch.h"
 #include "records/record_store.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,7 @@ int serve(const Context &c)
         holdApiJobs(httpApi.get(), true, c.clock);
         // Terminals registered meanwhile take part too.
         station.loadTerminalList();
-        station.runRecordDownload(station.scheduledDownloadPlan(jobs));
+        station.runBatch(station.scheduledDownloadPlan(jobs));
         holdApiJobs(httpApi.get(), false, c.clock);
         schedule.ScheduleNext(DownloadTimes::load(station.tdm), c.clock.now());
     }

@@ -3,7 +3,7 @@
 
 #include "session/batch_run.h"
 #include "records/att_flag.h"
-#include "records/fleet_download.h"
+#include "records/worker_batch.h"
 #include "records/record_batches.h"
 #include "records/record_query.h"
 #include "records/record_store.h"
@@ -30,7 +30,7 @@ int recordsDownload(const Context &c)
         return ExitFailed;
     const RecordRead read = c.isSet("all") ? RecordRead::All : RecordRead::New;
     const StopOnSignal stop(c.station.session);
-    const bool ran = c.station.runRecordDownload(c.station.fleetDownloadPlan(jobs, read));
+    const bool ran = c.station.runBatch(c.station.recordDownloadPlan(jobs, read));
     if (!ran)
         return ExitFailed;
     // Interrupted: the lines above said how many records each terminal stored.

@@ -156,13 +156,19 @@ bool Station::waitForDialIn(int row, qint64 limitMs)
                      clock);
 }
 
-FleetDownloadPlan Station::fleetDownloadPlan(int jobs, RecordRead read)
+WorkerBatchPlan Station::workerPlan(const BatchPlan &batch, int jobs)
 {
-    FleetDownloadPlan plan;
-    plan.jobs = jobs;
-    plan.read = read;
-    plan.autoDelRec = settings.AutoDelRec;
-    plan.endText = MessageText(Msg::ReadRecordsFinished);
+    WorkerBatchPlan plan;
+    plan.batch = batch;
+    plan.jobs = std::max(1, jobs);
+    plan.workers = recordWorkerSetup();
+    return plan;
+}
+
+WorkerBatchPlan Station::recordDownloadPlan(int jobs, RecordRead read)
+{
+    WorkerBatchPlan plan = RecordDownloadBatch(read, settings.AutoDelRec);
+    plan.jobs = std::max(1, jobs);
     plan.workers = recordWorkerSetup();
     return plan;
 }
@@ -180,35 +186,42 @@ RecordWorkerSetup Station::recordWorkerSetup()
     return setup;
 }
 
-FleetDownloadPlan Station::scheduledDownloadPlan(int jobs)
+WorkerBatchPlan Station::scheduledDownloadPlan(int jobs)
 {
-    FleetDownloadPlan plan = fleetDownloadPlan(jobs, RecordRead::New);
-    plan.everyTerminal = true;
-    plan.logEndText = true;
-    plan.startText = MessageText(Msg::ReadingRecords);
+    WorkerBatchPlan plan = recordDownloadPlan(jobs, RecordRead::New);
+    plan.batch.askConfirmation = false;
+    plan.batch.everyTerminal = true;
+    plan.batch.logEndText = true;
+    plan.batch.startText = MessageText(Msg::ReadingRecords);
     return plan;
+}
+
+bool Station::startBatch(const WorkerBatchPlan &plan, std::function<void(bool stopped)> ended)
+{
+    if (session.busy())
+        return false;
+    if (plan.batch.askConfirmation && !plan.batch.everyTerminal) {
+        const QList<int> ticked = list.tickedRows();
+        if (ticked.isEmpty()) {
+            session.surface().notice(MessageText(Msg::NoTerminalTicked));
+            return false;
+        }
+        if (!ConfirmBatch(session, plan.batch, ticked))
+            return false;
+    }
+    return workerBatch.start(plan, std::move(ended));
 }
 
 bool Station::downloadRecords(RecordRead read)
 {
-    if (session.busy())
-        return false;
-    const QList<int> ticked = list.tickedRows();
-    if (ticked.isEmpty()) {
-        session.surface().notice(MessageText(Msg::NoTerminalTicked));
-        return false;
-    }
-    BatchPlan question;
-    if (!ConfirmBatch(session, question, ticked))
-        return false;
-    return recordDownload.start(fleetDownloadPlan(std::max(1, settings.TerminalsAtOnce), read));
+    return startBatch(recordDownloadPlan(settings.TerminalsAtOnce, read));
 }
 
-bool Station::runRecordDownload(const FleetDownloadPlan &plan)
+bool Station::runBatch(const WorkerBatchPlan &plan)
 {
     QEventLoop loop;
     bool ended = false;
-    if (!recordDownload.start(plan, [&](bool) {
+    if (!workerBatch.start(plan, [&](bool) {
             ended = true;
             loop.quit();
         }))

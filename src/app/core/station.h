@@ -12,7 +12,8 @@
 #include "store/settings.h"
 #include "store/terminal_list.h"
 
-#include "records/fleet_download.h"
+#include "records/record_batches.h"
+#include "records/worker_batch.h"
 #include "records/record_workers.h"
 
 #include <optional>
@@ -71,25 +72,30 @@ public:
     // The same for the terminal of one row; true at once when it does not dial in.
     bool waitForDialIn(int row, qint64 limitMs);
 
-    // A record download over the fleet with `jobs` terminals at once (1: one
-    // after the other in list order), each worker on this station's database,
+    // A batch on worker threads with `jobs` terminals at once (1: one after
+    // the other in list order), each worker on this station's database,
     // settings, server and log folder.
-    FleetDownloadPlan fleetDownloadPlan(int jobs, RecordRead read);
+    WorkerBatchPlan workerPlan(const BatchPlan &batch, int jobs);
+    // A record download so.
+    WorkerBatchPlan recordDownloadPlan(int jobs, RecordRead read);
     // The scheduled download's: every terminal, ticked or not, without asking,
     // its start and end in the message pane.
-    FleetDownloadPlan scheduledDownloadPlan(int jobs);
+    WorkerBatchPlan scheduledDownloadPlan(int jobs);
     // What a pool of record workers needs to work as this station does: its
     // database, statuses, link settings, server, log folder and clock.
     RecordWorkerSetup recordWorkerSetup();
+    // The window's batches on worker threads: asks as BatchRun does when the
+    // plan says so (Msg40 when nothing is ticked), then starts the batch and
+    // returns; the surface, and then `ended`, hear its end. False when
+    // nothing was started.
+    bool startBatch(const WorkerBatchPlan &plan, std::function<void(bool stopped)> ended = {});
     // The window's record download over the ticked terminals, as many at once
-    // as the base parameters say. Asks first as a batch does, then starts and
-    // returns: the terminals are read on worker threads while the window goes
-    // on, and the surface hears the end. False when nothing was started.
+    // as the base parameters say.
     bool downloadRecords(RecordRead read);
-    // A record download that returns when it ended, the events of this thread
-    // served meanwhile (velora-cli, the server's schedule). False when nothing
-    // ran (busy, nothing chosen).
-    bool runRecordDownload(const FleetDownloadPlan &plan);
+    // A batch on worker threads that returns when it ended, the events of
+    // this thread served meanwhile (velora-cli, the server's schedule). Asks
+    // nothing. False when nothing ran (busy, nothing chosen).
+    bool runBatch(const WorkerBatchPlan &plan);
 
     // The station-wide family from the models in the list, kept in DeviceType
     // (memory and ZADeriz.dat). True when it changed.
@@ -118,8 +124,8 @@ public:
     TerminalList list;
     TerminalServer server;
     TerminalSession session;
-    // The record download under way, if any.
-    FleetDownload recordDownload{session};
+    // The batch on worker threads under way, if any.
+    WorkerBatch workerBatch{session};
     bool databaseConnected = false;
 
 private:

@@ -56,7 +56,7 @@ void ScheduledDownload::run()
         session.surface().infoLog(MessageText(Msg::OtherOperationRunning));
     } else {
         m_timer->stop();
-        station.recordDownload.start(station.scheduledDownloadPlan(std::max(1, station.settings.TerminalsAtOnce)));
+        station.workerBatch.start(station.scheduledDownloadPlan(station.settings.TerminalsAtOnce));
     }
     scheduleNext();
 }

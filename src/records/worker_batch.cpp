@@ -1,4 +1,4 @@
-#include "records/fleet_download.h"
+#include "records/worker_batch.h"
 #include "text/messages.h"
 
 #include "records/record_store.h"
@@ -18,34 +18,6 @@ namespace {
 // How often the calling thread looks whether Stop was pressed.
 constexpr int kStopWatchMs = 50;
 
-// One terminal as a batch treats it: open, model and firmware, the read, the
-// mark by the outcome, close. True when it did not fail (a read cut short by
-// Stop does not count as failed).
-bool readTerminal(TerminalSession &session, RecordStore &store, int row, const FleetDownloadPlan &plan)
-{
-    TerminalList &list = session.list();
-    session.select(row);
-    const QString text = session.current.caption + MessageText(Msg::ReadingRecords);
-    session.surface().setStatusText(text);
-    session.surface().infoLog(text);
-    if (!session.open()) {
-        session.log(MessageText(Msg::CannotConnect));
-        list.markReachable(row, false);
-        session.close();
-        return false;
-    }
-    if (!PrepareRecordRead(session)) {
-        list.markReachable(row, false);
-        session.close();
-        return false;
-    }
-    const bool ok = ReadTerminalRecords(session, store, plan.read, plan.autoDelRec);
-    const bool stopped = session.stopAsked();
-    list.markReachable(row, ok || stopped);
-    session.close();
-    return ok || stopped;
-}
-
 // Terminals that one job reads in turn.
 struct Group {
     QList<TerminalRow> rows;
@@ -54,8 +26,8 @@ struct Group {
 
 } // namespace
 
-struct FleetDownload::Run {
-    FleetDownloadPlan plan;
+struct WorkerBatch::Run {
+    WorkerBatchPlan plan;
     std::function<void(bool)> ended;
     int terminals = 0;
     int done = 0;
@@ -64,56 +36,61 @@ struct FleetDownload::Run {
     int portJobsLeft = 0;  // RS485 ports still being read
     Group afterPorts;      // USB-serial terminals, a job once no port is held
     bool stopped = false;
+    // Side by side, or a batch whose steps do not count their own progress.
+    bool perTerminalProgress = false;
     QTimer stopWatch;
     // Last: its threads are stopped and waited for before anything above goes.
     std::unique_ptr<RecordWorkers> workers;
 
-    void submit(FleetDownload &download, const Group &group);
+    void submit(WorkerBatch &batch, const Group &group);
 };
 
-void FleetDownload::Run::submit(FleetDownload &download, const Group &group)
+void WorkerBatch::Run::submit(WorkerBatch &batch, const Group &group)
 {
     RecordWorkers *pool = workers.get();
     Run *run = this;
     // On a worker's thread; what the calling thread must see is posted to it,
     // in order.
-    pool->submit(group.rows, [&download, run, pool, group](TerminalSession &s, RecordStore *store,
-                                                           const QString &storeError) {
+    pool->submit(group.rows, [&batch, run, pool, group](TerminalSession &s, RecordStore *store,
+                                                        const QString &storeError) {
+        BatchPlan steps = run->plan.batch;
+        if (run->plan.storeStep && store)
+            steps.step = [run, store](TerminalSession &session) { return run->plan.storeStep(session, *store); };
         for (int i = 0; i < static_cast<int>(group.rows.size()) && !s.stopAsked(); ++i) {
             bool ok = false;
-            if (!store) {
+            if (run->plan.storeStep && !store) {
                 s.select(i);
                 s.log(MessageText(Msg::ReadRecordsFailed));
                 s.log(storeError);
             } else {
-                ok = readTerminal(s, *store, i, run->plan);
+                ok = RunBatchStep(s, steps, i);
             }
             const TerminalRow after = s.list().row(i);
-            pool->postToCaller([&download, run, after, ok] {
-                download.m_session.list().learnFrom(after);
+            pool->postToCaller([&batch, run, after, ok] {
+                batch.m_session.list().learnFrom(after);
                 run->failed += ok ? 0 : 1;
-                if (run->plan.jobs > 1)
-                    download.m_session.surface().setProgress(run->terminals, ++run->done);
+                if (run->perTerminalProgress)
+                    batch.m_session.surface().setProgress(run->terminals, ++run->done);
             });
         }
         // Terminals left when Stop came are not visited.
-        pool->postToCaller([&download, run, holdsPort = group.holdsPort] {
+        pool->postToCaller([&batch, run, holdsPort = group.holdsPort] {
             --run->jobsLeft;
             if (holdsPort && --run->portJobsLeft == 0 && !run->afterPorts.rows.isEmpty()) {
                 if (run->stopped)
                     --run->jobsLeft;
                 else
-                    run->submit(download, run->afterPorts);
+                    run->submit(batch, run->afterPorts);
             }
             if (run->jobsLeft == 0)
-                download.finish(*run);
+                batch.finish(*run);
         });
     });
 }
 
-FleetDownload::FleetDownload(TerminalSession &session) : m_session(session) {}
+WorkerBatch::WorkerBatch(TerminalSession &session) : m_session(session) {}
 
-FleetDownload::~FleetDownload()
+WorkerBatch::~WorkerBatch()
 {
     if (m_run) {
         m_run.reset();
@@ -121,12 +98,12 @@ FleetDownload::~FleetDownload()
     }
 }
 
-bool FleetDownload::running() const
+bool WorkerBatch::running() const
 {
     return m_run != nullptr;
 }
 
-bool FleetDownload::start(const FleetDownloadPlan &plan, std::function<void(bool stopped)> ended)
+bool WorkerBatch::start(const WorkerBatchPlan &plan, std::function<void(bool stopped)> ended)
 {
     OperatorSurface &surface = m_session.surface();
     TerminalList &list = m_session.list();
@@ -143,7 +120,7 @@ bool FleetDownload::start(const FleetDownloadPlan &plan, std::function<void(bool
     const bool sideBySide = plan.jobs > 1;
     for (int row = 0; row < list.rowCount(); ++row) {
         const TerminalRow &terminal = list.row(row);
-        if (!plan.everyTerminal && !terminal.ticked)
+        if (!plan.batch.everyTerminal && !terminal.ticked)
             continue;
         ++run->terminals;
         if (!sideBySide) {
@@ -168,27 +145,29 @@ bool FleetDownload::start(const FleetDownloadPlan &plan, std::function<void(bool
         }
     }
     if (run->terminals == 0) {
-        if (!plan.everyTerminal)
+        if (plan.batch.askConfirmation && !plan.batch.everyTerminal)
             surface.notice(MessageText(Msg::NoTerminalTicked));
         return false;
     }
 
+    run->perTerminalProgress = sideBySide || plan.batch.progressPerTerminal;
     surface.setCommandsEnabled(false);
-    surface.setProgress(sideBySide ? run->terminals : 0, 0);
+    surface.setProgress(run->perTerminalProgress ? run->terminals : 0, 0);
     m_session.setEngineOperationRunning(true);
     m_session.operationRunning = true;
     m_session.stopRequested = false;
-    surface.setStopEnabled(true);
-    if (!plan.startText.isEmpty()) {
-        surface.setStatusText(plan.startText);
-        surface.infoLog(plan.startText);
+    surface.setStopEnabled(plan.batch.stoppable);
+    if (!plan.batch.startText.isEmpty()) {
+        surface.setStatusText(plan.batch.startText);
+        if (!plan.batch.quiet)
+            surface.infoLog(plan.batch.startText);
     }
 
     RecordWorkerSetup setup = plan.workers;
     if (!setup.clock)
         setup.clock = &m_session.clock();
     // One terminal at a time: its pages move the progress bar, as a batch's do.
-    setup.pageProgress = !sideBySide;
+    setup.pageProgress = !run->perTerminalProgress;
     const int threads = std::max<int>(1, std::min<int>(plan.jobs, static_cast<int>(groups.size()) +
                                                                       (run->afterPorts.rows.isEmpty() ? 0 : 1)));
     run->workers = std::make_unique<RecordWorkers>(setup, threads, surface);
@@ -213,21 +192,23 @@ bool FleetDownload::start(const FleetDownloadPlan &plan, std::function<void(bool
     return true;
 }
 
-void FleetDownload::finish(Run &run)
+void WorkerBatch::finish(Run &run)
 {
     OperatorSurface &surface = m_session.surface();
     run.stopWatch.stop();
     const bool stopped = run.stopped || !m_session.operationRunning;
-    QString finalText = run.plan.endText;
+    const BatchPlan &plan = run.plan.batch;
+    QString finalText = plan.endText;
     if (stopped) {
         finalText = MessageText(Msg::OperationStopped);
-        surface.infoLog(finalText);
+        if (!plan.quiet)
+            surface.infoLog(finalText);
     } else {
         // The end text alone would read as success.
         if (run.failed > 0 && !finalText.isEmpty())
             finalText +=
                 MessageText(Msg::SomeTerminalsFailed).replace(QStringLiteral("%d"), QString::number(run.failed));
-        if (run.plan.logEndText)
+        if (plan.logEndText && !plan.quiet)
             surface.infoLog(finalText);
     }
     surface.setStatusText(finalText);
