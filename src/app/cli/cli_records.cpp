@@ -47,7 +47,7 @@ int recordsClear(const Context &c)
         return c.usage(QStringLiteral("records clear deletes every record on terminals %1: add --yes").arg(c.value("terminals")));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!BatchRun(c.station.session, ClearRecordsBatch()))
+    if (!c.station.runBatch(c.station.workerPlan(ClearRecordsBatch(), 1)))
         return ExitFailed;
     return c.stepsResult();
 }

@@ -12,7 +12,7 @@ int syncTime(const Context &c)
 {
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!BatchRun(c.station.session, SyncTimeBatch(c.clock)))
+    if (!c.station.runBatch(c.station.workerPlan(SyncTimeBatch(c.clock), 1)))
         return ExitFailed;
     // As in the window, the family follows the models just read; a run that
     // reached no terminal read none and leaves the family as it was.
@@ -34,7 +34,7 @@ int initTerminals(const Context &c)
                            .arg(c.value("terminals")));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!BatchRun(c.station.session, InitialiseBatch()))
+    if (!c.station.runBatch(c.station.workerPlan(InitialiseBatch(), 1)))
         return ExitFailed;
     return c.stepsResult();
 }

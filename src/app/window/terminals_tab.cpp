@@ -150,10 +150,11 @@ void TerminalsTab::reloadForcedStatus()
         store->reloadTerminalStatus();
 }
 
-void TerminalsTab::runBatch(const BatchPlan &plan)
+void TerminalsTab::runBatch(const BatchPlan &plan, std::function<void(bool)> ended)
 {
+    Station &station = m_frame.station();
     if (m_frame.recordStore())
-        BatchRun(m_frame.station().session, plan);
+        station.startBatch(station.workerPlan(plan, station.settings.TerminalsAtOnce), std::move(ended));
 }
 
 void TerminalsTab::readNewRecords()
@@ -177,10 +178,8 @@ void TerminalsTab::clearRecords()
 
 void TerminalsTab::syncTime()
 {
-    if (!m_frame.recordStore())
-        return;
-    if (BatchRun(m_frame.station().session, SyncTimeBatch(m_frame.station().clock)))
-        m_frame.terminalModelsChanged();
+    // The family follows the models the terminals just told.
+    runBatch(SyncTimeBatch(m_frame.station().clock), [this](bool) { m_frame.terminalModelsChanged(); });
 }
 
 void TerminalsTab::initTerminals()

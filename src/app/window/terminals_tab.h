@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/window/ribbon_tab.h"
 
 class QMenu;
@@ -37,7 +39,9 @@ public:
 
 private:
     void reloadForcedStatus();
-    void runBatch(const BatchPlan &plan);
+    // On worker threads, as many terminals at once as the base parameters
+    // say; `ended` runs after the end text.
+    void runBatch(const BatchPlan &plan, std::function<void(bool stopped)> ended = {});
 };
 
 } // namespace velora

@@ -364,6 +364,7 @@ private slots:
         button(window, "S_ReadNewRec")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         button(window, "S_SyncTime")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.station().session.busy(), 60000);
         saveShot(window, "60_sync_time_one_dead");
         window.ribbon().setCurrentIndex(MainWindow::RecordsPage);
         window.findChild<QDateEdit *>("E_From")->setDate(QDate(2026, 3, 1));
