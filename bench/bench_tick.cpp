@@ -7,9 +7,17 @@
 // to its row (median and 90th percentile), against the 3000 ms cadence of a
 // terminal's polls. Throughout, how long the event loop went unserved (what an
 // operator would feel as a frozen window).
+//
+// With --window the same runs in the main window, offscreen: its real-time
+// tab starts monitoring and its own timer ticks, the grid and the popups
+// take the records as an operator sees them.
 
 #include "app/core/real_time_monitor.h"
 #include "app/core/station.h"
+#include "app/window/main_window.h"
+#include "app/window/real_time_tab.h"
+#include "app/window/ribbon.h"
+#include "common/ini_file.h"
 #include "session/operator_surface.h"
 #include "quiet_surface.h"
 #include "records/record_store.h"
@@ -17,7 +25,8 @@
 #include "sim_transports.h"
 #include "store/terminal_registry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTcpServer>
@@ -36,22 +45,46 @@ using bench::QuietSurface;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bool inWindow = false;
+    for (int i = 1; i < argc; ++i)
+        inWindow = inWindow || QByteArray(argv[i]) == "--window";
+    if (inWindow && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app = inWindow ? std::make_unique<QApplication>(argc, argv)
+                                                           : std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     constexpr int kAnswering = 20;
     constexpr int kSilent = 5;
 
     QTemporaryDir dir;
-    QuietSurface surface;
-    Station station(AppDir(dir.path()), surface);
-    station.loadSettings();
+    // The terminals' port, and one for the station's server (nothing dials in here).
     QTcpServer probe;
+    QTcpServer serverProbe;
     probe.listen(QHostAddress::LocalHost, 0);
-    station.timeouts.netPort = probe.serverPort();
+    serverProbe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    IniFile(QDir(dir.path()).filePath(QStringLiteral("ZADeriz.dat")))
+        .setValue(QStringLiteral("SYSCONTROL"), QStringLiteral("NETPort"), QString::number(serverProbe.serverPort()));
     probe.close();
+    serverProbe.close();
+    QuietSurface surface;
+    std::unique_ptr<Station> ownStation;
+    std::unique_ptr<MainWindow> window;
+    if (inWindow) {
+        window = std::make_unique<MainWindow>(AppDir(dir.path()));
+        window->resize(1280, 800);
+        window->show();
+        if (!window->startUp() && !window->station().databaseConnected)
+            return 1;
+    } else {
+        ownStation = std::make_unique<Station>(AppDir(dir.path()), surface);
+        ownStation->loadSettings();
+        if (!ownStation->openDatabase())
+            return 1;
+    }
+    Station &station = window ? window->station() : *ownStation;
+    station.timeouts.netPort = port;
     station.timeouts.netRespTimeoutSec = 20;  // the tick's own 3 s limit must win
-    if (!station.openDatabase())
-        return 1;
 
     std::vector<std::unique_ptr<sim::SimTerminal>> terminals;
     std::vector<std::unique_ptr<sim::SimTcpServer>> servers;
@@ -74,9 +107,20 @@ int main(int argc, char **argv)
         registry.add(form);
     }
     station.loadTerminalList();
-    RecordStore store(station.tdm, station.statusCache);
-    RealTimeMonitor monitor(station, store);
-    monitor.start();
+    std::unique_ptr<RecordStore> store;
+    std::unique_ptr<RealTimeMonitor> ownMonitor;
+    if (window) {
+        window->ribbon().setCurrentIndex(MainWindow::RealTimePage);
+        window->realTimeTab().startMonitoring();
+    } else {
+        store = std::make_unique<RecordStore>(station.tdm, station.statusCache);
+        ownMonitor = std::make_unique<RealTimeMonitor>(station, *store);
+        ownMonitor->start();
+    }
+    RealTimeMonitor *monitorPointer = window ? window->realTimeTab().monitor() : ownMonitor.get();
+    if (!monitorPointer || !monitorPointer->isOn())
+        return 1;
+    RealTimeMonitor &monitor = *monitorPointer;
 
     // A timer as the window has them: how late does it come while the polls run?
     QElapsedTimer clock;
@@ -95,14 +139,17 @@ int main(int argc, char **argv)
             reached += r.connected == QLatin1String("1");
         return reached;
     };
+    // The window's tab ticks with its own timer.
     QTimer ticker;
     ticker.setInterval(250);
     QObject::connect(&ticker, &QTimer::timeout, [&] { monitor.tick(); });
 
     heartbeat.start();
     clock.start();
-    monitor.tick();
-    ticker.start();
+    if (!window) {
+        monitor.tick();
+        ticker.start();
+    }
     while (reachedCount() < kAnswering && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const qint64 roundMs = clock.elapsed();
@@ -137,13 +184,16 @@ int main(int argc, char **argv)
     }
     ticker.stop();
     heartbeat.stop();
-    monitor.stop();
+    if (window)
+        window->realTimeTab().stopMonitoring();
+    else
+        monitor.stop();
     std::sort(latencies.begin(), latencies.end());
     const auto percentile = [&](double p) {
         return latencies.empty() ? qint64(-1) : latencies[std::min(latencies.size() - 1, size_t(p * latencies.size()))];
     };
 
-    out << "real-time monitoring: " << kAnswering << " answering + " << kSilent << " silent terminals over TCP loopback\n"
+    out << (window ? "the window's real-time tab: " : "real-time monitoring: ") << kAnswering << " answering + " << kSilent << " silent terminals over TCP loopback\n"
         << "  first round          " << roundMs << " ms until every answering terminal was read (reference: "
         << kSilent << " x 3000 ms read limit = " << kSilent * 3000 << " ms one after the other; ratio "
         << QString::number(double(roundMs) / (kSilent * 3000), 'f', 3) << ")\n"
