@@ -773,6 +773,22 @@ private slots:
         QVERIFY(!window.stopButton().isEnabled());
     }
 
+    // The window closed while a terminal that does not answer is being read:
+    // the workers are let go of with the window, and the terminal keeps its
+    // records.
+    void closingDuringADownload()
+    {
+        Boxes boxes;
+        auto station = std::make_unique<StationWithTerminal>(30);
+        station->device.addFault({sim::FaultKind::Silence, 0, 0, 0});
+        QVERIFY(station->registerTerminal());
+        station->window.terminalsTab().readNewRecords();
+        QVERIFY(station->window.station().session.busy());
+        QTest::qWait(100);
+        station->window.close();
+        station.reset();
+    }
+
     // With "terminals at once" raised, the window's download reads network
     // terminals side by side, after the same question; the unreachable one is
     // marked and told, the other one's records are stored.
