@@ -114,10 +114,9 @@ public:
     // A command or batch of this session itself, leaving aside the terminals
     // worker threads are busy with.
     bool commandRunning() const { return linkInUse || operationRunning || m_engineOperation; }
-    // An operation of this session's that runs on worker threads (a record
-    // download) holds the station as a command does until it ended, also
-    // after Stop cleared operationRunning: its workers finish their exchange
-    // first.
+    // A batch of this session's that runs on worker threads holds the
+    // station as a command does until it ended, also after Stop cleared
+    // operationRunning: its workers finish their exchange first.
     void setEngineOperationRunning(bool running) { m_engineOperation = running; }
     // Terminals that worker threads are working on for this station (the
     // real-time polls): while there are any, no command or batch may start,

@@ -1,6 +1,7 @@
 #include "app/core/station.h"
 
 #include "common/event_pump.h"
+#include "records/record_batches.h"
 #include "session/batch_run.h"
 #include "session/operator_surface.h"
 #include "store/db/schema_upgrade.h"

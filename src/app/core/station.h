@@ -12,7 +12,7 @@
 #include "store/settings.h"
 #include "store/terminal_list.h"
 
-#include "records/record_batches.h"
+#include "records/record_download.h"
 #include "records/worker_batch.h"
 #include "records/record_workers.h"
 
