@@ -91,6 +91,10 @@ OptionDeclaration terminals(const char *help = "terminal numbers, comma-separate
 {
     return OptionDeclaration{"terminals", ValueKind::Terminals, "N,N,...", help};
 }
+OptionDeclaration jobs(const char *help = "terminals worked on at the same time, 1-64 (default 8)")
+{
+    return number("jobs", 1, 64, "N", help);
+}
 OptionDeclaration dialInWait()
 {
     return number("dial-in-wait", 0, 86400, "SECONDS", "seconds to wait for terminals that dial in (default 10)");
@@ -202,10 +206,10 @@ const QList<CommandEntry> &commandTable()
         {"records download", "[--all] [--terminals N,N,...] [--jobs N]", recordsDownload,
          "downloads new (or all) records; --jobs reads network terminals side by side",
          {flag("all", "all records, not only the new ones"), terminals(),
-          number("jobs", 1, 64, "N", "network terminals read at the same time, 1-64 (default 8)"), dialInWait()}},
-        {"records clear", "--terminals N,... --yes", recordsClear, "clears the records on terminals",
+          jobs("network terminals read at the same time, 1-64 (default 8)"), dialInWait()}},
+        {"records clear", "--terminals N,... --yes [--jobs N]", recordsClear, "clears the records on terminals",
          {needed(terminals("the terminals whose records are cleared, comma-separated")),
-          needed(yes("confirms that the records are deleted")), dialInWait()}},
+          needed(yes("confirms that the records are deleted")), jobs(), dialInWait()}},
         {"records query", "--from yyyy-MM-dd --to yyyy-MM-dd [--json]", recordsQuery, "prints the stored records of these days",
          {from, to, json()}},
         {"records export",
@@ -233,10 +237,11 @@ const QList<CommandEntry> &commandTable()
          {from, to, text("dept", "NAME", "that department and those below it"),
           needed(choice("format", "csv|xlsx|pdf|txt", "csv, xlsx, pdf or txt")),
           text("separator", "S", "txt: , ; _ / - Tab Space (default Tab)"), output, yes("replaces a file that is there")}},
-        {"sync-time", "[--terminals N,...]", syncTime, "sets the terminals' clocks to the station's", {terminals(), dialInWait()}},
-        {"init", "--terminals N,... --yes", initTerminals, "initialises terminals (erases their data)",
+        {"sync-time", "[--terminals N,...] [--jobs N]", syncTime, "sets the terminals' clocks to the station's",
+         {terminals(), jobs(), dialInWait()}},
+        {"init", "--terminals N,... --yes [--jobs N]", initTerminals, "initialises terminals (erases their data)",
          {needed(terminals("the terminals to initialise, comma-separated")), needed(yes("confirms that their data is erased")),
-          dialInWait()}},
+          jobs(), dialInWait()}},
         {"open-door", "--terminal N", openDoor, "opens a terminal's door", {needed(terminal()), dialInWait()}},
         {"clear-admins", "--terminal N --yes", clearAdmins, "removes a terminal's administrators",
          {needed(terminal()), needed(yes("confirms that the administrators are removed")), dialInWait()}},
@@ -524,7 +529,8 @@ QList<QCommandLineOption> commandOptions()
         option("terminals", "Terminal nos., comma-separated; default: every terminal.", "N,N,..."),
         option("dial-in-wait", "Seconds to wait for terminals that dial in (default 10).", "SECONDS", "10"),
         option("all", "records download: all records, not only the new ones."),
-        option("jobs", "records download, serve: network terminals read at the same time (default 8).", "N", "8"),
+        option("jobs", "records download, records clear, sync-time, init, serve: terminals worked on at the same time "
+                       "(default 8).", "N", "8"),
         option("from", "records query/export, report daily, messages add: first day (yyyy-MM-dd); logs list: the time after which "
                        "(yyyy-MM-dd HH:mm:ss); persons sync: the terminal to copy from (N).", "FROM"),
         option("to", "records query/export, report daily, messages add: last day (yyyy-MM-dd); logs list: the time before which; "

@@ -10,9 +10,12 @@ namespace velora::cli {
 
 int syncTime(const Context &c)
 {
+    const int jobs = jobsOption(c);
+    if (jobs == 0)
+        return c.usage(QStringLiteral("sync-time: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!c.station.runBatch(c.station.workerPlan(SyncTimeBatch(c.clock), 1)))
+    if (!c.station.runBatch(c.station.workerPlan(SyncTimeBatch(c.clock), jobs)))
         return ExitFailed;
     // As in the window, the family follows the models just read; a run that
     // reached no terminal read none and leaves the family as it was.
@@ -32,9 +35,12 @@ int initTerminals(const Context &c)
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("init sets terminals %1 back to their initial state, erasing their data: add --yes")
                            .arg(c.value("terminals")));
+    const int jobs = jobsOption(c);
+    if (jobs == 0)
+        return c.usage(QStringLiteral("init: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
-    if (!c.station.runBatch(c.station.workerPlan(InitialiseBatch(), 1)))
+    if (!c.station.runBatch(c.station.workerPlan(InitialiseBatch(), jobs)))
         return ExitFailed;
     return c.stepsResult();
 }

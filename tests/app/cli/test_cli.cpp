@@ -279,7 +279,10 @@ private slots:
         const CliOutcome o = station->run({"sync-time", "--terminals", "1,3,4,5", "--dial-in-wait", "0"});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out.filter(QStringLiteral("连接不到机器")).size(), 3);
-        QCOMPARE(o.err,
+        // The terminals are worked on side by side: each says its own, in whatever order they end.
+        QStringList hints = o.err;
+        hints.sort();
+        QCOMPARE(hints,
                  (QStringList{"terminal 3: serial port 200 stands for no device on this machine: map it to the adapter's "
                               "device with a line COM200=/dev/... under [SerialPorts] in " + settings +
                                   " (see \"Serial ports\" in README.md)",
