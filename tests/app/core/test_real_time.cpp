@@ -81,6 +81,11 @@ struct MonitoredStation {
         waited.start();
         while (!monitor->idle() && waited.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // The manual clock runs at most five times as fast as the real
+            // one: a worker that looks at it every few milliseconds, slowed
+            // down by a loaded machine, still sees its limit near the moment
+            // it passed.
+            QThread::msleep(2);
             ownClock.advanceMs(10);
         }
         // What the workers posted last.
