@@ -98,11 +98,6 @@ WorkerBatch::~WorkerBatch()
     }
 }
 
-bool WorkerBatch::running() const
-{
-    return m_run != nullptr;
-}
-
 bool WorkerBatch::start(const WorkerBatchPlan &plan, std::function<void(bool stopped)> ended)
 {
     OperatorSurface &surface = m_session.surface();

@@ -59,7 +59,6 @@ public:
     // unless the plan takes every terminal). At the end, after the end text,
     // `ended` runs on this thread with whether Stop cut the batch short.
     bool start(const WorkerBatchPlan &plan, std::function<void(bool stopped)> ended = {});
-    bool running() const;
 
 private:
     struct Run;

@@ -45,9 +45,8 @@ int recordsClear(const Context &c)
         return c.usage(QStringLiteral("records clear: --terminals is required"));
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("records clear deletes every record on terminals %1: add --yes").arg(c.value("terminals")));
+    // Its declaration refuses a --jobs out of range before the command runs.
     const int jobs = jobsOption(c);
-    if (jobs == 0)
-        return c.usage(QStringLiteral("records clear: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
     if (!c.station.runBatch(c.station.workerPlan(ClearRecordsBatch(), jobs)))

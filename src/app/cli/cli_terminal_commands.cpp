@@ -10,9 +10,8 @@ namespace velora::cli {
 
 int syncTime(const Context &c)
 {
+    // Its declaration refuses a --jobs out of range before the command runs.
     const int jobs = jobsOption(c);
-    if (jobs == 0)
-        return c.usage(QStringLiteral("sync-time: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
     if (!c.station.runBatch(c.station.workerPlan(SyncTimeBatch(c.clock), jobs)))
@@ -35,9 +34,8 @@ int initTerminals(const Context &c)
     if (!c.isSet("yes"))
         return c.usage(QStringLiteral("init sets terminals %1 back to their initial state, erasing their data: add --yes")
                            .arg(c.value("terminals")));
+    // Its declaration refuses a --jobs out of range before the command runs.
     const int jobs = jobsOption(c);
-    if (jobs == 0)
-        return c.usage(QStringLiteral("init: --jobs is a number from 1 to 64"));
     if (!c.openDatabase() || !c.chooseTerminals())
         return ExitFailed;
     if (!c.station.runBatch(c.station.workerPlan(InitialiseBatch(), jobs)))
